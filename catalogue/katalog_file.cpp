@@ -1,0 +1,277 @@
+#include "katalog_file.h"
+
+#include "sysio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace katalog {
+namespace {
+
+QString nazwaPliku() { return QString::fromLatin1(kNazwaKatalogu); }
+
+bool rowneBezWielkosci(const char *a, const char *b)
+{
+    for (;; ++a, ++b) {
+        auto male = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+        if (male(static_cast<unsigned char>(*a)) != male(static_cast<unsigned char>(*b)))
+            return false;
+        if (!*a)
+            return true;
+    }
+}
+
+// Writes all `ile` bytes or fails; a write that makes no progress counts as a full disk.
+int piszWszystko(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+{
+    while (ile > 0) {
+        const ssize_t n = sys::pwrite(fd, bufor, size_t(ile), off_t(pozycja));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC;
+        bufor += n, ile -= n, pozycja += n;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::int32_t LiczbaRekordow(std::int64_t dlugosc)
+{
+    const std::int64_t ilosc = (dlugosc + uklad::kDlugoscRekordu / 2) / uklad::kDlugoscRekordu;
+    return std::int32_t(std::clamp<std::int64_t>(ilosc, 1, std::numeric_limits<std::int32_t>::max()));
+}
+
+Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy)
+{
+    std::vector<std::string> nazwy;
+    if (sys::czytajKatalog(".", nazwy) != 0)
+        return Status::Blad(QStringLiteral("Nie można odczytać zawartości bieżącego folderu"), errno);
+    wpisy.clear();
+    for (const std::string &n : nazwy)
+        if (rowneBezWielkosci(n.c_str(), nazwa))
+            wpisy.push_back(QByteArray::fromStdString(n));
+    return Status::OK();
+}
+
+Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
+{
+    const QString wyswietlana = QString::fromLatin1(nazwa);
+    std::vector<QByteArray> wpisy;
+    if (Status s = ZnajdzWpisy(nazwa, wpisy); !s.ok())
+        return s;
+    if (wpisy.size() > 1) {
+        QStringList nazwy;
+        for (const QByteArray &w : wpisy)
+            nazwy << QString::fromLocal8Bit(w);
+        nazwy.sort();
+        return Status::Blad(QStringLiteral("W bieżącym folderze jest kilka plików o nazwie %1, "
+                                           "różniących się tylko wielkością liter: %2. "
+                                           "Nie wiadomo, który z nich jest katalogiem; "
+                                           "zostaw jeden z nich")
+                                    .arg(wyswietlana, nazwy.join(QStringLiteral(", "))));
+    }
+    const int fd = wpisy.empty()
+            ? sys::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | O_CLOEXEC, 0666)
+            : sys::openat(AT_FDCWD, wpisy.front().constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return Status::Blad(QStringLiteral("Nie można otworzyć pliku %1").arg(wyswietlana), errno);
+    struct stat st;
+    if (sys::fstat(fd, &st) != 0) {
+        const int blad = errno;
+        sys::close(fd);
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(wyswietlana), blad);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        sys::close(fd);
+        return Status::Blad(QStringLiteral("%1 nie jest zwykłym plikiem").arg(wyswietlana));
+    }
+    plik.fd = fd;
+    return Status::OK();
+}
+
+Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc)
+{
+    struct stat st;
+    if (sys::fstat(plik.fd, &st) != 0)
+        return Status::Blad(QStringLiteral("Nie można odczytać długości pliku %1").arg(nazwaPliku()), errno);
+    ilosc = LiczbaRekordow(st.st_size);
+    return Status::OK();
+}
+
+Status CzytajBlok(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja,
+                  const QString &nazwa)
+{
+    std::int64_t przeczytane = 0;
+    while (przeczytane < ile) {
+        const ssize_t n = sys::pread(fd, bufor + przeczytane, size_t(ile - przeczytane),
+                                     off_t(pozycja + przeczytane));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Status::Blad(QStringLiteral("Nie można czytać z pliku %1").arg(nazwa), errno);
+        }
+        if (n == 0)
+            break;
+        przeczytane += n;
+    }
+    std::memset(bufor + przeczytane, 0, size_t(ile - przeczytane));
+    return Status::OK();
+}
+
+Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty)
+{
+    const Status s = CzytajBlok(plik.fd, bajty.data(), bajty.size(), PozycjaRekordu(n), nazwaPliku());
+    if (!s.ok())
+        return Status::Blad(QStringLiteral("Nie można odczytać rekordu %1 z pliku %2")
+                                    .arg(n).arg(nazwaPliku()), s.blad());
+    return s;
+}
+
+Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord)
+{
+    RekordBajty bajty;
+    const Status s = CzytajSurowy(plik, n, bajty);
+    if (s.ok())
+        rekord = Dekoduj(bajty);
+    return s;
+}
+
+Status ZapiszSurowy(const PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty)
+{
+    const auto niepowodzenie = [n](int blad) {
+        return Status::Blad(QStringLiteral("Nie można zapisać rekordu %1 w pliku %2")
+                                    .arg(n).arg(nazwaPliku()), blad);
+    };
+    const std::int64_t pozycja = PozycjaRekordu(n);
+    struct stat st;
+    if (sys::fstat(plik.fd, &st) != 0)
+        return niepowodzenie(errno);
+    const std::int64_t staraDlugosc = st.st_size;
+    RekordBajty stare;
+    if (const Status s = CzytajBlok(plik.fd, stare.data(), stare.size(), pozycja, nazwaPliku()); !s.ok())
+        return niepowodzenie(s.blad());
+
+    int blad = piszWszystko(plik.fd, bajty.data(), bajty.size(), pozycja);
+    if (blad == 0 && sys::fdatasync(plik.fd) != 0)
+        blad = errno;
+    if (blad == 0)
+        return Status::OK();
+
+    // Put back what the failed write may have changed: the old bytes inside the old length,
+    // and the old length itself where the write went past it.
+    if (pozycja < staraDlugosc)
+        piszWszystko(plik.fd, stare.data(), std::min<std::int64_t>(stare.size(), staraDlugosc - pozycja), pozycja);
+    if (pozycja + std::int64_t(bajty.size()) > staraDlugosc)
+        sys::ftruncate(plik.fd, off_t(staraDlugosc));
+    return niepowodzenie(blad);
+}
+
+Status ZapiszRekord(const PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord)
+{
+    RekordBajty bajty;
+    Koduj(rekord, bajty);
+    return ZapiszSurowy(plik, n, bajty);
+}
+
+Status ZamknijKatalog(PlikKatalogu &plik)
+{
+    if (!plik.otwarty())
+        return Status::OK();
+    const int fd = std::exchange(plik.fd, -1);
+    if (sys::close(fd) != 0)
+        return Status::Blad(QStringLiteral("Błąd przy zamykaniu pliku %1").arg(nazwaPliku()), errno);
+    return Status::OK();
+}
+
+namespace {
+
+// The search's cheap test. For a byte whose character upper-cases to one character of the
+// code page, that character's byte; -1 for the others (ß becomes SS, µ a letter the code
+// page lacks), whose records take the full comparison.
+struct WielkieLitery {
+    std::int16_t bajt[256];
+    WielkieLitery()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const QString wielkie = QString(QChar(ZnakBajtu(static_cast<unsigned char>(b)))).toUpper();
+            bajt[b] = std::int16_t(wielkie.size() == 1 ? BajtZnaku(wielkie.at(0).unicode()) : -1);
+        }
+    }
+};
+
+bool zgodnyPelny(const unsigned char *typ, const QString &szukany)
+{
+    QString t = DekodujTekst(typ, uklad::kTypSize);
+    qsizetype p = 0, k = t.size();
+    while (p < k && t.at(p) == u' ')
+        ++p;
+    while (k > p && t.at(k - 1) == u' ')
+        --k;
+    return t.mid(p, k - p).toUpper() == szukany;
+}
+
+} // namespace
+
+Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &szukany,
+                 std::int32_t &znaleziony)
+{
+    static const WielkieLitery wielkie;
+    constexpr int kRekordowWBloku = (1 << 20) / uklad::kDlugoscRekordu;
+    constexpr int kTypSize = uklad::kTypSize;
+    znaleziony = 0;
+    if (szukany.isEmpty())
+        return Status::OK();
+
+    // The answer as bytes of the code page, for the cheap test; -1 where it has a character
+    // no single byte upper-cases to.
+    const qsizetype dlugosc = szukany.size();
+    std::int16_t wzorzec[kTypSize];
+    for (qsizetype i = 0; i < std::min<qsizetype>(dlugosc, kTypSize); ++i)
+        wzorzec[i] = std::int16_t(BajtZnaku(szukany.at(i).unicode()));
+
+    auto bufor = std::make_unique<unsigned char[]>(std::size_t(kRekordowWBloku) * uklad::kDlugoscRekordu);
+    for (std::int32_t pierwszy = 1; pierwszy <= ilosc;) {
+        const std::int32_t wBloku = std::int32_t(std::min<std::int64_t>(kRekordowWBloku, std::int64_t(ilosc) - pierwszy + 1));
+        const Status s = CzytajBlok(plik.fd, bufor.get(), std::int64_t(wBloku) * uklad::kDlugoscRekordu,
+                                    PozycjaRekordu(pierwszy), nazwaPliku());
+        if (!s.ok())
+            return s;
+        for (std::int32_t r = 0; r < wBloku; ++r) {
+            const unsigned char *typ = bufor.get() + std::size_t(r) * uklad::kDlugoscRekordu + uklad::kTypOffset;
+            int p = 0, k = kTypSize;
+            while (p < k && typ[p] == ' ')
+                ++p;
+            while (k > p && typ[k - 1] == ' ')
+                --k;
+            // Upper-casing never shortens a text, so a longer type cannot match.
+            if (k - p > dlugosc || k == p)
+                continue;
+            bool prosty = true, rowny = k - p == dlugosc;
+            for (int i = p; i < k; ++i) {
+                const std::int16_t w = wielkie.bajt[typ[i]];
+                if (w < 0) {
+                    prosty = false;
+                    break;
+                }
+                if (w != wzorzec[std::min(i - p, kTypSize - 1)])
+                    rowny = false;
+            }
+            if (prosty ? rowny : zgodnyPelny(typ, szukany)) {
+                znaleziony = pierwszy + r;
+                return Status::OK();
+            }
+        }
+        pierwszy += wBloku;
+    }
+    return Status::OK();
+}
+
+} // namespace katalog

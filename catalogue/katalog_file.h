@@ -1,0 +1,67 @@
+#pragma once
+// The catalogue file: fixed 73-byte records, record n at byte (n - 1) * 73, its length alone
+// telling how many records it holds. Nothing of the catalogue is kept in memory.
+
+#include "status.h"
+#include "tranzystor.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace katalog {
+
+// The name the editor opens at start-up, and the one a rewrite leaves behind. Both denote
+// the same file: names are matched without regard to case.
+inline constexpr char kNazwaKatalogu[] = "katalog.dat";
+inline constexpr char kNazwaPoPrzepisaniu[] = "KATALOG.DAT";
+
+// An open catalogue. Owned by whoever opened it; closed by ZamknijKatalog or by a rewrite.
+struct PlikKatalogu {
+    int fd = -1;
+    bool otwarty() const { return fd >= 0; }
+};
+
+// Byte offset of record n (n >= 1), in 64 bits: in 32 bits it would overflow past record
+// 29,417,585, a file of only 2.1 GB.
+constexpr std::int64_t PozycjaRekordu(std::int32_t n)
+{
+    return (std::int64_t(n) - 1) * uklad::kDlugoscRekordu;
+}
+
+// File length / 73 rounded to nearest (73 is odd, so there is no tie), at least 1, and no
+// more than a 32-bit record number can address.
+std::int32_t LiczbaRekordow(std::int64_t dlugoscPliku);
+
+// Entries of the working directory whose name equals `nazwa` ignoring ASCII case.
+Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy);
+
+// Opens the one entry whose name equals `nazwa` ignoring case, for reading and writing, or
+// creates `nazwa` empty when there is none. Refuses when several entries differ only in case,
+// and when the entry is not a regular file. Never truncates.
+Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik);
+Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc);
+// A record lying wholly or partly past the end reads as zero bytes there.
+Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord);
+Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty);
+// Writes the 73 bytes and flushes them to the disk before returning. On failure the record
+// and the file's length are put back as they were, as far as the system lets us.
+Status ZapiszRekord(const PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord);
+Status ZapiszSurowy(const PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty);
+Status ZamknijKatalog(PlikKatalogu &plik);
+
+// The lowest-numbered record among 1 ... ilosc whose type, with spaces removed at both ends
+// and upper-cased, equals `szukany` (already upper-cased); 0 when none does. Reads the file
+// in large sequential blocks.
+Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &szukany,
+                 std::int32_t &znaleziony);
+
+// Reads exactly `ile` bytes at `pozycja`, or fewer at the end of the file; the rest of the
+// buffer is zeroed. Shared with the rewrite.
+Status CzytajBlok(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja,
+                  const QString &nazwa);
+
+} // namespace katalog

@@ -1,0 +1,247 @@
+#include "rewrite.h"
+
+#include "sysio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace katalog {
+namespace {
+
+constexpr std::int64_t kRekord = uklad::kDlugoscRekordu;
+constexpr std::size_t kBlok = 1 << 20;
+
+QString tmp() { return QString::fromLatin1(kNazwaTymczasowa); }
+
+Status bladKopii(int blad)
+{
+    return Status::Blad(QStringLiteral("Nie można skopiować katalogu do pliku %1").arg(tmp()), blad);
+}
+
+// Copies bytes [od, do) of `zrodlo` to `cel` at `celOd`, with a 1 MiB buffer, for file
+// systems where copy_file_range cannot be used.
+int kopiujBuforem(int zrodlo, std::int64_t od, std::int64_t doo, int cel, std::int64_t celOd,
+                  std::unique_ptr<unsigned char[]> &bufor)
+{
+    if (!bufor)
+        bufor = std::make_unique<unsigned char[]>(kBlok);
+    while (od < doo) {
+        const std::int64_t ile = std::min<std::int64_t>(doo - od, kBlok);
+        const ssize_t n = sys::pread(zrodlo, bufor.get(), size_t(ile), off_t(od));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0; // the file ended early; the final length fills the rest with zeros
+        for (ssize_t zapisane = 0; zapisane < n;) {
+            const ssize_t z = sys::pwrite(cel, bufor.get() + zapisane, size_t(n - zapisane), off_t(celOd + zapisane));
+            if (z < 0 && errno == EINTR)
+                continue;
+            if (z <= 0)
+                return z < 0 ? errno : ENOSPC;
+            zapisane += z;
+        }
+        od += n, celOd += n;
+    }
+    return 0;
+}
+
+// Copies one run of whole records. copy_file_range lets the kernel move the data (or share
+// it, on file systems that can); where it refuses, the buffer does it.
+int kopiujZakres(int zrodlo, std::int64_t od, std::int64_t doo, int cel, std::int64_t celOd,
+                 bool &jadro, std::unique_ptr<unsigned char[]> &bufor)
+{
+    while (jadro && od < doo) {
+        off_t z = off_t(od), na = off_t(celOd);
+        const ssize_t n = sys::copy_file_range(zrodlo, &z, cel, &na, size_t(doo - od), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            jadro = false;
+            break;
+        }
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        od += n, celOd += n;
+    }
+    return od < doo ? kopiujBuforem(zrodlo, od, doo, cel, celOd, bufor) : 0;
+}
+
+// Copies bytes [od, do) of the catalogue, clipped to its length. Holes of a sparse catalogue
+// stay holes: the copy is new and empty, so skipping them leaves the same zeros.
+int kopiuj(int zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t doo, int cel,
+           std::int64_t celOd, bool &jadro, std::unique_ptr<unsigned char[]> &bufor)
+{
+    doo = std::min(doo, dlugosc);
+    while (od < doo) {
+        std::int64_t dane = sys::lseek(zrodlo, off_t(od), SEEK_DATA);
+        if (dane < 0 && errno == ENXIO)
+            return 0;
+        std::int64_t dziura = dane < 0 ? -1 : sys::lseek(zrodlo, off_t(dane), SEEK_HOLE);
+        if (dane < 0 || dziura < 0) {
+            if (errno != EINVAL && errno != EOPNOTSUPP)
+                return errno;
+            dane = od, dziura = doo; // no hole reporting here: copy everything
+        }
+        dane = std::max(dane, od);
+        dziura = std::min(dziura, doo);
+        if (dane >= doo)
+            return 0;
+        if (const int blad = kopiujZakres(zrodlo, dane, dziura, cel, celOd + (dane - od), jadro, bufor))
+            return blad;
+        celOd += dziura - od;
+        od = dziura;
+    }
+    return 0;
+}
+
+int fsyncFolderu()
+{
+    const int dir = sys::openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    int blad = sys::fsync(dir) == 0 ? 0 : errno;
+    if (sys::close(dir) != 0 && blad == 0)
+        blad = errno;
+    return blad;
+}
+
+// Renames `z` to `na` only when `na` does not exist yet.
+int zmienNazweBezZastepowania(const char *z, const char *na)
+{
+    if (sys::renameat2(AT_FDCWD, z, AT_FDCWD, na, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    if (sys::linkat(AT_FDCWD, z, AT_FDCWD, na, 0) != 0)
+        return errno;
+    return sys::unlinkat(AT_FDCWD, z, 0) == 0 ? 0 : errno;
+}
+
+// The copy's steps up to and including the replacement. On failure the copy is removed and
+// the old catalogue is as it was.
+WynikPrzepisania przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k, bool rozsun)
+{
+    WynikPrzepisania wynik;
+    const std::int64_t n = ilosc;
+
+    std::vector<QByteArray> wpisy;
+    if (wynik.status = ZnajdzWpisy(kNazwaKatalogu, wpisy); !wynik.status.ok())
+        return wynik;
+    if (wpisy.size() != 1) {
+        wynik.status = Status::Blad(wpisy.empty()
+                ? QStringLiteral("Pliku katalog.dat nie ma już w bieżącym folderze; katalog nie został zmieniony")
+                : QStringLiteral("W bieżącym folderze jest kilka plików katalog.dat różniących się "
+                                 "tylko wielkością liter; katalog nie został zmieniony"));
+        return wynik;
+    }
+    const QByteArray nazwa = wpisy.front();
+    struct stat katalog, wpis;
+    if (sys::fstat(plik.fd, &katalog) != 0 || sys::fstatat(AT_FDCWD, nazwa.constData(), &wpis, 0) != 0) {
+        wynik.status = Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), errno);
+        return wynik;
+    }
+    if (katalog.st_dev != wpis.st_dev || katalog.st_ino != wpis.st_ino) {
+        wynik.status = Status::Blad(QStringLiteral("Plik katalog.dat został w międzyczasie zastąpiony innym "
+                                                   "plikiem; uruchom edytor ponownie"));
+        return wynik;
+    }
+
+    // A leftover copy of an interrupted run, in any letter case. A symlink is removed as a
+    // link; its target is never touched.
+    if (wynik.status = ZnajdzWpisy(kNazwaTymczasowa, wpisy); !wynik.status.ok())
+        return wynik;
+    for (const QByteArray &stary : wpisy)
+        if (sys::unlinkat(AT_FDCWD, stary.constData(), 0) != 0) {
+            wynik.status = Status::Blad(QStringLiteral("Nie można usunąć pozostałego pliku %1")
+                                                .arg(QString::fromLocal8Bit(stary)), errno);
+            return wynik;
+        }
+
+    // Never O_TRUNC: a planted link would make that destroy another file. O_EXCL makes sure
+    // the copy is a new, empty file of our own.
+    const int cel = sys::openat(AT_FDCWD, kNazwaTymczasowa, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (cel < 0) {
+        wynik.status = Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(tmp()), errno);
+        return wynik;
+    }
+    const auto porzuc = [&](Status s) {
+        sys::close(cel);
+        sys::unlinkat(AT_FDCWD, kNazwaTymczasowa, 0);
+        wynik.status = s;
+        return wynik;
+    };
+    struct stat nowy;
+    if (sys::fstat(cel, &nowy) != 0)
+        return porzuc(bladKopii(errno));
+    if (!S_ISREG(nowy.st_mode) || nowy.st_nlink != 1)
+        return porzuc(Status::Blad(QStringLiteral("Plik %1 nie jest nowym, zwykłym plikiem").arg(tmp())));
+
+    // Records 1 ... k - 1 (delete) or 1 ... k (insert) stay where they are; the rest move
+    // down or up by one. Bytes past the catalogue's end read as zeros, which the final
+    // length supplies.
+    bool jadro = true;
+    std::unique_ptr<unsigned char[]> bufor;
+    const std::int64_t przed = rozsun ? k : k - 1;
+    const std::int64_t doKonca = rozsun ? (k < n ? n + 1 : n) : n - 1;
+    int blad = kopiuj(plik.fd, katalog.st_size, 0, przed * kRekord, cel, 0, jadro, bufor);
+    if (blad == 0)
+        blad = kopiuj(plik.fd, katalog.st_size, std::int64_t(k) * kRekord, n * kRekord, cel,
+                      (rozsun ? k + 1 : k - 1) * kRekord, jadro, bufor);
+    if (blad == 0 && sys::ftruncate(cel, off_t(doKonca * kRekord)) != 0)
+        blad = errno;
+    if (blad != 0)
+        return porzuc(bladKopii(blad));
+    if (sys::fchmod(cel, katalog.st_mode & 07777) != 0)
+        return porzuc(Status::Blad(QStringLiteral("Nie można nadać plikowi %1 uprawnień katalogu").arg(tmp()), errno));
+    if (sys::fsync(cel) != 0)
+        return porzuc(Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku").arg(tmp()), errno));
+
+    // The commit: one atomic step from the old catalogue to the new one.
+    if (sys::renameat2(AT_FDCWD, kNazwaTymczasowa, AT_FDCWD, nazwa.constData(), 0) != 0)
+        return porzuc(Status::Blad(QStringLiteral("Nie można zastąpić katalogu jego nową wersją"), errno));
+
+    // The copy's descriptor is the new catalogue now, already open: nothing after the rename
+    // can leave the editor without its file.
+    PlikKatalogu stary{std::exchange(plik.fd, cel)};
+    ZamknijKatalog(stary);
+    wynik.zatwierdzony = true;
+    wynik.status = Status::OK();
+
+    if (const int b = fsyncFolderu()) {
+        wynik.status = Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
+                                                   "tej zmiany w folderze; po awarii zasilania może wrócić "
+                                                   "jego poprzednia wersja"), b);
+        return wynik;
+    }
+    if (nazwa != kNazwaPoPrzepisaniu) {
+        if (const int b = zmienNazweBezZastepowania(nazwa.constData(), kNazwaPoPrzepisaniu)) {
+            wynik.status = Status::Blad(QStringLiteral("Katalog został zmieniony, ale jego nazwy nie udało się "
+                                                       "zmienić na %1").arg(QString::fromLatin1(kNazwaPoPrzepisaniu)), b);
+            return wynik;
+        }
+        if (const int b = fsyncFolderu())
+            wynik.status = Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
+                                                       "zmiany jego nazwy w folderze"), b);
+    }
+    return wynik;
+}
+
+} // namespace
+
+WynikPrzepisania RozsunRekordy(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k)
+{
+    return przepisz(plik, ilosc, k, true);
+}
+
+WynikPrzepisania UsunRekord(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k)
+{
+    return przepisz(plik, ilosc, k, false);
+}
+
+} // namespace katalog

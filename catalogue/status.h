@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+
+namespace katalog {
+
+// The outcome of a catalogue operation: success, or a Polish sentence saying what could not
+// be done, with the operating system's reason when there is one. The data layer only reports;
+// the window decides how to show it.
+class Status {
+public:
+    static Status OK() { return Status(); }
+    // `opis` says what failed ("Nie można otworzyć pliku katalog.dat"); `blad` is the errno
+    // value behind it, or 0 when the failure is not a system call's.
+    static Status Blad(const QString &opis, int blad = 0);
+
+    bool ok() const { return m_opis.isEmpty(); }
+    int blad() const { return m_blad; }
+    // The whole message: the description, then the system's reason on a line of its own.
+    QString komunikat() const;
+
+private:
+    QString m_opis;
+    int m_blad = 0;
+};
+
+// The system's own text for an errno value, in the user's language where the C library has it.
+QString powodSystemowy(int blad);
+
+} // namespace katalog

@@ -1,0 +1,126 @@
+#include "sysio.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <cstdio>
+
+namespace katalog::sys {
+namespace {
+Przechwyt &przechwyt()
+{
+    static Przechwyt p;
+    return p;
+}
+
+// Returns true when the hook asked this call to fail; errno is then set.
+bool odmowa(const char *wywolanie)
+{
+    const Przechwyt &p = przechwyt();
+    if (!p)
+        return false;
+    if (const int blad = p(wywolanie)) {
+        errno = blad;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+void ustawPrzechwyt(Przechwyt p) { przechwyt() = std::move(p); }
+
+int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb)
+{
+    if (odmowa("openat"))
+        return -1;
+    int fd;
+    do
+        fd = ::openat(dirfd, sciezka, flagi, tryb);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int close(int fd)
+{
+    if (odmowa("close")) {
+        // A failed close still releases the descriptor on Linux; do the same so that
+        // an injected failure leaks nothing.
+        const int blad = errno;
+        ::close(fd);
+        errno = blad;
+        return -1;
+    }
+    return ::close(fd);
+}
+
+ssize_t pread(int fd, void *bufor, size_t ile, off_t pozycja)
+{
+    return odmowa("pread") ? -1 : ::pread(fd, bufor, ile, pozycja);
+}
+
+ssize_t pwrite(int fd, const void *bufor, size_t ile, off_t pozycja)
+{
+    return odmowa("pwrite") ? -1 : ::pwrite(fd, bufor, ile, pozycja);
+}
+
+int ftruncate(int fd, off_t dlugosc) { return odmowa("ftruncate") ? -1 : ::ftruncate(fd, dlugosc); }
+int fchmod(int fd, mode_t tryb) { return odmowa("fchmod") ? -1 : ::fchmod(fd, tryb); }
+int fsync(int fd) { return odmowa("fsync") ? -1 : ::fsync(fd); }
+int fdatasync(int fd) { return odmowa("fdatasync") ? -1 : ::fdatasync(fd); }
+int fstat(int fd, struct stat *st) { return odmowa("fstat") ? -1 : ::fstat(fd, st); }
+
+int fstatat(int dirfd, const char *sciezka, struct stat *st, int flagi)
+{
+    return odmowa("fstatat") ? -1 : ::fstatat(dirfd, sciezka, st, flagi);
+}
+
+int unlinkat(int dirfd, const char *sciezka, int flagi)
+{
+    return odmowa("unlinkat") ? -1 : ::unlinkat(dirfd, sciezka, flagi);
+}
+
+int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi)
+{
+    if (odmowa("renameat2"))
+        return -1;
+    if (flagi == 0)
+        return ::renameat(zdir, z, nadir, na);
+    return ::renameat2(zdir, z, nadir, na, flagi);
+}
+
+int linkat(int zdir, const char *z, int nadir, const char *na, int flagi)
+{
+    return odmowa("linkat") ? -1 : ::linkat(zdir, z, nadir, na, flagi);
+}
+
+off_t lseek(int fd, off_t pozycja, int skad)
+{
+    return odmowa("lseek") ? -1 : ::lseek(fd, pozycja, skad);
+}
+
+ssize_t copy_file_range(int fdz, off_t *pozz, int fdna, off_t *pozna, size_t ile, unsigned flagi)
+{
+    return odmowa("copy_file_range") ? -1 : ::copy_file_range(fdz, pozz, fdna, pozna, ile, flagi);
+}
+
+int czytajKatalog(const char *sciezka, std::vector<std::string> &nazwy)
+{
+    if (odmowa("czytajKatalog"))
+        return -1;
+    DIR *dir = ::opendir(sciezka);
+    if (!dir)
+        return -1;
+    nazwy.clear();
+    errno = 0;
+    while (const dirent *wpis = ::readdir(dir)) {
+        const std::string nazwa = wpis->d_name;
+        if (nazwa != "." && nazwa != "..")
+            nazwy.push_back(nazwa);
+        errno = 0;
+    }
+    const int blad = errno;
+    ::closedir(dir);
+    errno = blad;
+    return blad ? -1 : 0;
+}
+
+} // namespace katalog::sys

@@ -1,0 +1,40 @@
+#pragma once
+// Every system call that the catalogue layer makes goes through these wrappers, so that a
+// test can make any one of them fail (or stop the process there) and check that nothing is
+// lost. In the program no hook is set and each wrapper is the plain call.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace katalog::sys {
+
+// Called with the wrapper's name before the real call. Returning 0 lets the call go
+// ahead; returning an errno value makes the wrapper fail with it, without calling.
+using Przechwyt = std::function<int(const char *wywolanie)>;
+void ustawPrzechwyt(Przechwyt przechwyt);
+
+int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb = 0);
+int close(int fd);
+ssize_t pread(int fd, void *bufor, size_t ile, off_t pozycja);
+ssize_t pwrite(int fd, const void *bufor, size_t ile, off_t pozycja);
+int ftruncate(int fd, off_t dlugosc);
+int fchmod(int fd, mode_t tryb);
+int fsync(int fd);
+int fdatasync(int fd);
+int fstat(int fd, struct stat *st);
+int fstatat(int dirfd, const char *sciezka, struct stat *st, int flagi);
+int unlinkat(int dirfd, const char *sciezka, int flagi);
+int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi);
+int linkat(int zdir, const char *z, int nadir, const char *na, int flagi);
+off_t lseek(int fd, off_t pozycja, int skad);
+ssize_t copy_file_range(int fdz, off_t *pozz, int fdna, off_t *pozna, size_t ile, unsigned flagi);
+// Names of all entries of a directory except "." and "..".
+int czytajKatalog(const char *sciezka, std::vector<std::string> &nazwy);
+
+} // namespace katalog::sys

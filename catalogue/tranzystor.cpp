@@ -1,0 +1,146 @@
+#include "tranzystor.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cstring>
+#include <memory>
+
+namespace katalog {
+namespace {
+
+// Both directions of the code page as tables, built once from Qt's converter and checked
+// to be a bijection on all 256 bytes. Going through tables instead of the encoder lets us
+// store '?' for a missing character (the converter would write 0x1A) and cut on characters.
+struct StronaKodowa {
+    bool dostepna = false;
+    char16_t znak[256] = {};
+    std::unique_ptr<std::int16_t[]> bajt; // indexed by UTF-16 unit, -1 when unmapped
+
+    StronaKodowa() : bajt(new std::int16_t[0x10000])
+    {
+        std::fill_n(bajt.get(), 0x10000, std::int16_t(-1));
+        QStringDecoder dekoder("windows-1250");
+        QStringEncoder koder("windows-1250");
+        if (!dekoder.isValid() || !koder.isValid())
+            return;
+        char wszystkie[256];
+        for (int i = 0; i < 256; ++i)
+            wszystkie[i] = char(i);
+        const QString znaki = dekoder.decode(QByteArrayView(wszystkie, 256));
+        if (dekoder.hasError() || znaki.size() != 256)
+            return;
+        const QByteArray zpowrotem = koder.encode(znaki);
+        if (koder.hasError() || zpowrotem != QByteArray(wszystkie, 256))
+            return;
+        for (int i = 0; i < 256; ++i) {
+            const char16_t z = znaki.at(i).unicode();
+            if (QChar::isSurrogate(z) || bajt[z] != -1)
+                return;
+            znak[i] = z;
+            bajt[z] = std::int16_t(i);
+        }
+        dostepna = true;
+    }
+};
+
+const StronaKodowa &strona()
+{
+    static const StronaKodowa s;
+    return s;
+}
+
+float czytajSingle(const unsigned char *p)
+{
+    const std::uint32_t bity = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8
+            | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    float f;
+    std::memcpy(&f, &bity, sizeof f);
+    return f;
+}
+
+void zapiszSingle(unsigned char *p, float f)
+{
+    std::uint32_t bity;
+    std::memcpy(&bity, &f, sizeof bity);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(bity >> (8 * i));
+}
+
+} // namespace
+
+bool KodowanieDostepne() { return strona().dostepna; }
+
+char16_t ZnakBajtu(unsigned char b) { return strona().znak[b]; }
+
+int BajtZnaku(char32_t z) { return z < 0x10000 ? strona().bajt[z] : -1; }
+
+void KodujTekst(QStringView tekst, unsigned char *cel, int szerokosc)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < tekst.size() && n < szerokosc; ++n) {
+        char32_t z = tekst[i].unicode();
+        // A surrogate pair is one character and becomes one '?'.
+        if (QChar::isHighSurrogate(z) && i + 1 < tekst.size() && tekst[i + 1].isLowSurrogate())
+            z = QChar::surrogateToUcs4(tekst[i], tekst[i + 1]), i += 2;
+        else
+            ++i;
+        const int b = QChar::isSurrogate(z) ? -1 : BajtZnaku(z);
+        cel[n] = b < 0 ? '?' : static_cast<unsigned char>(b);
+    }
+    std::memset(cel + n, ' ', szerokosc - n);
+}
+
+QString DekodujTekst(const unsigned char *zrodlo, int szerokosc)
+{
+    QString s(szerokosc, Qt::Uninitialized);
+    for (int i = 0; i < szerokosc; ++i)
+        s[i] = QChar(ZnakBajtu(zrodlo[i]));
+    return s;
+}
+
+void Koduj(const Tranzystor &r, RekordBajty &b)
+{
+    using namespace uklad;
+    unsigned char *p = b.data();
+    KodujTekst(r.Typ, p + kTypOffset, kTypSize);
+    KodujTekst(r.Pol, p + kPolOffset, kPolSize);
+    KodujTekst(r.TO, p + kTOOffset, kTOSize);
+    zapiszSingle(p + kIcOffset, r.Ic);
+    zapiszSingle(p + kVCBOffset, r.VCB);
+    zapiszSingle(p + kVCEOffset, r.VCE);
+    zapiszSingle(p + kVEBOffset, r.VEB);
+    zapiszSingle(p + kTempOffset, r.Temp);
+    zapiszSingle(p + kFtOffset, r.Ft);
+    zapiszSingle(p + kCobOffset, r.Cob);
+    KodujTekst(r.Zam, p + kZamOffset, kZamSize);
+    zapiszSingle(p + kPowerOffset, r.Power);
+    const auto hfe = static_cast<std::uint16_t>(r.HFE);
+    p[kHFEOffset] = static_cast<unsigned char>(hfe);
+    p[kHFEOffset + 1] = static_cast<unsigned char>(hfe >> 8);
+    KodujTekst(r.TypObud, p + kTypObudOffset, kTypObudSize);
+}
+
+Tranzystor Dekoduj(const RekordBajty &b)
+{
+    using namespace uklad;
+    const unsigned char *p = b.data();
+    Tranzystor r;
+    r.Typ = DekodujTekst(p + kTypOffset, kTypSize);
+    r.Pol = DekodujTekst(p + kPolOffset, kPolSize);
+    r.TO = DekodujTekst(p + kTOOffset, kTOSize);
+    r.Ic = czytajSingle(p + kIcOffset);
+    r.VCB = czytajSingle(p + kVCBOffset);
+    r.VCE = czytajSingle(p + kVCEOffset);
+    r.VEB = czytajSingle(p + kVEBOffset);
+    r.Temp = czytajSingle(p + kTempOffset);
+    r.Ft = czytajSingle(p + kFtOffset);
+    r.Cob = czytajSingle(p + kCobOffset);
+    r.Zam = DekodujTekst(p + kZamOffset, kZamSize);
+    r.Power = czytajSingle(p + kPowerOffset);
+    r.HFE = static_cast<std::int16_t>(std::uint16_t(p[kHFEOffset]) | std::uint16_t(p[kHFEOffset + 1]) << 8);
+    r.TypObud = DekodujTekst(p + kTypObudOffset, kTypObudSize);
+    return r;
+}
+
+} // namespace katalog

@@ -1,0 +1,116 @@
+#pragma once
+// The editor's one window: fourteen fields showing the current record, ten commands, and
+// the editor state behind them. The catalogue itself stays on disk; only the current record
+// is held here.
+
+#include "katalog_file.h"
+#include "tranzystor.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmKatalog : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit frmKatalog(QWidget *parent = nullptr);
+    ~frmKatalog() override;
+
+    // Start-up: opens the catalogue and shows its last record, locked. False when the
+    // catalogue cannot be used; the user has been told why and the program should end.
+    bool Form_Load();
+
+    std::int32_t biezacy() const { return Biezacy; }
+    std::int32_t ilosc() const { return Ilosc; }
+    const katalog::Tranzystor &rekord() const { return Rekord; }
+    bool otwarty() const { return NrPliku.otwarty(); }
+
+    // Seams for tests. Every error goes through zglosBlad (by default a warning box); the
+    // exit command ends through zakonczProgram (by default the event loop's exit).
+    std::function<void(const QString &tekst)> zglosBlad;
+    std::function<void(int kod)> zakonczProgram;
+
+    // Whether every caption's text fits inside its border at the window's font.
+    bool podpisyMieszczaSie() const;
+
+signals:
+    // Emitted with every beep, which the offscreen platform does not sound.
+    void sygnal();
+
+public slots:
+    void plcEdit_Click();
+    void plcSave_Click();
+    void plcNew_Click();
+    void plcIns_Click();
+    void plcDel_Click();
+    void plcZnajdz_Click();
+    void plcPrv_Click();
+    void plcNext_Click();
+    void plcKoniec_Click();
+    void PlcAbout_Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *obj, QEvent *event) override;
+
+private:
+    struct OpisPola;
+    struct OpisPodpisu;
+    struct OpisPrzycisku;
+    static const OpisPola kPola[14];
+    static const OpisPodpisu kPodpisy[14];
+    static const OpisPrzycisku kPrzyciski[10];
+
+    // The fields are locked (all read-only) or unlocked (all editable), never mixed.
+    void ZabezpieczPola();
+    void OdbezpieczPola();
+    void ustawBlokade(bool zablokowane);
+    void dopasujCzcionke();
+
+    // Shows record Biezacy. False when it cannot be read; Rekord and the fields then stay.
+    bool PokazBiezacyRekord();
+    // Makes record n current and shows it; on failure Biezacy stays as it was.
+    bool przejdzDo(std::int32_t n);
+
+    struct WynikZapisu {
+        int blednePole = -1; // index into kPola of a field that holds no valid number
+        katalog::Status status;
+    };
+    // Converts all fourteen fields into a scratch record first: Rekord and the file change
+    // only when every field converts and the write succeeds.
+    WynikZapisu ZachowajBiezacyRekord();
+
+    bool ZapytajOUsuniecie();
+    void Sygnal();
+    void PokazBlad(const QString &tekst);
+    void PokazBlad(const katalog::Status &status);
+    void oknoBledu(const QString &tekst);
+    // Whether another record can be added behind the last one.
+    bool jestMiejsce();
+
+    QLineEdit *txtTyp = nullptr, *txtPol = nullptr, *txtTO = nullptr, *txtIc = nullptr,
+              *txtVCB = nullptr, *txtVCE = nullptr, *txtVEB = nullptr, *txtTemp = nullptr,
+              *txtFt = nullptr, *txtCob = nullptr, *txtZam = nullptr, *txtPower = nullptr,
+              *txtHFE = nullptr, *txtTypObud = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
+           *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
+           *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr,
+           *Label13 = nullptr, *Label14 = nullptr;
+    QPushButton *plcEdit = nullptr, *plcSave = nullptr, *plcNew = nullptr, *plcIns = nullptr,
+                *plcDel = nullptr, *plcZnajdz = nullptr, *plcPrv = nullptr, *plcNext = nullptr,
+                *plcKoniec = nullptr, *PlcAbout = nullptr;
+
+    // Editor state. Invariant after start-up and after every command: 1 <= Biezacy <= Ilosc.
+    katalog::PlikKatalogu NrPliku;
+    std::int32_t DlugoscRekordu = 0;
+    std::int32_t Biezacy = 0;
+    std::int32_t Ilosc = 0;
+    katalog::Tranzystor Rekord;
+};

@@ -1,0 +1,55 @@
+#include "konwersje.h"
+
+#include <cmath>
+
+namespace konwersje {
+namespace {
+QLocale bezGrup(QLocale l)
+{
+    l.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return l;
+}
+} // namespace
+
+QString PokazSingle(float wartosc, const QLocale &locale)
+{
+    return bezGrup(locale).toString(double(wartosc), 'G', 7);
+}
+
+QString PokazHFE(std::int16_t wartosc) { return QString::number(wartosc); }
+
+std::optional<float> CzytajSingle(const QString &tekst, const QLocale &locale)
+{
+    bool ok = false;
+    const float f = bezGrup(locale).toFloat(tekst.trimmed(), &ok);
+    if (!ok || !std::isfinite(f))
+        return std::nullopt;
+    return f;
+}
+
+std::optional<std::int16_t> CzytajHFE(const QString &tekst, const QLocale &locale)
+{
+    bool ok = false;
+    const double d = bezGrup(locale).toDouble(tekst.trimmed(), &ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    const double zaokraglona = std::nearbyint(d); // the default rounding: half to even
+    if (zaokraglona < -32768.0 || zaokraglona > 32767.0)
+        return std::nullopt;
+    return std::int16_t(zaokraglona);
+}
+
+QString PokazTekst(const QString &pole)
+{
+    qsizetype k = pole.indexOf(QChar(0));
+    if (k < 0)
+        k = pole.size();
+    qsizetype p = 0;
+    while (p < k && pole.at(p) == u' ')
+        ++p;
+    while (k > p && pole.at(k - 1) == u' ')
+        --k;
+    return pole.mid(p, k - p);
+}
+
+} // namespace konwersje

@@ -1,0 +1,27 @@
+#pragma once
+// How the fields show and read the record's values. Numbers follow the user's locale (Qt reads
+// it from LC_ALL, LC_NUMERIC, LANG), with its decimal separator and no group separators.
+
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace konwersje {
+
+// The locale's shortest general form with at most seven significant digits: 0,5 under a
+// decimal comma, 1,234568E+07 where an exponent is needed.
+QString PokazSingle(float wartosc, const QLocale &locale = QLocale());
+QString PokazHFE(std::int16_t wartosc);
+
+// A plain number in the locale, surrounding spaces allowed; nothing for empty text, group
+// separators, infinities, NaN and values beyond single precision.
+std::optional<float> CzytajSingle(const QString &tekst, const QLocale &locale = QLocale());
+// As above, rounded to the nearest integer (half to even) and within -32768 ... 32767.
+std::optional<std::int16_t> CzytajHFE(const QString &tekst, const QLocale &locale = QLocale());
+
+// A text field as shown: up to its first zero character, without surrounding spaces.
+QString PokazTekst(const QString &pole);
+
+} // namespace konwersje

@@ -1,0 +1,134 @@
+// The editor state: start-up, and the transfer of the current record into and out of the
+// fields.
+
+#include "frmkatalog.h"
+#include "konwersje.h"
+#include "opisy.h"
+#include "ustawienia.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include <limits>
+
+using katalog::Status;
+
+bool frmKatalog::Form_Load()
+{
+    if (!katalog::KodowanieDostepne()) {
+        PokazBlad(QStringLiteral("Brak konwertera strony kodowej Windows-1250 (biblioteka Qt bez ICU); "
+                                 "bez niego nie można odczytać katalogu."));
+        return false;
+    }
+    DlugoscRekordu = katalog::uklad::kDlugoscRekordu;
+    Status s = katalog::OtworzKatalog(katalog::kNazwaKatalogu, NrPliku);
+    if (s.ok())
+        s = katalog::PoliczRekordy(NrPliku, Ilosc);
+    if (!s.ok()) {
+        katalog::ZamknijKatalog(NrPliku);
+        PokazBlad(s.komunikat() + QStringLiteral("\n\nProgram zostanie zamknięty."));
+        return false;
+    }
+    Biezacy = Ilosc;
+    PokazBiezacyRekord();
+    ZabezpieczPola();
+    return true;
+}
+
+bool frmKatalog::PokazBiezacyRekord()
+{
+    katalog::Tranzystor r;
+    if (const Status s = katalog::CzytajRekord(NrPliku, Biezacy, r); !s.ok()) {
+        PokazBlad(s);
+        return false;
+    }
+    Rekord = r;
+    for (const OpisPola &o : kPola) {
+        QString tekst;
+        if (o.tekst)
+            tekst = konwersje::PokazTekst(Rekord.*o.tekst);
+        else if (o.liczba)
+            tekst = konwersje::PokazSingle(Rekord.*o.liczba);
+        else
+            tekst = konwersje::PokazHFE(Rekord.HFE);
+        (this->*o.kontrolka)->setText(tekst);
+    }
+    return true;
+}
+
+bool frmKatalog::przejdzDo(std::int32_t n)
+{
+    const std::int32_t poprzedni = Biezacy;
+    Biezacy = n;
+    if (PokazBiezacyRekord())
+        return true;
+    Biezacy = poprzedni;
+    return false;
+}
+
+frmKatalog::WynikZapisu frmKatalog::ZachowajBiezacyRekord()
+{
+    WynikZapisu wynik;
+    katalog::Tranzystor nowy;
+    for (int i = 0; i < int(std::size(kPola)); ++i) {
+        const OpisPola &o = kPola[i];
+        const QString tekst = (this->*o.kontrolka)->text();
+        if (o.tekst) {
+            nowy.*o.tekst = tekst; // padded or cut to its width when encoded
+        } else if (o.liczba) {
+            const auto f = konwersje::CzytajSingle(tekst);
+            if (!f) {
+                wynik.blednePole = i;
+                return wynik;
+            }
+            nowy.*o.liczba = *f;
+        } else {
+            const auto h = konwersje::CzytajHFE(tekst);
+            if (!h) {
+                wynik.blednePole = i;
+                return wynik;
+            }
+            nowy.HFE = *h;
+        }
+    }
+    wynik.status = katalog::ZapiszRekord(NrPliku, Biezacy, nowy);
+    if (wynik.status.ok())
+        Rekord = nowy;
+    return wynik;
+}
+
+bool frmKatalog::jestMiejsce()
+{
+    if (Ilosc < std::numeric_limits<std::int32_t>::max())
+        return true;
+    PokazBlad(QStringLiteral("Katalog ma już największą możliwą liczbę rekordów."));
+    return false;
+}
+
+void frmKatalog::Sygnal()
+{
+    emit sygnal();
+    QApplication::beep();
+}
+
+void frmKatalog::PokazBlad(const Status &status) { zglosBlad(status.komunikat()); }
+
+void frmKatalog::PokazBlad(const QString &tekst) { zglosBlad(tekst); }
+
+void frmKatalog::oknoBledu(const QString &tekst)
+{
+    QMessageBox okno(QMessageBox::Warning, QString::fromUtf8(ustawienia::kTytulAplikacji), tekst,
+                     QMessageBox::Ok, this);
+    okno.exec();
+}
+
+void frmKatalog::closeEvent(QCloseEvent *event)
+{
+    // Closing the window ends the program, with no question and no save.
+    ZabezpieczPola();
+    katalog::ZamknijKatalog(NrPliku);
+    event->accept();
+}

@@ -1,0 +1,80 @@
+// Inserting a position behind the current record and deleting the current record.
+
+#include "frmkatalog.h"
+#include "rewrite.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+
+// A question that only its own buttons answer: a QMessageBox would take Esc and the
+// title bar's close button as No.
+class PytanieBezUcieczki : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Cancel))
+            return;
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (!clickedButton()) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
+} // namespace
+
+bool frmKatalog::ZapytajOUsuniecie()
+{
+    PytanieBezUcieczki pytanie(QMessageBox::NoIcon, QStringLiteral("Pytanie"),
+                               QStringLiteral("Czy napewno skasować ten rekord?"),
+                               QMessageBox::Yes | QMessageBox::No, this);
+    pytanie.setObjectName(QStringLiteral("pytanieOUsuniecie"));
+    pytanie.setDefaultButton(QMessageBox::Yes);
+    return pytanie.exec() == QMessageBox::Yes;
+}
+
+void frmKatalog::plcIns_Click()
+{
+    ZabezpieczPola();
+    if (jestMiejsce()) {
+        const katalog::WynikPrzepisania w = katalog::RozsunRekordy(NrPliku, Ilosc, Biezacy);
+        if (!w.status.ok())
+            PokazBlad(w.status);
+        if (w.zatwierdzony) {
+            Ilosc += 1;
+            Biezacy += 1;
+            PokazBiezacyRekord();
+            OdbezpieczPola();
+        }
+    }
+    txtTyp->setFocus();
+}
+
+void frmKatalog::plcDel_Click()
+{
+    ZabezpieczPola();
+    if (ZapytajOUsuniecie()) {
+        const katalog::WynikPrzepisania w = katalog::UsunRekord(NrPliku, Ilosc, Biezacy);
+        if (!w.status.ok())
+            PokazBlad(w.status);
+        if (w.zatwierdzony) {
+            Ilosc = std::max(Ilosc - 1, 1);
+            Biezacy = std::min(Biezacy, Ilosc);
+            PokazBiezacyRekord();
+        }
+    }
+    txtTyp->setFocus();
+}
