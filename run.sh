@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the editor in Release into build/, and starts it in the
+# folder you called this from: that is where katalog.dat lives.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/wspolne.sh"
+
+if [ $# -gt 0 ]; then
+  echo "run.sh nie przyjmuje argumentów (podano: $*). Edytor nie ma wiersza poleceń: otwiera katalog.dat w bieżącym folderze." >&2
+  exit 2
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Brak ekranu graficznego (nie ustawiono DISPLAY ani WAYLAND_DISPLAY): edytora nie można uruchomić." >&2
+  exit 1
+fi
+
+zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}"
+zbuduj "$ZWD_ZRODLA/build"
+exec "$ZWD_ZRODLA/build/zwd-edytor"

@@ -1,0 +1,35 @@
+# Shared by run.sh, test.sh and bench.sh: installs missing Debian packages and builds.
+# Sourced, not run.
+
+# Packages the editor needs to build and run.
+PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev fonts-dejavu-core)
+
+# Installs those of the given packages that are not installed yet; asks apt nothing when
+# all are there, so a second run starts in seconds.
+zainstaluj_brakujace() {
+  local brak=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || brak+=("$p")
+  done
+  [ ${#brak[@]} -eq 0 ] && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Brakuje pakietów (${brak[*]}), a do ich instalacji potrzebny jest root lub sudo." >&2; return 1; }
+    sudo=(sudo)
+  fi
+  echo "Instaluję pakiety: ${brak[*]}" >&2
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${brak[@]}" >/dev/null
+}
+
+# Configures (once) and builds the tree in `$1` (a build folder) with any further cmake options.
+zbuduj() {
+  local katalog=$1; shift
+  if [ ! -f "$katalog/CMakeCache.txt" ]; then
+    cmake -S "$ZWD_ZRODLA" -B "$katalog" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  fi
+  cmake --build "$katalog" -j"$(nproc)" >/dev/null
+}
+
+ZWD_ZRODLA="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

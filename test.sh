@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds in Release into build/, and runs the whole suite headless.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/wspolne.sh"
+
+zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" xvfb xdotool desktop-file-utils
+zbuduj "$ZWD_ZRODLA/build"
+cd "$ZWD_ZRODLA/build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "$@"

@@ -1,0 +1,76 @@
+#include "pomoc.h"
+
+#include <QDir>
+#include <QFile>
+
+FolderTestowy::FolderTestowy() : m_poprzedni(QDir::currentPath())
+{
+    QDir::setCurrent(m_dir.path());
+}
+
+FolderTestowy::~FolderTestowy()
+{
+    QDir::setCurrent(m_poprzedni);
+}
+
+katalog::Tranzystor przyklad(const QString &typ, int z)
+{
+    katalog::Tranzystor r;
+    r.Typ = typ;
+    r.Pol = z % 2 ? QStringLiteral("NPN") : QStringLiteral("PNP");
+    r.TO = QStringLiteral("TO%1").arg(z % 100);
+    r.Ic = 0.5f * z;
+    r.VCB = 10.0f + z;
+    r.VCE = 20.0f + z;
+    r.VEB = 5.0f + z;
+    r.Temp = 150.0f;
+    r.Ft = 100.0f + z;
+    r.Cob = 2.5f;
+    r.Zam = QStringLiteral("Z%1").arg(z);
+    r.Power = 0.25f * z;
+    r.HFE = std::int16_t(z * 3);
+    r.TypObud = QStringLiteral("%1").arg(z % 1000);
+    return r;
+}
+
+QByteArray bajty(const katalog::Tranzystor &r)
+{
+    katalog::RekordBajty b;
+    katalog::Koduj(r, b);
+    return QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size()));
+}
+
+QByteArray fixture(int n)
+{
+    QByteArray dane;
+    for (int i = 1; i <= n; ++i)
+        dane += bajty(przyklad(QStringLiteral("T%1").arg(i), i));
+    return dane;
+}
+
+QByteArray rekordZ(const QByteArray &plik, int n)
+{
+    return plik.mid(qsizetype(n - 1) * katalog::uklad::kDlugoscRekordu, katalog::uklad::kDlugoscRekordu);
+}
+
+QByteArray czytajPlik(const QString &nazwa)
+{
+    QFile f(nazwa);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+void zapiszPlik(const QString &nazwa, const QByteArray &dane)
+{
+    QFile f(nazwa);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(dane);
+}
+
+QStringList wpisy()
+{
+    QStringList l = QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    l.sort();
+    return l;
+}

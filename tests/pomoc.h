@@ -1,0 +1,37 @@
+#pragma once
+// Shared by the tests: a fresh working directory per test, and records built in a line.
+
+#include "katalog_file.h"
+#include "tranzystor.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Makes a fresh temporary directory the working directory for as long as it lives.
+class FolderTestowy
+{
+public:
+    FolderTestowy();
+    ~FolderTestowy();
+    QString sciezka() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_poprzedni;
+};
+
+// A record with the given type and polarity, and the other fields filled from `ziarno`, so
+// that records of a fixture differ in every field.
+katalog::Tranzystor przyklad(const QString &typ, int ziarno = 1);
+QByteArray bajty(const katalog::Tranzystor &r);
+// `n` distinct records, record i made by przyklad("T<i>", i).
+QByteArray fixture(int n);
+QByteArray rekordZ(const QByteArray &plik, int n); // record n (1-based) of a file's bytes
+
+QByteArray czytajPlik(const QString &nazwa);
+void zapiszPlik(const QString &nazwa, const QByteArray &dane);
+// The names in the working directory, sorted.
+QStringList wpisy();

@@ -1,0 +1,334 @@
+// The record's byte form, the codec, and the catalogue file operations.
+
+#include "pomoc.h"
+#include "sysio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace katalog;
+
+class tst_katalog : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<FolderTestowy> folder;
+
+private slots:
+    void init() { folder = std::make_unique<FolderTestowy>(); }
+    void cleanup()
+    {
+        sys::ustawPrzechwyt(nullptr);
+        folder.reset();
+    }
+
+    void everyByteRoundTrips()
+    {
+        QVERIFY(KodowanieDostepne());
+        for (int b = 0; b < 256; ++b) {
+            RekordBajty we;
+            we.fill(static_cast<unsigned char>(b));
+            RekordBajty wy;
+            Koduj(Dekoduj(we), wy);
+            QCOMPARE(QByteArray(reinterpret_cast<char *>(wy.data()), 73),
+                     QByteArray(reinterpret_cast<char *>(we.data()), 73));
+        }
+    }
+
+    void textEncoding_data()
+    {
+        QTest::addColumn<QString>("tekst");
+        QTest::addColumn<QByteArray>("pole"); // the 10 bytes of Typ
+        QTest::newRow("short, padded") << QStringLiteral("BC107") << QByteArray("BC107     ");
+        QTest::newRow("14 characters keep 10") << QStringLiteral("ABCDEFGHIJKLMN") << QByteArray("ABCDEFGHIJ");
+        QTest::newRow("Polish letters") << QStringLiteral("ĄĆĘŁŃÓŚŹŻą") << QByteArray("\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF\xB9");
+        QTest::newRow("not in the code page") << QStringLiteral("A中B") << QByteArray("A?B       ");
+        QTest::newRow("surrogate pair is one character") << QStringLiteral("A\U0001F600B") << QByteArray("A?B       ");
+        QTest::newRow("cut counts characters, not bytes") << QStringLiteral("\U0001F600123456789X") << QByteArray("?123456789");
+        QTest::newRow("empty") << QString() << QByteArray("          ");
+    }
+    void textEncoding()
+    {
+        QFETCH(QString, tekst);
+        QFETCH(QByteArray, pole);
+        Tranzystor r;
+        r.Typ = tekst;
+        QCOMPARE(bajty(r).left(10), pole);
+    }
+
+    void byteLayout()
+    {
+        Tranzystor r;
+        r.Typ = QStringLiteral("T");
+        r.Pol = QStringLiteral("NPN");
+        r.TO = QStringLiteral("TO92");
+        r.Ic = 1.0f;
+        r.Cob = -2.0f;
+        r.Zam = QStringLiteral("Z");
+        r.Power = 0.5f;
+        r.HFE = 250;
+        r.TypObud = QStringLiteral("ABC");
+        const QByteArray b = bajty(r);
+        QCOMPARE(b.size(), 73);
+        QCOMPARE(b.mid(10, 6), QByteArray("NPN   "));
+        QCOMPARE(b.mid(16, 8), QByteArray("TO92    "));
+        QCOMPARE(b.mid(24, 4), QByteArray("\x00\x00\x80\x3F", 4));
+        QCOMPARE(b.mid(48, 4), QByteArray("\x00\x00\x00\xC0", 4));
+        QCOMPARE(b.mid(52, 12), QByteArray("Z           "));
+        QCOMPARE(b.mid(64, 4), QByteArray("\x00\x00\x00\x3F", 4));
+        QCOMPARE(b.mid(68, 2), QByteArray("\xFA\x00", 2));
+        QCOMPARE(b.mid(70, 3), QByteArray("ABC"));
+        r.HFE = -2;
+        QCOMPARE(bajty(r).mid(68, 2), QByteArray("\xFE\xFF", 2));
+    }
+
+    void count_data()
+    {
+        QTest::addColumn<qint64>("dlugosc");
+        QTest::addColumn<int>("ilosc");
+        QTest::newRow("empty counts one") << qint64(0) << 1;
+        QTest::newRow("36 bytes") << qint64(36) << 1;
+        QTest::newRow("one record") << qint64(73) << 1;
+        QTest::newRow("5 records + 36") << qint64(73 * 5 + 36) << 5;
+        QTest::newRow("5 records + 37") << qint64(73 * 5 + 37) << 6;
+        QTest::newRow("past 32-bit offsets") << qint64(30'000'001) * 73 << 30'000'001;
+        QTest::newRow("beyond int32 records") << (qint64(1) << 40) << std::numeric_limits<int>::max();
+    }
+    void count()
+    {
+        QFETCH(qint64, dlugosc);
+        QFETCH(int, ilosc);
+        QCOMPARE(LiczbaRekordow(dlugosc), ilosc);
+    }
+
+    void startOpensOrCreates_data()
+    {
+        QTest::addColumn<QStringList>("istniejace");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("potem");
+        QTest::newRow("missing is created") << QStringList() << true << QStringList{"katalog.dat"};
+        QTest::newRow("upper case is used") << QStringList{"KATALOG.DAT"} << true << QStringList{"KATALOG.DAT"};
+        QTest::newRow("mixed case is used") << QStringList{"Katalog.Dat"} << true << QStringList{"Katalog.Dat"};
+        QTest::newRow("two cases refused") << QStringList{"KATALOG.DAT", "katalog.dat"} << false
+                                           << QStringList{"KATALOG.DAT", "katalog.dat"};
+    }
+    void startOpensOrCreates()
+    {
+        QFETCH(QStringList, istniejace);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, potem);
+        for (const QString &n : istniejace)
+            zapiszPlik(n, fixture(2));
+        PlikKatalogu plik;
+        const Status s = OtworzKatalog(kNazwaKatalogu, plik);
+        QCOMPARE(s.ok(), ok);
+        QCOMPARE(wpisy(), potem);
+        if (!ok) {
+            QVERIFY(s.komunikat().contains(QStringLiteral("wielkością liter")));
+            return;
+        }
+        std::int32_t ilosc = 0;
+        QVERIFY(PoliczRekordy(plik, ilosc).ok());
+        QCOMPARE(ilosc, istniejace.isEmpty() ? 1 : 2);
+        QVERIFY(ZamknijKatalog(plik).ok());
+        QVERIFY(!plik.otwarty());
+    }
+
+    void openRefusesWhatIsNotAFile()
+    {
+        QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
+        PlikKatalogu plik;
+        const Status s = OtworzKatalog(kNazwaKatalogu, plik);
+        QVERIFY(!s.ok());
+        QVERIFY(s.komunikat().contains(QStringLiteral("katalog.dat")));
+        QVERIFY(s.blad() != 0);
+        QVERIFY(!plik.otwarty());
+    }
+
+    void writePastEndLeavesZeroRecords()
+    {
+        zapiszPlik(QStringLiteral("katalog.dat"), fixture(5));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
+        QVERIFY(ZapiszRekord(plik, 8, przyklad(QStringLiteral("OSMY"))).ok());
+        const QByteArray dane = czytajPlik(QStringLiteral("katalog.dat"));
+        QCOMPARE(dane.size(), 8 * 73);
+        QCOMPARE(dane.left(5 * 73), fixture(5));
+        QCOMPARE(rekordZ(dane, 6), QByteArray(73, '\0'));
+        QCOMPARE(rekordZ(dane, 7), QByteArray(73, '\0'));
+        Tranzystor r;
+        QVERIFY(CzytajRekord(plik, 8, r).ok());
+        QCOMPARE(r.Typ, QStringLiteral("OSMY      "));
+        ZamknijKatalog(plik);
+    }
+
+    void readPastEndIsZero()
+    {
+        const QByteArray czesc = bajty(przyklad(QStringLiteral("DRUGI"))).left(40);
+        zapiszPlik(QStringLiteral("katalog.dat"), fixture(1) + czesc);
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
+        RekordBajty b;
+        QVERIFY(CzytajSurowy(plik, 2, b).ok());
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(b.data()), 73), czesc + QByteArray(33, '\0'));
+        QVERIFY(CzytajSurowy(plik, 1000, b).ok());
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(b.data()), 73), QByteArray(73, '\0'));
+        ZamknijKatalog(plik);
+    }
+
+    // In 32 bits, (n - 1) * 73 overflows past record 29,417,585.
+    void offsetsPast32Bits()
+    {
+        const std::int32_t n = 30'000'001;
+        QCOMPARE(PozycjaRekordu(n), std::int64_t(30'000'000) * 73);
+        QFile f(QStringLiteral("katalog.dat"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(std::int64_t(n) * 73)); // sparse
+        f.close();
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
+        std::int32_t ilosc = 0;
+        QVERIFY(PoliczRekordy(plik, ilosc).ok());
+        QCOMPARE(ilosc, n);
+        QVERIFY(ZapiszRekord(plik, n, przyklad(QStringLiteral("DALEKO"))).ok());
+        char b[73];
+        QCOMPARE(::pread(plik.fd, b, 73, off_t(2'190'000'000LL)), ssize_t(73));
+        QCOMPARE(QByteArray(b, 73), bajty(przyklad(QStringLiteral("DALEKO"))));
+        Tranzystor r;
+        QVERIFY(CzytajRekord(plik, n, r).ok());
+        QCOMPARE(r.Typ.trimmed(), QStringLiteral("DALEKO"));
+        ZamknijKatalog(plik);
+    }
+
+    // A write that fails part way puts the record and the length back.
+    void failedWriteChangesNothing_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("wywolanie");
+        QTest::newRow("inside, pwrite fails") << 2 << "pwrite";
+        QTest::newRow("inside, flush fails") << 2 << "fdatasync";
+        QTest::newRow("behind the end, pwrite fails") << 5 << "pwrite";
+        QTest::newRow("behind the end, flush fails") << 5 << "fdatasync";
+    }
+    void failedWriteChangesNothing()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, wywolanie);
+        const QByteArray przed = fixture(3);
+        zapiszPlik(QStringLiteral("katalog.dat"), przed);
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
+        bool juz = false;
+        sys::ustawPrzechwyt([&](const char *w) {
+            if (!juz && wywolanie == QLatin1String(w))
+                return juz = true, ENOSPC;
+            return 0;
+        });
+        const Status s = ZapiszRekord(plik, n, przyklad(QStringLiteral("NOWY")));
+        sys::ustawPrzechwyt(nullptr);
+        QVERIFY(!s.ok());
+        QCOMPARE(s.blad(), ENOSPC);
+        QVERIFY(s.komunikat().contains(QStringLiteral("rekordu %1").arg(n)));
+        QCOMPARE(czytajPlik(QStringLiteral("katalog.dat")), przed);
+        ZamknijKatalog(plik);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("odpowiedz");
+        QTest::addColumn<int>("znaleziony");
+        QTest::newRow("padded type") << "bc107" << 2;
+        QTest::newRow("no prefix match") << "bc10" << 0;
+        QTest::newRow("answer's space counts") << " bc107" << 0;
+        QTest::newRow("stored leading spaces") << "bd139" << 3;
+        QTest::newRow("national letters") << "łódź1" << 4;
+        QTest::newRow("two equal, lower wins") << "2n3055" << 5;
+        QTest::newRow("sharp s upper-cases to SS") << "GROSS" << 7;
+        QTest::newRow("sharp s typed") << "groß" << 7;
+        QTest::newRow("micro sign leaves the code page") << "µA" << 8;
+        QTest::newRow("answer longer than any type") << "ABCDEFGHIJKL" << 0;
+        QTest::newRow("record past the end") << "NIC" << 0;
+    }
+    void search()
+    {
+        QFETCH(QString, odpowiedz);
+        QFETCH(int, znaleziony);
+        QByteArray dane;
+        dane += QByteArray(73, '\0'); // a type of zero bytes never matches
+        dane += bajty(przyklad(QStringLiteral("BC107")));
+        dane += bajty(przyklad(QStringLiteral("  BD139")));
+        dane += bajty(przyklad(QStringLiteral("ŁÓDŹ1")));
+        dane += bajty(przyklad(QStringLiteral("2N3055"), 1));
+        dane += bajty(przyklad(QStringLiteral("2N3055"), 2));
+        dane += bajty(przyklad(QStringLiteral("groß")));
+        dane += bajty(przyklad(QStringLiteral("µa")));
+        zapiszPlik(QStringLiteral("katalog.dat"), dane);
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
+        std::int32_t wynik = -1;
+        QVERIFY(ZnajdzTyp(plik, 10, odpowiedz.toUpper(), wynik).ok());
+        QCOMPARE(wynik, znaleziony);
+        ZamknijKatalog(plik);
+    }
+
+    // The block scan with its cheap first test against the record-by-record definition,
+    // over types built from the bytes where they could differ.
+    void searchMatchesDefinition()
+    {
+        const QByteArray znaki("  aAzZ\xDF\xB5\xB3\xA3\xF3\xD3\x9F\x8F\xFF\x00\x81" "1s", 19);
+        QRandomGenerator los(7);
+        const int ile = 3000;
+        QByteArray dane;
+        for (int i = 0; i < ile; ++i) {
+            QByteArray r(73, '\0');
+            const int dl = los.bounded(11);
+            for (int j = 0; j < 10; ++j)
+                r[j] = j < dl ? znaki.at(los.bounded(znaki.size())) : ' ';
+            dane += r;
+        }
+        dane += QByteArray(40, 'a'); // a record partly past the end
+        zapiszPlik(QStringLiteral("katalog.dat"), dane);
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
+        const auto definicja = [&](const QString &szukany) {
+            for (int n = 1; n <= ile + 2; ++n) {
+                Tranzystor r;
+                CzytajRekord(plik, n, r);
+                QString t = r.Typ;
+                while (t.startsWith(u' '))
+                    t.remove(0, 1);
+                while (t.endsWith(u' '))
+                    t.chop(1);
+                if (t.toUpper() == szukany)
+                    return n;
+            }
+            return 0;
+        };
+        for (int i = 0; i < 300; ++i) {
+            // Half the answers are types that exist, the rest random.
+            QString odp;
+            if (i % 2) {
+                Tranzystor r;
+                CzytajRekord(plik, 1 + los.bounded(ile + 1), r);
+                odp = r.Typ.trimmed();
+            } else {
+                for (int j = los.bounded(1, 7); j > 0; --j)
+                    odp += QChar(ZnakBajtu(static_cast<unsigned char>(znaki.at(los.bounded(znaki.size())))));
+            }
+            if (odp.isEmpty())
+                continue;
+            const QString szukany = odp.toUpper();
+            std::int32_t wynik = -1;
+            QVERIFY(ZnajdzTyp(plik, ile + 2, szukany, wynik).ok());
+            QCOMPARE(wynik, definicja(szukany));
+        }
+        ZamknijKatalog(plik);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_katalog)
+#include "tst_katalog.moc"
