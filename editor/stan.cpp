@@ -54,7 +54,12 @@ bool frmKatalog::PokazBiezacyRekord()
             tekst = konwersje::PokazSingle(Rekord.*o.liczba);
         else
             tekst = konwersje::PokazHFE(Rekord.HFE);
-        (this->*o.kontrolka)->setText(tekst);
+        // The maximum length limits typing only. QLineEdit would also cut a longer value
+        // shown here (1,234568E+07 in a field of 6), and a save would then write the stump,
+        // so while such a value is shown its field's limit is its length.
+        QLineEdit *pole = this->*o.kontrolka;
+        pole->setMaxLength(std::max<int>(o.maxLength, int(tekst.size())));
+        pole->setText(tekst);
     }
     return true;
 }
@@ -94,9 +99,11 @@ frmKatalog::WynikZapisu frmKatalog::ZachowajBiezacyRekord()
             nowy.HFE = *h;
         }
     }
-    wynik.status = katalog::ZapiszRekord(NrPliku, Biezacy, nowy);
+    katalog::RekordBajty bajty;
+    katalog::Koduj(nowy, bajty);
+    wynik.status = katalog::ZapiszSurowy(NrPliku, Biezacy, bajty);
     if (wynik.status.ok())
-        Rekord = nowy;
+        Rekord = katalog::Dekoduj(bajty); // as written: texts padded or cut to their width
     return wynik;
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+// The window under test: started in a fresh working directory, with its error reports and
+// its exit caught instead of shown.
+
+#include "frmkatalog.h"
+#include "pomoc.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class OknoTestowe
+{
+public:
+    OknoTestowe() = default;
+    ~OknoTestowe();
+
+    // Creates the window and runs its start-up in the current directory; shows it when the
+    // start-up succeeds.
+    bool uruchom();
+    frmKatalog *operator->() const { return okno.get(); }
+    frmKatalog *get() const { return okno.get(); }
+
+    QLineEdit *pole(const char *nazwa) const;
+    QPushButton *przycisk(const char *nazwa) const;
+    QList<QLineEdit *> pola() const; // all fourteen, in record order
+    bool zablokowane() const;        // all fourteen read-only
+    QStringList teksty() const;      // the fourteen texts shown
+
+    QStringList bledy;        // the error reports, in order
+    int kodWyjscia = -1;      // what the exit command asked for
+    int sygnaly = 0;          // beeps
+
+private:
+    std::unique_ptr<frmKatalog> okno;
+};
+
+// Runs `dzialanie` on the next modal box once it is open, from inside its event loop.
+void gdyOknoModalne(std::function<void(QWidget *okno)> dzialanie);
+// Answers the next QMessageBox with the given standard button, and returns its texts and
+// look through the pointers that are not null.
+struct OpisOkna {
+    QString tytul, tekst;
+    int ikona = -1;
+    QStringList przyciski;
+    QString domyslny;
+};
+void odpowiedzOknu(int przycisk, OpisOkna *opis = nullptr);
+// Answers the next input box with `tekst` (OK), or cancels it when `anuluj`.
+void odpowiedzPytaniu(const QString &tekst, bool anuluj = false, OpisOkna *opis = nullptr);

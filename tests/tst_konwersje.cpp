@@ -1,0 +1,134 @@
+// How the fields show and read numbers and texts, under a decimal comma and a decimal point.
+
+#include "konwersje.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace konwersje;
+
+class tst_konwersje : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showSingle_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<float>("wartosc");
+        QTest::addColumn<QString>("tekst");
+        QTest::newRow("pl half") << "pl_PL" << 0.5f << "0,5";
+        QTest::newRow("en half") << "en_US" << 0.5f << "0.5";
+        QTest::newRow("pl zero") << "pl_PL" << 0.0f << "0";
+        QTest::newRow("pl seven digits, no groups") << "pl_PL" << 1234567.0f << "1234567";
+        QTest::newRow("pl eight digits need an exponent") << "pl_PL" << 12345678.0f << "1,234568E+07";
+        QTest::newRow("pl small") << "pl_PL" << 0.0001f << "0,0001";
+        QTest::newRow("pl tiny") << "pl_PL" << 1e-5f << "1E-05";
+        QTest::newRow("pl single's own digits") << "pl_PL" << 0.1f << "0,1";
+        QTest::newRow("pl negative") << "pl_PL" << -2.5f << "-2,5";
+    }
+    void showSingle()
+    {
+        QFETCH(QString, locale);
+        QFETCH(float, wartosc);
+        QFETCH(QString, tekst);
+        QCOMPARE(PokazSingle(wartosc, QLocale(locale)), tekst);
+    }
+
+    void readSingle_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("tekst");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<float>("wartosc");
+        QTest::newRow("pl comma") << "pl_PL" << "1,5" << true << 1.5f;
+        QTest::newRow("en point") << "en_US" << "1.5" << true << 1.5f;
+        QTest::newRow("pl surrounding spaces") << "pl_PL" << "  1,5 " << true << 1.5f;
+        QTest::newRow("pl exponent as shown") << "pl_PL" << "1,234568E+07" << true << 12345680.0f;
+        QTest::newRow("pl integer") << "pl_PL" << "80" << true << 80.0f;
+        QTest::newRow("pl point rejected") << "pl_PL" << "1.5" << false << 0.0f;
+        QTest::newRow("en comma rejected") << "en_US" << "1,5" << false << 0.0f;
+        QTest::newRow("empty") << "pl_PL" << "" << false << 0.0f;
+        QTest::newRow("only spaces") << "pl_PL" << "   " << false << 0.0f;
+        QTest::newRow("letters") << "pl_PL" << "abc" << false << 0.0f;
+        QTest::newRow("group separator") << "pl_PL" << "1 234" << false << 0.0f;
+        QTest::newRow("en group separator") << "en_US" << "1,234" << false << 0.0f;
+        QTest::newRow("inf") << "pl_PL" << "inf" << false << 0.0f;
+        QTest::newRow("nan") << "pl_PL" << "nan" << false << 0.0f;
+        QTest::newRow("beyond single") << "pl_PL" << "1E39" << false << 0.0f;
+        QTest::newRow("below single") << "pl_PL" << "1E-50" << false << 0.0f;
+    }
+    void readSingle()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, tekst);
+        QFETCH(bool, ok);
+        QFETCH(float, wartosc);
+        const auto f = CzytajSingle(tekst, QLocale(locale));
+        QCOMPARE(f.has_value(), ok);
+        if (ok)
+            QCOMPARE(*f, wartosc);
+    }
+
+    void readHFE_data()
+    {
+        QTest::addColumn<QString>("tekst");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("wartosc");
+        QTest::newRow("twelve and a half to even") << "12,5" << true << 12;
+        QTest::newRow("thirteen and a half to even") << "13,5" << true << 14;
+        QTest::newRow("minus two and a half") << "-2,5" << true << -2;
+        QTest::newRow("below half") << "7,49" << true << 7;
+        QTest::newRow("spaces") << " 250 " << true << 250;
+        QTest::newRow("lowest") << "-32768" << true << -32768;
+        QTest::newRow("highest after rounding") << "32767,4" << true << 32767;
+        QTest::newRow("rounds past the highest") << "32767,5" << false << 0;
+        QTest::newRow("below the lowest") << "-32769" << false << 0;
+        QTest::newRow("empty") << "" << false << 0;
+        QTest::newRow("group separator") << "1 234" << false << 0;
+        QTest::newRow("nan") << "nan" << false << 0;
+    }
+    void readHFE()
+    {
+        QFETCH(QString, tekst);
+        QFETCH(bool, ok);
+        QFETCH(int, wartosc);
+        const auto h = CzytajHFE(tekst, QLocale(QStringLiteral("pl_PL")));
+        QCOMPARE(h.has_value(), ok);
+        if (ok)
+            QCOMPARE(int(*h), wartosc);
+    }
+
+    // What every shown single reads back as: the shown value, rounded to seven digits.
+    void shownSinglesReadBack()
+    {
+        const QLocale pl(QStringLiteral("pl_PL"));
+        for (float f : {0.1f, 1.0f / 3.0f, 123456.78f, 3.4e38f, 1.5e-38f, -7.25f}) {
+            const auto z = CzytajSingle(PokazSingle(f, pl), pl);
+            QVERIFY2(z.has_value(), qPrintable(PokazSingle(f, pl)));
+            QCOMPARE(PokazSingle(*z, pl), PokazSingle(f, pl));
+        }
+    }
+
+    void showText_data()
+    {
+        QTest::addColumn<QString>("pole");
+        QTest::addColumn<QString>("tekst");
+        QTest::newRow("padded") << "BC107     " << "BC107";
+        QTest::newRow("spaces both sides") << "  AB      " << "AB";
+        QTest::newRow("zero bytes") << QString(10, QChar(0)) << "";
+        QTest::newRow("zero ends the text") << QStringLiteral("AB") + QChar(0) + QStringLiteral("CD") << "AB";
+        QTest::newRow("only spaces stripped") << "\tAB\t" << "\tAB\t";
+    }
+    void showText()
+    {
+        QFETCH(QString, pole);
+        QFETCH(QString, tekst);
+        QCOMPARE(PokazTekst(pole), tekst);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_konwersje)
+#include "tst_konwersje.moc"

@@ -1,0 +1,371 @@
+// The window: its layout, keyboard, lock, start-up and the record shown.
+
+#include "okno_pomoc.h"
+#include "teksty_pl.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QtTest>
+
+class tst_okno : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<FolderTestowy> folder;
+    std::unique_ptr<OknoTestowe> okno;
+
+    void uruchom(const QByteArray &katalog)
+    {
+        zapiszPlik(QStringLiteral("katalog.dat"), katalog);
+        QVERIFY(okno->uruchom());
+    }
+
+private slots:
+    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
+    void init()
+    {
+        folder = std::make_unique<FolderTestowy>();
+        okno = std::make_unique<OknoTestowe>();
+    }
+    void cleanup()
+    {
+        okno.reset();
+        folder.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void window()
+    {
+        uruchom(fixture(1));
+        QCOMPARE(okno->get()->windowTitle(), QStringLiteral("Zbiorowid - EDYTOR"));
+        QCOMPARE(okno->get()->size(), QSize(257, 306));
+        QCOMPARE(okno->get()->minimumSize(), okno->get()->maximumSize());
+        QVERIFY(!(okno->get()->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!okno->get()->windowIcon().isNull());
+        const QPoint odSrodka = okno->get()->geometry().center() - okno->get()->screen()->availableGeometry().center();
+        QVERIFY(odSrodka.manhattanLength() <= 2); // an odd width cannot centre exactly
+        QVERIFY(okno->get()->podpisyMieszczaSie());
+    }
+
+    void fields_data()
+    {
+        QTest::addColumn<QString>("nazwa");
+        QTest::addColumn<QString>("podpowiedz");
+        QTest::addColumn<QRect>("twipy");
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<QString>("podpis");
+        const struct { const char *n, *t; int l, g, w, h, m; const char *p; } wiersze[] = {
+            {"txtTyp", "Typ tranzystora", 600, 120, 1455, 285, 10, "Label1"},
+            {"txtPol", "Polaryzacja (NPN/PNP)", 1080, 480, 975, 285, 6, "Label5"},
+            {"txtTO", "Symbol obudowy", 960, 840, 1095, 285, 8, "Label4"},
+            {"txtIc", "Max prąd kolektora", 120, 1680, 480, 285, 4, "Label9"},
+            {"txtVCB", "Max napięcie kolektor-baza", 600, 1680, 495, 285, 4, "Label6"},
+            {"txtVCE", "Max napięcie kolektor-emiter", 1080, 1680, 495, 285, 4, "Label7"},
+            {"txtVEB", "Max napięcie emiter-baza", 1560, 1680, 495, 285, 4, "Label8"},
+            {"txtTemp", "Max temp. złącza", 120, 2640, 615, 285, 3, "Label10"},
+            {"txtFt", "Max częstotliwość pracy", 720, 2640, 735, 285, 6, "Label11"},
+            {"txtCob", "Pojemność", 1440, 2640, 615, 285, 5, "Label12"},
+            {"txtZam", "Zaminniki", 840, 3120, 1215, 285, 12, "Label13"},
+            {"txtPower", "Max moc tracona", 840, 3480, 1215, 285, 6, "Label2"},
+            {"txtHFE", "Wzmocnienie stałoprądowe (ß)", 600, 3840, 1455, 285, 4, "Label3"},
+            {"txtTypObud", "Nazwa pliku z rysunkiem obudowy (bez rozszerzenia)", 1440, 4200, 615, 285, 3, "Label14"},
+        };
+        for (const auto &w : wiersze)
+            QTest::newRow(w.n) << QString::fromLatin1(w.n) << QString::fromUtf8(w.t) << QRect(w.l, w.g, w.w, w.h)
+                               << w.m << QString::fromLatin1(w.p);
+    }
+    void fields()
+    {
+        QFETCH(QString, nazwa);
+        QFETCH(QString, podpowiedz);
+        QFETCH(QRect, twipy);
+        QFETCH(int, maxLength);
+        QFETCH(QString, podpis);
+        uruchom(fixture(1));
+        QLineEdit *p = okno->pole(qPrintable(nazwa));
+        QVERIFY(p);
+        QCOMPARE(p->toolTip(), podpowiedz);
+        QCOMPARE(p->geometry(), QRect(twipy.x() / 15, twipy.y() / 15, twipy.width() / 15, twipy.height() / 15));
+        QCOMPARE(p->maxLength(), maxLength);
+        QCOMPARE(p->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QVERIFY(p->isReadOnly());
+        QCOMPARE(okno->get()->findChild<QLabel *>(podpis)->buddy(), p);
+    }
+
+    void captions_data()
+    {
+        QTest::addColumn<QString>("nazwa");
+        QTest::addColumn<QString>("tekst");
+        QTest::addColumn<QRect>("twipy");
+        QTest::addColumn<int>("wyrownanie");
+        const struct { const char *n, *t; int l, g, w, h; Qt::Alignment a; } wiersze[] = {
+            {"Label1", "Typ:", 120, 120, 495, 285, Qt::AlignRight},
+            {"Label5", "Polaryzacja:", 120, 480, 975, 285, Qt::AlignRight},
+            {"Label4", "Obudowa:", 120, 840, 855, 285, Qt::AlignRight},
+            {"Label9", "Ic  [A]: ", 120, 1200, 480, 495, Qt::AlignHCenter},
+            {"Label6", "Vcb [V]:", 600, 1200, 495, 495, Qt::AlignHCenter},
+            {"Label7", "Vce [V]:", 1080, 1200, 495, 495, Qt::AlignHCenter},
+            {"Label8", "Veb [V]:", 1560, 1200, 495, 495, Qt::AlignHCenter},
+            {"Label10", "Tj max [°C]:", 120, 2160, 615, 495, Qt::AlignHCenter},
+            {"Label11", "Ft [MHz]:", 720, 2160, 750, 495, Qt::AlignHCenter},
+            {"Label12", "C ob [pF]:", 1455, 2160, 600, 495, Qt::AlignHCenter},
+            {"Label13", "Zamien.:", 120, 3120, 735, 285, Qt::AlignRight},
+            {"Label2", "Ptot [W]:", 120, 3480, 735, 285, Qt::AlignRight},
+            {"Label3", "hFE:", 120, 3840, 495, 285, Qt::AlignRight},
+            {"Label14", "Symbol rys.obud.:", 120, 4200, 1335, 285, Qt::AlignRight},
+        };
+        for (const auto &w : wiersze)
+            QTest::newRow(w.n) << QString::fromLatin1(w.n) << QString::fromUtf8(w.t) << QRect(w.l, w.g, w.w, w.h)
+                               << int(w.a);
+    }
+    void captions()
+    {
+        QFETCH(QString, nazwa);
+        QFETCH(QString, tekst);
+        QFETCH(QRect, twipy);
+        QFETCH(int, wyrownanie);
+        uruchom(fixture(1));
+        QLabel *l = okno->get()->findChild<QLabel *>(nazwa);
+        QVERIFY(l);
+        QCOMPARE(l->text(), tekst);
+        QCOMPARE(l->geometry(), QRect(twipy.x() / 15, twipy.y() / 15, twipy.width() / 15, twipy.height() / 15));
+        QCOMPARE(int(l->alignment() & Qt::AlignHorizontal_Mask), wyrownanie);
+        QCOMPARE(l->frameShape(), QFrame::Box);
+        QVERIFY(l->wordWrap());
+        QCOMPARE(l->focusPolicy(), Qt::NoFocus);
+    }
+
+    void buttons_data()
+    {
+        QTest::addColumn<QString>("nazwa");
+        QTest::addColumn<QString>("tekst");
+        QTest::addColumn<QRect>("twipy");
+        QTest::addColumn<QKeySequence>("klawisz");
+        const struct { const char *n, *t; int l, g, w, h; const char *k; } wiersze[] = {
+            {"plcEdit", "&EDYTUJ", 2160, 120, 1575, 255, "Alt+E"},
+            {"plcSave", "ZAPI&SZ", 2160, 600, 1575, 255, "Alt+S"},
+            {"plcNew", "&NOWY", 2160, 1080, 735, 255, "Alt+N"},
+            {"plcIns", "&WSTAW", 2880, 1080, 855, 255, "Alt+W"},
+            {"plcDel", "&USUŃ", 2160, 1560, 1575, 255, "Alt+U"},
+            {"plcZnajdz", "&Znajdź", 2160, 2160, 1335, 375, "Alt+Z"},
+            {"plcPrv", "&Poprzedni", 2160, 2760, 1335, 375, "Alt+P"},
+            {"plcNext", "N&astępny", 2160, 3360, 1335, 375, "Alt+A"},
+            {"plcKoniec", "&Koniec", 2160, 4080, 1335, 375, "Alt+K"},
+            {"PlcAbout", "Info", 3600, 2160, 135, 2295, ""},
+        };
+        for (const auto &w : wiersze)
+            QTest::newRow(w.n) << QString::fromLatin1(w.n) << QString::fromUtf8(w.t) << QRect(w.l, w.g, w.w, w.h)
+                               << QKeySequence(QString::fromLatin1(w.k));
+    }
+    void buttons()
+    {
+        QFETCH(QString, nazwa);
+        QFETCH(QString, tekst);
+        QFETCH(QRect, twipy);
+        QFETCH(QKeySequence, klawisz);
+        uruchom(fixture(1));
+        QPushButton *b = okno->przycisk(qPrintable(nazwa));
+        QVERIFY(b);
+        QCOMPARE(b->text(), tekst);
+        QCOMPARE(b->geometry(), QRect(twipy.x() / 15, twipy.y() / 15, twipy.width() / 15, twipy.height() / 15));
+        QCOMPARE(QKeySequence::mnemonic(b->text()), klawisz);
+        QCOMPARE(b->isDefault(), nazwa == QLatin1String("plcSave"));
+    }
+
+    void tabOrderAndFirstFocus()
+    {
+        uruchom(fixture(1));
+        const QStringList kolejnosc = {"txtTyp", "txtPol", "txtTO", "txtIc", "txtVCB", "txtVCE", "txtVEB",
+                                       "txtTemp", "txtFt", "txtCob", "txtZam", "txtPower", "txtHFE", "txtTypObud",
+                                       "plcEdit", "plcSave", "plcNew", "plcIns", "plcDel", "plcZnajdz", "plcPrv",
+                                       "plcNext", "plcKoniec", "PlcAbout", "txtTyp"};
+        QCOMPARE(QApplication::focusWidget(), okno->pole("txtTyp"));
+        for (const QString &n : kolejnosc) {
+            QCOMPARE(QApplication::focusWidget()->objectName(), n);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        okno->pole("txtTyp")->setFocus();
+        QTest::keyClick(okno->pole("txtTyp"), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("PlcAbout"));
+    }
+
+    // Enter in a field, locked or not, saves; on a focused button it presses that button.
+    void enterPressesSave_data()
+    {
+        QTest::addColumn<bool>("odblokuj");
+        QTest::addColumn<QString>("pole");
+        QTest::newRow("locked, txtTyp") << false << "txtTyp";
+        QTest::newRow("locked, txtHFE") << false << "txtHFE";
+        QTest::newRow("unlocked, txtVCE") << true << "txtVCE";
+        QTest::newRow("unlocked, txtTypObud") << true << "txtTypObud";
+    }
+    void enterPressesSave()
+    {
+        QFETCH(bool, odblokuj);
+        QFETCH(QString, pole);
+        uruchom(fixture(2));
+        if (odblokuj) {
+            okno->przycisk("plcEdit")->click();
+            okno->pole(qPrintable(pole))->setText(QStringLiteral("7"));
+        }
+        okno->pole(qPrintable(pole))->setFocus();
+        QTest::keyClick(okno->pole(qPrintable(pole)), Qt::Key_Return);
+        QVERIFY(okno->bledy.isEmpty());
+        QVERIFY(okno->zablokowane());
+        QCOMPARE(rekordZ(czytajPlik(QStringLiteral("katalog.dat")), 2), bajty(okno->get()->rekord()));
+        if (odblokuj)
+            QCOMPARE(czytajPlik(QStringLiteral("katalog.dat")).size(), 146);
+        if (pole == QLatin1String("txtVCE"))
+            QCOMPARE(okno->get()->rekord().VCE, 7.0f);
+    }
+
+    void enterOnAButtonPressesIt()
+    {
+        uruchom(fixture(3));
+        okno->przycisk("plcPrv")->setFocus();
+        QTest::keyClick(okno->przycisk("plcPrv"), Qt::Key_Return);
+        QCOMPARE(okno->get()->biezacy(), 2);
+        QCOMPARE(czytajPlik(QStringLiteral("katalog.dat")), fixture(3));
+    }
+
+    void escapeDoesNothing()
+    {
+        uruchom(fixture(3));
+        okno->przycisk("plcEdit")->click();
+        okno->pole("txtTyp")->setText(QStringLiteral("WPISANY"));
+        QTest::keyClick(okno->pole("txtTyp"), Qt::Key_Escape);
+        QTest::keyClick(okno->get(), Qt::Key_Escape);
+        QVERIFY(okno->get()->isVisible());
+        QCOMPARE(okno->pole("txtTyp")->text(), QStringLiteral("WPISANY"));
+        QVERIFY(!okno->zablokowane());
+        QCOMPARE(czytajPlik(QStringLiteral("katalog.dat")), fixture(3));
+    }
+
+    void mnemonics()
+    {
+        uruchom(fixture(3));
+        okno->przycisk("plcPrv")->click();
+        QTest::keyClick(okno->get(), Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(okno->get()->biezacy(), 3);
+        OpisOkna opis;
+        odpowiedzOknu(QMessageBox::No, &opis);
+        QTest::keyClick(okno->get(), Qt::Key_U, Qt::AltModifier);
+        QTRY_COMPARE(opis.tytul, QStringLiteral("Pytanie"));
+    }
+
+    void lockedFieldRefusesTyping()
+    {
+        uruchom(fixture(1));
+        QLineEdit *typ = okno->pole("txtTyp");
+        const QString przed = typ->text();
+        typ->setFocus();
+        QTest::keyClicks(typ, QStringLiteral("XYZ"));
+        QApplication::clipboard()->setText(QStringLiteral("WKLEJONY"));
+        QTest::keyClick(typ, Qt::Key_V, Qt::ControlModifier);
+        typ->selectAll();
+        QTest::keyClick(typ, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(typ, Qt::Key_Delete);
+        QCOMPARE(typ->text(), przed);
+        // Selecting and copying still work.
+        typ->selectAll();
+        QTest::keyClick(typ, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), przed);
+        QCOMPARE(czytajPlik(QStringLiteral("katalog.dat")), fixture(1));
+    }
+
+    void startUp_data()
+    {
+        QTest::addColumn<QString>("nazwa"); // empty: no file at all
+        QTest::addColumn<QByteArray>("dane");
+        QTest::addColumn<int>("ilosc");
+        QTest::addColumn<QString>("typ");
+        QTest::newRow("missing") << QString() << QByteArray() << 1 << "";
+        QTest::newRow("empty") << "katalog.dat" << QByteArray() << 1 << "";
+        QTest::newRow("three records") << "katalog.dat" << fixture(3) << 3 << "T3";
+        QTest::newRow("upper-case name") << "KATALOG.DAT" << fixture(2) << 2 << "T2";
+    }
+    void startUp()
+    {
+        QFETCH(QString, nazwa);
+        QFETCH(QByteArray, dane);
+        QFETCH(int, ilosc);
+        QFETCH(QString, typ);
+        if (!nazwa.isEmpty())
+            zapiszPlik(nazwa, dane);
+        QVERIFY(okno->uruchom());
+        QCOMPARE(wpisy(), QStringList{nazwa.isEmpty() ? QStringLiteral("katalog.dat") : nazwa});
+        QCOMPARE(okno->get()->ilosc(), ilosc);
+        QCOMPARE(okno->get()->biezacy(), ilosc);
+        QVERIFY(okno->zablokowane());
+        QCOMPARE(QApplication::focusWidget(), okno->pole("txtTyp"));
+        QCOMPARE(okno->pole("txtTyp")->text(), typ);
+        if (typ.isEmpty()) {
+            for (const char *n : {"txtPol", "txtTO", "txtZam", "txtTypObud"})
+                QCOMPARE(okno->pole(n)->text(), QString());
+            for (const char *n : {"txtIc", "txtVCB", "txtVCE", "txtVEB", "txtTemp", "txtFt", "txtCob", "txtPower", "txtHFE"})
+                QCOMPARE(okno->pole(n)->text(), QStringLiteral("0"));
+        }
+        QCOMPARE(czytajPlik(wpisy().front()), dane);
+    }
+
+    void startUpRefuses_data()
+    {
+        QTest::addColumn<QString>("przypadek");
+        QTest::addColumn<QString>("wKomunikacie");
+        QTest::newRow("two names differing in case") << "dwa" << "wielkością liter";
+        QTest::newRow("a directory") << "folder" << "katalog.dat";
+    }
+    void startUpRefuses()
+    {
+        QFETCH(QString, przypadek);
+        QFETCH(QString, wKomunikacie);
+        if (przypadek == "dwa") {
+            zapiszPlik(QStringLiteral("katalog.dat"), fixture(1));
+            zapiszPlik(QStringLiteral("Katalog.dat"), fixture(2));
+        } else {
+            QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
+        }
+        QVERIFY(!okno->uruchom());
+        QCOMPARE(okno->bledy.size(), 1);
+        QVERIFY2(okno->bledy.front().contains(wKomunikacie), qPrintable(okno->bledy.front()));
+        QVERIFY(!okno->get()->otwarty());
+    }
+
+    void recordShown()
+    {
+        katalog::Tranzystor r = przyklad(QStringLiteral("  AB"));
+        r.Ic = 0.5f;
+        r.HFE = -12;
+        QByteArray dane = bajty(r);
+        dane.replace(10, 6, QByteArray(6, '\0')); // Pol of zero bytes
+        uruchom(dane);
+        QCOMPARE(okno->pole("txtTyp")->text(), QStringLiteral("AB"));
+        QCOMPARE(okno->pole("txtPol")->text(), QString());
+        QCOMPARE(okno->pole("txtIc")->text(), QStringLiteral("0,5"));
+        QCOMPARE(okno->pole("txtHFE")->text(), QStringLiteral("-12"));
+        // Saving it back: the leading spaces are gone and the zero bytes become spaces.
+        okno->przycisk("plcSave")->click();
+        const QByteArray zapisany = czytajPlik(QStringLiteral("katalog.dat"));
+        QCOMPARE(zapisany.left(16), QByteArray("AB              "));
+        QCOMPARE(zapisany.mid(16), dane.mid(16));
+    }
+
+    void polishStandardButtons()
+    {
+        uruchom(fixture(1));
+        OpisOkna pytanie;
+        odpowiedzOknu(QMessageBox::No, &pytanie);
+        okno->przycisk("plcDel")->click();
+        QCOMPARE(pytanie.przyciski, (QStringList{"&Tak", "&Nie"}));
+        OpisOkna szukaj;
+        odpowiedzPytaniu(QString(), true, &szukaj);
+        okno->przycisk("plcZnajdz")->click();
+        QCOMPARE(szukaj.przyciski, (QStringList{"OK", "Anuluj"}));
+    }
+};
+
+QTEST_MAIN(tst_okno)
+#include "tst_okno.moc"
