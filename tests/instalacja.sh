@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The installed tree: the program, a menu entry that passes desktop-file-validate, and the
+# icon at every size the hicolor theme gets, with the scalable one.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail() { echo "FAIL: $*"; exit 1; }
+[ -x "$prefix/bin/zwd-edytor" ] || fail "bin/zwd-edytor missing"
+entry="$prefix/share/applications/zwd-edytor.desktop"
+[ -f "$entry" ] || fail "menu entry missing"
+desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
+grep -qx 'Exec=zwd-edytor' "$entry" || fail "Exec line"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+for size in 16x16 32x32 48x48 64x64 128x128; do
+  [ -f "$prefix/share/icons/hicolor/$size/apps/$icon.png" ] || fail "icon $size missing"
+done
+[ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "scalable icon missing"
+echo "PASS: installed tree complete"
