@@ -30,6 +30,9 @@ public:
     std::int32_t ilosc() const { return Ilosc; }
     const katalog::Tranzystor &rekord() const { return Rekord; }
     bool otwarty() const { return NrPliku.otwarty(); }
+    // False while the current record could not be read: the fields then show another
+    // record's values, and saving them is refused.
+    bool pokazany() const { return m_pokazany; }
 
     // Seams for tests. Every error goes through zglosBlad (by default a warning box); the
     // exit command ends through zakonczProgram (by default the event loop's exit).
@@ -74,7 +77,8 @@ private:
     void ustawBlokade(bool zablokowane);
     void dopasujCzcionke();
 
-    // Shows record Biezacy. False when it cannot be read; Rekord and the fields then stay.
+    // Shows record Biezacy. False when it cannot be read: Rekord and the fields then stay,
+    // locked, and cannot be saved as record Biezacy.
     bool PokazBiezacyRekord();
     // Makes record n current and shows it; on failure Biezacy stays as it was.
     bool przejdzDo(std::int32_t n);
@@ -113,4 +117,5 @@ private:
     std::int32_t Biezacy = 0;
     std::int32_t Ilosc = 0;
     katalog::Tranzystor Rekord;
+    bool m_pokazany = false;
 };

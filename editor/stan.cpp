@@ -42,9 +42,13 @@ bool frmKatalog::PokazBiezacyRekord()
 {
     katalog::Tranzystor r;
     if (const Status s = katalog::CzytajRekord(NrPliku, Biezacy, r); !s.ok()) {
-        PokazBlad(s);
+        m_pokazany = false;
+        ZabezpieczPola();
+        PokazBlad(s.komunikat() + QStringLiteral("\n\nPola pokazują inny rekord; nie można ich zapisać, "
+                                                 "dopóki rekord %1 nie zostanie odczytany.").arg(Biezacy));
         return false;
     }
+    m_pokazany = true;
     Rekord = r;
     for (const OpisPola &o : kPola) {
         QString tekst;
@@ -67,16 +71,24 @@ bool frmKatalog::PokazBiezacyRekord()
 bool frmKatalog::przejdzDo(std::int32_t n)
 {
     const std::int32_t poprzedni = Biezacy;
+    const bool bylPokazany = m_pokazany;
     Biezacy = n;
     if (PokazBiezacyRekord())
         return true;
+    // The fields still show the record we came from, which is current again.
     Biezacy = poprzedni;
+    m_pokazany = bylPokazany;
     return false;
 }
 
 frmKatalog::WynikZapisu frmKatalog::ZachowajBiezacyRekord()
 {
     WynikZapisu wynik;
+    if (!m_pokazany) {
+        wynik.status = Status::Blad(QStringLiteral("Rekord %1 nie został odczytany z pliku, więc pola "
+                                                   "nie pokazują jego zawartości").arg(Biezacy));
+        return wynik;
+    }
     katalog::Tranzystor nowy;
     for (int i = 0; i < int(std::size(kPola)); ++i) {
         const OpisPola &o = kPola[i];
