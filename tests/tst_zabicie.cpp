@@ -1,0 +1,206 @@
+// The process killed at every system call of a rewrite, and writes refused by a file-size
+// limit or a full tmpfs: the catalogue is always the old or the new version.
+
+#include "pomoc.h"
+#include "rewrite.h"
+#include "sysio.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace katalog;
+
+namespace {
+
+enum class Operacja { Zapis, ZapisZaKoncem, Nowy, Wstaw, Usun };
+
+// Runs one operation on the catalogue in the working directory, the way the window's
+// command does, with Ilosc = the file's count and the current record in the middle.
+Status wykonaj(Operacja op)
+{
+    PlikKatalogu plik;
+    Status s = OtworzKatalog(kNazwaKatalogu, plik);
+    std::int32_t ilosc = 0;
+    if (s.ok())
+        s = PoliczRekordy(plik, ilosc);
+    if (!s.ok())
+        return s;
+    const std::int32_t k = (ilosc + 1) / 2;
+    switch (op) {
+    case Operacja::Zapis: s = ZapiszRekord(plik, k, przyklad(QStringLiteral("ZAPIS"))); break;
+    case Operacja::ZapisZaKoncem: s = ZapiszRekord(plik, ilosc + 1, przyklad(QStringLiteral("ZA"))); break;
+    case Operacja::Nowy: s = ZapiszRekord(plik, ilosc + 1, PustyRekord()); break;
+    case Operacja::Wstaw: s = RozsunRekordy(plik, ilosc, k).status; break;
+    case Operacja::Usun: s = UsunRekord(plik, ilosc, k).status; break;
+    }
+    ZamknijKatalog(plik);
+    return s;
+}
+
+// Runs `dzialanie` in a child and returns its wait status. The child writes nothing of its
+// own: under a file-size limit even a test's log would fail.
+template <typename F>
+int wDziecku(F dzialanie)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(dzialanie());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+QStringList wpisyKatalogu(const char *nazwa)
+{
+    QStringList l;
+    for (const QString &w : wpisy())
+        if (w.compare(QLatin1String(nazwa), Qt::CaseInsensitive) == 0)
+            l << w;
+    return l;
+}
+
+} // namespace
+
+class tst_zabicie : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedAtEveryCall_data()
+    {
+        QTest::addColumn<bool>("rozsun");
+        QTest::newRow("delete") << false;
+        QTest::newRow("insert") << true;
+    }
+    void killedAtEveryCall()
+    {
+        QFETCH(bool, rozsun);
+        const int n = 100'000;
+        const QByteArray przed = fixture(n);
+        const std::int32_t k = n / 2;
+        const QByteArray po = rozsun ? przed.left(k * 73) + QByteArray(73, '\0') + przed.mid(k * 73)
+                                     : przed.left((k - 1) * 73) + przed.mid(k * 73);
+        int punkty = 0;
+        for (int zabij = 1;; ++zabij) {
+            FolderTestowy folder;
+            zapiszPlik(QStringLiteral("katalog.dat"), przed);
+            const int status = wDziecku([&] {
+                int wywolanie = 0;
+                sys::ustawPrzechwyt([&](const char *) {
+                    if (++wywolanie == zabij)
+                        ::kill(::getpid(), SIGKILL);
+                    return 0;
+                });
+                return wykonaj(rozsun ? Operacja::Wstaw : Operacja::Usun).ok() ? 0 : 1;
+            });
+            const bool zabity = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            QVERIFY2(zabity || (WIFEXITED(status) && WEXITSTATUS(status) == 0), qPrintable(QString::number(status)));
+
+            const QStringList katalogi = wpisyKatalogu("katalog.dat");
+            QCOMPARE(katalogi.size(), 1);
+            const QByteArray teraz = czytajPlik(katalogi.front());
+            QVERIFY2(teraz == przed || teraz == po, qPrintable(QStringLiteral("killed at call %1").arg(zabij)));
+            if (!zabity)
+                QCOMPARE(teraz, po);
+            // The next start opens it, and the next rewrite succeeds and leaves no copy.
+            PlikKatalogu plik;
+            QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
+            std::int32_t ilosc = 0;
+            QVERIFY(PoliczRekordy(plik, ilosc).ok());
+            QCOMPARE(qint64(ilosc) * 73, qint64(teraz.size()));
+            QVERIFY(UsunRekord(plik, ilosc, 1).status.ok());
+            ZamknijKatalog(plik);
+            QCOMPARE(wpisy(), QStringList{"KATALOG.DAT"});
+            QCOMPARE(czytajPlik(QStringLiteral("KATALOG.DAT")), teraz.mid(73));
+            if (!zabity)
+                break;
+            ++punkty;
+        }
+        QVERIFY(punkty > 10);
+        qInfo("killed at %d points", punkty);
+    }
+
+    // RLIMIT_FSIZE makes writes past the limit fail with EFBIG, as a full disk would.
+    void fileSizeLimit_data()
+    {
+        QTest::addColumn<int>("operacja");
+        QTest::addColumn<int>("limit"); // bytes
+        QTest::addColumn<bool>("udane");
+        const int dlugosc = 1000 * 73;
+        QTest::newRow("save in place fits") << int(Operacja::Zapis) << dlugosc << true;
+        QTest::newRow("save past the end") << int(Operacja::ZapisZaKoncem) << dlugosc << false;
+        QTest::newRow("new") << int(Operacja::Nowy) << dlugosc << false;
+        QTest::newRow("insert") << int(Operacja::Wstaw) << dlugosc << false;
+        QTest::newRow("delete") << int(Operacja::Usun) << dlugosc / 2 << false;
+    }
+    void fileSizeLimit()
+    {
+        QFETCH(int, operacja);
+        QFETCH(int, limit);
+        QFETCH(bool, udane);
+        FolderTestowy folder;
+        const QByteArray przed = fixture(1000);
+        zapiszPlik(QStringLiteral("katalog.dat"), przed);
+        const int status = wDziecku([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit r{rlim_t(limit), rlim_t(limit)};
+            if (::setrlimit(RLIMIT_FSIZE, &r) != 0)
+                return 3;
+            const Status s = wykonaj(Operacja(operacja));
+            return s.ok() ? 0 : s.blad() == EFBIG ? 1 : 2;
+        });
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), udane ? 0 : 1);
+        const QStringList katalogi = wpisyKatalogu("katalog.dat");
+        QCOMPARE(katalogi.size(), 1);
+        if (!udane)
+            QCOMPARE(czytajPlik(katalogi.front()), przed);
+        QVERIFY(wpisyKatalogu("katalog.tmp").isEmpty());
+        // Without the limit the same operation succeeds.
+        QVERIFY(wykonaj(Operacja(operacja)).ok());
+    }
+
+    // A real full file system: a small tmpfs filled to the last page.
+    void fullTmpfs()
+    {
+        FolderTestowy folder;
+        QVERIFY(QDir().mkdir(QStringLiteral("mnt")));
+        if (::mount("tmpfs", "mnt", "tmpfs", 0, "size=1m") != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1); the full-disk case runs as root")
+                                     .arg(powodSystemowy(errno))));
+        struct Odmontuj {
+            ~Odmontuj() { ::umount2("mnt", MNT_DETACH); }
+        } odmontuj;
+        QVERIFY(QDir::setCurrent(QStringLiteral("mnt")));
+        const QByteArray przed = fixture(4096); // 73 pages exactly, so a new record needs a page
+        zapiszPlik(QStringLiteral("katalog.dat"), przed);
+        {
+            QFile wypelniacz(QStringLiteral("wypelniacz"));
+            QVERIFY(wypelniacz.open(QIODevice::WriteOnly));
+            const QByteArray strona(4096, 'w');
+            while (wypelniacz.write(strona) == strona.size() && wypelniacz.flush()) {
+            }
+        }
+        for (Operacja op : {Operacja::ZapisZaKoncem, Operacja::Nowy, Operacja::Wstaw, Operacja::Usun}) {
+            const Status s = wykonaj(op);
+            QVERIFY2(!s.ok(), qPrintable(QString::number(int(op))));
+            QCOMPARE(s.blad(), ENOSPC);
+            const QStringList katalogi = wpisyKatalogu("katalog.dat");
+            QCOMPARE(katalogi.size(), 1);
+            QCOMPARE(czytajPlik(katalogi.front()), przed);
+            QVERIFY(wpisyKatalogu("katalog.tmp").isEmpty());
+        }
+        QVERIFY(wykonaj(Operacja::Zapis).ok()); // in place needs no new space
+        QVERIFY(QFile::remove(QStringLiteral("wypelniacz")));
+        QVERIFY(wykonaj(Operacja::Usun).ok());
+        QVERIFY(QDir::setCurrent(folder.sciezka()));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_zabicie)
+#include "tst_zabicie.moc"
