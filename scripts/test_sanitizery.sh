@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the suite with -fsanitize=address,undefined into build-asan/ and runs it: any
+# sanitizer report fails the test that caused it.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wspolne.sh"
+zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" xvfb xdotool desktop-file-utils
+zbuduj "$ZWD_ZRODLA/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZWD_SANITIZE=ON
+cd "$ZWD_ZRODLA/build-asan"
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
+export LSAN_OPTIONS=suppressions="$ZWD_ZRODLA/scripts/lsan.supp"
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
