@@ -106,23 +106,43 @@ void BM_SzukanieBezTrafienia(benchmark::State &state)
     katalog::ZamknijKatalog(plik);
 }
 
+void trwalaKopia(const std::string &z, const std::string &na, char *bufor)
+{
+    const int we = ::open(z.c_str(), O_RDONLY);
+    const int wy = ::open(na.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ssize_t n;
+    while ((n = ::read(we, bufor, kBlok)) > 0)
+        if (::write(wy, bufor, size_t(n)) != n)
+            std::abort();
+    ::fsync(wy);
+    ::close(wy);
+    ::close(we);
+}
+
 void BM_TrwalaKopia(benchmark::State &state)
 {
-    const std::string z = g_folder + "/przepisz/katalog.dat", na = g_folder + "/przepisz/kopia";
+    const std::string z = g_folder + "/przepisz/KATALOG.DAT", na = g_folder + "/przepisz/kopia";
     auto bufor = std::make_unique<char[]>(kBlok);
     for (auto _ : state) {
-        const int we = ::open(z.c_str(), O_RDONLY);
-        const int wy = ::open(na.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ssize_t n;
-        while ((n = ::read(we, bufor.get(), kBlok)) > 0)
-            if (::write(wy, bufor.get(), size_t(n)) != n)
-                std::abort();
-        ::fsync(wy);
-        ::close(wy);
-        ::close(we);
+        trwalaKopia(z, na, bufor.get());
         state.PauseTiming();
         ::unlink(na.c_str());
         state.ResumeTiming();
+    }
+}
+
+// Beyond the table: the same copy put in the file's place, which also frees the replaced
+// file's blocks, as every rewrite must.
+void BM_TrwalaZamiana(benchmark::State &state)
+{
+    const std::string folder = g_folder + "/przepisz", z = folder + "/KATALOG.DAT", na = folder + "/kopia";
+    auto bufor = std::make_unique<char[]>(kBlok);
+    for (auto _ : state) {
+        trwalaKopia(z, na, bufor.get());
+        ::rename(na.c_str(), z.c_str());
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        ::fsync(dir);
+        ::close(dir);
     }
 }
 
@@ -190,8 +210,8 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
-            czasy[r.benchmark_name()] = r.GetAdjustedRealTime();
-            jednostki[r.benchmark_name()] = benchmark::GetTimeUnitString(r.time_unit);
+            czasy[r.run_name.function_name] = r.GetAdjustedRealTime();
+            jednostki[r.run_name.function_name] = benchmark::GetTimeUnitString(r.time_unit);
             for (const auto &[nazwa, licznik] : r.counters)
                 liczniki[nazwa] = licznik.value;
         }
@@ -207,6 +227,8 @@ public:
         wiersz("search miss (read 1 MiB blocks)", "BM_SzukanieBezTrafienia", "BM_OdczytPliku");
         wiersz("delete (durable copy)", "BM_Usuniecie", "BM_TrwalaKopia");
         wiersz("insert (durable copy)", "BM_Wstawienie", "BM_TrwalaKopia");
+        wiersz("delete (durable replacement)", "BM_Usuniecie", "BM_TrwalaZamiana");
+        wiersz("insert (durable replacement)", "BM_Wstawienie", "BM_TrwalaZamiana");
         wiersz("start-up, 4M records (empty)", "BM_StartDuzy", "BM_StartPusty");
         const double spoczynek = liczniki["spoczynek_KiB"];
         std::printf("%-34s %11.0f KiB %8.0f KiB  +%.0f KiB\n", "peak memory, search (at rest)",
@@ -225,9 +247,10 @@ private:
 
 BENCHMARK(BM_OdczytPliku)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SzukanieBezTrafienia)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_TrwalaKopia)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Usuniecie)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Wstawienie)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Usuniecie)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TrwalaKopia)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Wstawienie)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TrwalaZamiana)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartDuzy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_StartPusty)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Pamiec)->Iterations(1);
@@ -242,7 +265,7 @@ int main(int argc, char **argv)
         QDir(folder.path()).mkdir(QString::fromLatin1(p));
     std::fprintf(stderr, "generating %d and %d records in %s\n", kDoSzukania, kDoPrzepisania, g_folder.c_str());
     napisz(g_folder + "/szukaj/katalog.dat", kDoSzukania);
-    napisz(g_folder + "/przepisz/katalog.dat", kDoPrzepisania);
+    napisz(g_folder + "/przepisz/KATALOG.DAT", kDoPrzepisania);
     napisz(g_folder + "/pusty/katalog.dat", 0);
 
     benchmark::Initialize(&argc, argv);

@@ -20,15 +20,16 @@ Status bladKopii(int blad)
     return Status::Blad(QStringLiteral("Nie można skopiować katalogu do pliku %1").arg(tmp()), blad);
 }
 
-// Copies bytes [od, do) of `zrodlo` to `cel` at `celOd`, with a 1 MiB buffer, for file
-// systems where copy_file_range cannot be used.
+// Copies bytes [od, do) of `zrodlo` to `cel` at `celOd` through a 1 MiB buffer. (On ext4,
+// copy_file_range measured slower here: the fsync after it takes half as long again.)
 int kopiujBuforem(int zrodlo, std::int64_t od, std::int64_t doo, int cel, std::int64_t celOd,
                   std::unique_ptr<unsigned char[]> &bufor)
 {
     if (!bufor)
         bufor = std::make_unique<unsigned char[]>(kBlok);
     while (od < doo) {
-        const std::int64_t ile = std::min<std::int64_t>(doo - od, kBlok);
+        // Writes end on block boundaries of the copy, so that whole pages are written.
+        const std::int64_t ile = std::min<std::int64_t>(doo - od, kBlok - celOd % std::int64_t(kBlok));
         const ssize_t n = sys::pread(zrodlo, bufor.get(), size_t(ile), off_t(od));
         if (n < 0 && errno == EINTR)
             continue;
@@ -49,33 +50,10 @@ int kopiujBuforem(int zrodlo, std::int64_t od, std::int64_t doo, int cel, std::i
     return 0;
 }
 
-// Copies one run of whole records. copy_file_range lets the kernel move the data (or share
-// it, on file systems that can); where it refuses, the buffer does it.
-int kopiujZakres(int zrodlo, std::int64_t od, std::int64_t doo, int cel, std::int64_t celOd,
-                 bool &jadro, std::unique_ptr<unsigned char[]> &bufor)
-{
-    while (jadro && od < doo) {
-        off_t z = off_t(od), na = off_t(celOd);
-        const ssize_t n = sys::copy_file_range(zrodlo, &z, cel, &na, size_t(doo - od), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-            jadro = false;
-            break;
-        }
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return 0;
-        od += n, celOd += n;
-    }
-    return od < doo ? kopiujBuforem(zrodlo, od, doo, cel, celOd, bufor) : 0;
-}
-
 // Copies bytes [od, do) of the catalogue, clipped to its length. Holes of a sparse catalogue
 // stay holes: the copy is new and empty, so skipping them leaves the same zeros.
 int kopiuj(int zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t doo, int cel,
-           std::int64_t celOd, bool &jadro, std::unique_ptr<unsigned char[]> &bufor)
+           std::int64_t celOd, std::unique_ptr<unsigned char[]> &bufor)
 {
     doo = std::min(doo, dlugosc);
     while (od < doo) {
@@ -92,7 +70,7 @@ int kopiuj(int zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t doo, 
         dziura = std::min(dziura, doo);
         if (dane >= doo)
             return 0;
-        if (const int blad = kopiujZakres(zrodlo, dane, dziura, cel, celOd + (dane - od), jadro, bufor))
+        if (const int blad = kopiujBuforem(zrodlo, dane, dziura, cel, celOd + (dane - od), bufor))
             return blad;
         celOd += dziura - od;
         od = dziura;
@@ -185,14 +163,13 @@ WynikPrzepisania przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     // Records 1 ... k - 1 (delete) or 1 ... k (insert) stay where they are; the rest move
     // down or up by one. Bytes past the catalogue's end read as zeros, which the final
     // length supplies.
-    bool jadro = true;
     std::unique_ptr<unsigned char[]> bufor;
     const std::int64_t przed = rozsun ? k : k - 1;
     const std::int64_t doKonca = rozsun ? (k < n ? n + 1 : n) : n - 1;
-    int blad = kopiuj(plik.fd, katalog.st_size, 0, przed * kRekord, cel, 0, jadro, bufor);
+    int blad = kopiuj(plik.fd, katalog.st_size, 0, przed * kRekord, cel, 0, bufor);
     if (blad == 0)
         blad = kopiuj(plik.fd, katalog.st_size, std::int64_t(k) * kRekord, n * kRekord, cel,
-                      (rozsun ? k + 1 : k - 1) * kRekord, jadro, bufor);
+                      (rozsun ? k + 1 : k - 1) * kRekord, bufor);
     if (blad == 0 && sys::ftruncate(cel, off_t(doKonca * kRekord)) != 0)
         blad = errno;
     if (blad != 0)

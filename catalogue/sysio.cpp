@@ -97,11 +97,6 @@ off_t lseek(int fd, off_t pozycja, int skad)
     return odmowa("lseek") ? -1 : ::lseek(fd, pozycja, skad);
 }
 
-ssize_t copy_file_range(int fdz, off_t *pozz, int fdna, off_t *pozna, size_t ile, unsigned flagi)
-{
-    return odmowa("copy_file_range") ? -1 : ::copy_file_range(fdz, pozz, fdna, pozna, ile, flagi);
-}
-
 int czytajKatalog(const char *sciezka, std::vector<std::string> &nazwy)
 {
     if (odmowa("czytajKatalog"))

@@ -33,7 +33,6 @@ int unlinkat(int dirfd, const char *sciezka, int flagi);
 int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi);
 int linkat(int zdir, const char *z, int nadir, const char *na, int flagi);
 off_t lseek(int fd, off_t pozycja, int skad);
-ssize_t copy_file_range(int fdz, off_t *pozz, int fdna, off_t *pozna, size_t ile, unsigned flagi);
 // Names of all entries of a directory except "." and "..".
 int czytajKatalog(const char *sciezka, std::vector<std::string> &nazwy);
 
