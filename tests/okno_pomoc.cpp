@@ -27,6 +27,12 @@ bool OknoTestowe::uruchom()
     return QTest::qWaitForWindowActive(okno.get());
 }
 
+bool OknoTestowe::uruchom(const QByteArray &katalog)
+{
+    zapiszPlik(QStringLiteral("katalog.dat"), katalog);
+    return uruchom();
+}
+
 QLineEdit *OknoTestowe::pole(const char *nazwa) const { return okno->findChild<QLineEdit *>(QLatin1String(nazwa)); }
 
 QPushButton *OknoTestowe::przycisk(const char *nazwa) const

@@ -21,6 +21,8 @@ public:
     // Creates the window and runs its start-up in the current directory; shows it when the
     // start-up succeeds.
     bool uruchom();
+    // The same on a catalogue katalog.dat written with `katalog` first.
+    bool uruchom(const QByteArray &katalog);
     frmKatalog *operator->() const { return okno.get(); }
     frmKatalog *get() const { return okno.get(); }
 

@@ -74,3 +74,19 @@ QStringList wpisy()
     l.sort();
     return l;
 }
+
+QStringList wpisyBezWielkosci(const char *nazwa)
+{
+    QStringList l;
+    for (const QString &w : wpisy())
+        if (w.compare(QLatin1String(nazwa), Qt::CaseInsensitive) == 0)
+            l << w;
+    return l;
+}
+
+katalog::Tranzystor zBajtow(const QByteArray &rekord)
+{
+    katalog::RekordBajty b{};
+    std::copy_n(rekord.begin(), std::min<qsizetype>(rekord.size(), qsizetype(b.size())), b.begin());
+    return katalog::Dekoduj(b);
+}

@@ -35,3 +35,7 @@ QByteArray czytajPlik(const QString &nazwa);
 void zapiszPlik(const QString &nazwa, const QByteArray &dane);
 // The names in the working directory, sorted.
 QStringList wpisy();
+// Those of them that equal `nazwa` ignoring case.
+QStringList wpisyBezWielkosci(const char *nazwa);
+// A record as decoded from up to 73 bytes, the missing ones read as zeros.
+katalog::Tranzystor zBajtow(const QByteArray &rekord);

@@ -50,14 +50,6 @@ QPair<int, int> stan(Polecenie p, bool wykonane)
     }
 }
 
-QStringList wpisyKatalogu(const char *nazwa)
-{
-    QStringList l;
-    for (const QString &w : wpisy())
-        if (w.compare(QLatin1String(nazwa), Qt::CaseInsensitive) == 0)
-            l << w;
-    return l;
-}
 
 } // namespace
 
@@ -127,13 +119,13 @@ private slots:
             const QString kontekst = QStringLiteral("call %1").arg(k);
 
             // One catalogue, old or new, byte for byte.
-            const QStringList katalogi = wpisyKatalogu("katalog.dat");
+            const QStringList katalogi = wpisyBezWielkosci("katalog.dat");
             QCOMPARE(katalogi.size(), 1);
             const QByteArray teraz = czytajPlik(katalogi.front());
             const bool wykonane = teraz == nowy(p) && teraz != stary();
             QVERIFY2(teraz == stary() || wykonane, qPrintable(kontekst));
             if (!trwale)
-                QVERIFY2(wpisyKatalogu("katalog.tmp").isEmpty(), qPrintable(kontekst));
+                QVERIFY2(wpisyBezWielkosci("katalog.tmp").isEmpty(), qPrintable(kontekst));
             if (trafiony && !wykonane)
                 QVERIFY2(!okno.bledy.isEmpty(), qPrintable(kontekst));
             if (!trafiony)
@@ -156,15 +148,8 @@ private slots:
                 if (p == Polecenie::Nowy && wykonane && trafiony)
                     oczekiwany.second = 3;
                 QCOMPARE(qMakePair(okno->ilosc(), okno->biezacy()), oczekiwany);
-                if (okno->pokazany()) {
-                    QByteArray r = rekordZ(teraz, okno->biezacy());
-                    r += QByteArray(73 - r.size(), '\0');
-                    QCOMPARE(bajty(okno->rekord()), bajty(katalog::Dekoduj([&] {
-                        katalog::RekordBajty b;
-                        std::copy(r.begin(), r.end(), b.begin());
-                        return b;
-                    }())));
-                }
+                if (okno->pokazany())
+                    QCOMPARE(okno->rekord(), zBajtow(rekordZ(teraz, okno->biezacy())));
             }
 
             // The next command works: show a record again and save it.
@@ -174,7 +159,7 @@ private slots:
             okno.przycisk("plcSave")->click();
             QCOMPARE(okno.bledy.size(), bledy);
             QVERIFY(okno->pokazany());
-            const QString nazwa = wpisyKatalogu("katalog.dat").front();
+            const QString nazwa = wpisyBezWielkosci("katalog.dat").front();
             QCOMPARE(rekordZ(czytajPlik(nazwa), okno->biezacy()), bajty(okno->rekord()));
             if (!trafiony)
                 break; // the command ran to its end before call k

@@ -17,11 +17,6 @@ class tst_okno : public QObject
     std::unique_ptr<FolderTestowy> folder;
     std::unique_ptr<OknoTestowe> okno;
 
-    void uruchom(const QByteArray &katalog)
-    {
-        zapiszPlik(QStringLiteral("katalog.dat"), katalog);
-        QVERIFY(okno->uruchom());
-    }
 
 private slots:
     void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
@@ -39,7 +34,7 @@ private slots:
 
     void window()
     {
-        uruchom(fixture(1));
+        QVERIFY(okno->uruchom(fixture(1)));
         QCOMPARE(okno->get()->windowTitle(), QStringLiteral("Zbiorowid - EDYTOR"));
         QCOMPARE(okno->get()->size(), QSize(257, 306));
         QCOMPARE(okno->get()->minimumSize(), okno->get()->maximumSize());
@@ -84,7 +79,7 @@ private slots:
         QFETCH(QRect, twipy);
         QFETCH(int, maxLength);
         QFETCH(QString, podpis);
-        uruchom(fixture(1));
+        QVERIFY(okno->uruchom(fixture(1)));
         QLineEdit *p = okno->pole(qPrintable(nazwa));
         QVERIFY(p);
         QCOMPARE(p->toolTip(), podpowiedz);
@@ -127,7 +122,7 @@ private slots:
         QFETCH(QString, tekst);
         QFETCH(QRect, twipy);
         QFETCH(int, wyrownanie);
-        uruchom(fixture(1));
+        QVERIFY(okno->uruchom(fixture(1)));
         QLabel *l = okno->get()->findChild<QLabel *>(nazwa);
         QVERIFY(l);
         QCOMPARE(l->text(), tekst);
@@ -166,7 +161,7 @@ private slots:
         QFETCH(QString, tekst);
         QFETCH(QRect, twipy);
         QFETCH(QKeySequence, klawisz);
-        uruchom(fixture(1));
+        QVERIFY(okno->uruchom(fixture(1)));
         QPushButton *b = okno->przycisk(qPrintable(nazwa));
         QVERIFY(b);
         QCOMPARE(b->text(), tekst);
@@ -177,7 +172,7 @@ private slots:
 
     void tabOrderAndFirstFocus()
     {
-        uruchom(fixture(1));
+        QVERIFY(okno->uruchom(fixture(1)));
         const QStringList kolejnosc = {"txtTyp", "txtPol", "txtTO", "txtIc", "txtVCB", "txtVCE", "txtVEB",
                                        "txtTemp", "txtFt", "txtCob", "txtZam", "txtPower", "txtHFE", "txtTypObud",
                                        "plcEdit", "plcSave", "plcNew", "plcIns", "plcDel", "plcZnajdz", "plcPrv",
@@ -206,7 +201,7 @@ private slots:
     {
         QFETCH(bool, odblokuj);
         QFETCH(QString, pole);
-        uruchom(fixture(2));
+        QVERIFY(okno->uruchom(fixture(2)));
         if (odblokuj) {
             okno->przycisk("plcEdit")->click();
             okno->pole(qPrintable(pole))->setText(QStringLiteral("7"));
@@ -224,7 +219,7 @@ private slots:
 
     void enterOnAButtonPressesIt()
     {
-        uruchom(fixture(3));
+        QVERIFY(okno->uruchom(fixture(3)));
         okno->przycisk("plcPrv")->setFocus();
         QTest::keyClick(okno->przycisk("plcPrv"), Qt::Key_Return);
         QCOMPARE(okno->get()->biezacy(), 2);
@@ -233,7 +228,7 @@ private slots:
 
     void escapeDoesNothing()
     {
-        uruchom(fixture(3));
+        QVERIFY(okno->uruchom(fixture(3)));
         okno->przycisk("plcEdit")->click();
         okno->pole("txtTyp")->setText(QStringLiteral("WPISANY"));
         QTest::keyClick(okno->pole("txtTyp"), Qt::Key_Escape);
@@ -246,7 +241,7 @@ private slots:
 
     void mnemonics()
     {
-        uruchom(fixture(3));
+        QVERIFY(okno->uruchom(fixture(3)));
         okno->przycisk("plcPrv")->click();
         QTest::keyClick(okno->get(), Qt::Key_A, Qt::AltModifier);
         QTRY_COMPARE(okno->get()->biezacy(), 3);
@@ -258,7 +253,7 @@ private slots:
 
     void lockedFieldRefusesTyping()
     {
-        uruchom(fixture(1));
+        QVERIFY(okno->uruchom(fixture(1)));
         QLineEdit *typ = okno->pole("txtTyp");
         const QString przed = typ->text();
         typ->setFocus();
@@ -341,7 +336,7 @@ private slots:
         r.HFE = -12;
         QByteArray dane = bajty(r);
         dane.replace(10, 6, QByteArray(6, '\0')); // Pol of zero bytes
-        uruchom(dane);
+        QVERIFY(okno->uruchom(dane));
         QCOMPARE(okno->pole("txtTyp")->text(), QStringLiteral("AB"));
         QCOMPARE(okno->pole("txtPol")->text(), QString());
         QCOMPARE(okno->pole("txtIc")->text(), QStringLiteral("0,5"));
@@ -355,7 +350,7 @@ private slots:
 
     void polishStandardButtons()
     {
-        uruchom(fixture(1));
+        QVERIFY(okno->uruchom(fixture(1)));
         OpisOkna pytanie;
         odpowiedzOknu(QMessageBox::No, &pytanie);
         okno->przycisk("plcDel")->click();

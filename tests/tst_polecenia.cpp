@@ -17,11 +17,6 @@ class tst_polecenia : public QObject
     std::unique_ptr<FolderTestowy> folder;
     std::unique_ptr<OknoTestowe> okno;
 
-    void uruchom(const QByteArray &katalog)
-    {
-        zapiszPlik(QStringLiteral("katalog.dat"), katalog);
-        QVERIFY(okno->uruchom());
-    }
     QByteArray plik() const { return czytajPlik(wpisy().front()); }
     frmKatalog *w() const { return okno->get(); }
 
@@ -42,7 +37,7 @@ private slots:
 
     void editUnlocksAndFocusesType()
     {
-        uruchom(fixture(2));
+        QVERIFY(okno->uruchom(fixture(2)));
         okno->przycisk("plcEdit")->setFocus();
         okno->przycisk("plcEdit")->click();
         for (QLineEdit *p : okno->pola())
@@ -52,7 +47,7 @@ private slots:
 
     void saveKeepsTextAsTyped()
     {
-        uruchom(fixture(2));
+        QVERIFY(okno->uruchom(fixture(2)));
         okno->przycisk("plcEdit")->click();
         okno->pole("txtTyp")->setText(QStringLiteral(" BC107"));
         okno->pole("txtIc")->setText(QStringLiteral("1,50"));
@@ -68,14 +63,14 @@ private slots:
         r.Ic = 1.5f;
         r.HFE = 12;
         QCOMPARE(plik(), fixture(1) + bajty(r));
-        QCOMPARE(w()->rekord(), katalog::Dekoduj([&] { katalog::RekordBajty b; katalog::Koduj(r, b); return b; }()));
+        QCOMPARE(w()->rekord(), zBajtow(bajty(r)));
     }
 
     void saveWhileLockedWritesWhatIsShown()
     {
         Tranzystor r = przyklad(QStringLiteral("BC107"));
         r.Ft = 1.23456789f;
-        uruchom(bajty(r));
+        QVERIFY(okno->uruchom(bajty(r)));
         QCOMPARE(okno->pole("txtFt")->text(), QStringLiteral("1,234568")); // longer than the field's 6
         okno->przycisk("plcSave")->click();
         r.Ft = 1.234568f;
@@ -110,7 +105,7 @@ private slots:
         QFETCH(QString, pole);
         QFETCH(QString, tekst);
         QFETCH(QString, podpis);
-        uruchom(fixture(2));
+        QVERIFY(okno->uruchom(fixture(2)));
         const Tranzystor przed = w()->rekord();
         okno->przycisk("plcEdit")->click();
         okno->pole("txtTyp")->setText(QStringLiteral("NOWY TYP"));
@@ -141,7 +136,7 @@ private slots:
     {
         Tranzystor dlugi = przyklad(QStringLiteral("DLUGI"));
         dlugi.Ft = 12345678.0f; // shown whole, longer than its field allows typing
-        uruchom(bajty(dlugi) + fixture(1));
+        QVERIFY(okno->uruchom(bajty(dlugi) + fixture(1)));
         okno->przycisk("plcPrv")->click();
         QCOMPARE(okno->pole("txtFt")->text(), QStringLiteral("1,234568E+07"));
         okno->przycisk("plcNext")->click();
@@ -178,7 +173,7 @@ private slots:
 
     void editThenNextLosesTheTyping()
     {
-        uruchom(fixture(3));
+        QVERIFY(okno->uruchom(fixture(3)));
         okno->przycisk("plcPrv")->click();
         okno->przycisk("plcEdit")->click();
         okno->pole("txtTyp")->setText(QStringLiteral("ZGUBIONY"));
@@ -196,7 +191,7 @@ private slots:
     void failedWritesKeepEverything()
     {
         QFETCH(QString, polecenie);
-        uruchom(fixture(3));
+        QVERIFY(okno->uruchom(fixture(3)));
         okno->przycisk("plcEdit")->click();
         okno->pole("txtZam")->setText(QStringLiteral("WPISANE"));
         const QStringList teksty = okno->teksty();
@@ -232,7 +227,7 @@ private slots:
         QFETCH(QStringList, polecenia);
         QFETCH(int, biezacy);
         QFETCH(int, sygnaly);
-        uruchom(fixture(ilosc));
+        QVERIFY(okno->uruchom(fixture(ilosc)));
         for (const QString &p : polecenia)
             okno->przycisk(qPrintable(p))->click();
         QCOMPARE(w()->biezacy(), biezacy);
@@ -245,7 +240,7 @@ private slots:
 
     void typingSurvivesTheBeep()
     {
-        uruchom(fixture(3));
+        QVERIFY(okno->uruchom(fixture(3)));
         okno->przycisk("plcEdit")->click();
         okno->pole("txtPol")->setText(QStringLiteral("XYZ"));
         okno->przycisk("plcNext")->click();
@@ -269,8 +264,8 @@ private slots:
     {
         QFETCH(QString, odpowiedz);
         QFETCH(int, biezacy);
-        uruchom(fixture(3) + bajty(przyklad(QStringLiteral("DUP"), 4)) + bajty(przyklad(QStringLiteral("DUP"), 5))
-                + bajty(przyklad(QStringLiteral("T6"), 6)));
+        QVERIFY(okno->uruchom(fixture(3) + bajty(przyklad(QStringLiteral("DUP"), 4))
+                              + bajty(przyklad(QStringLiteral("DUP"), 5)) + bajty(przyklad(QStringLiteral("T6"), 6))));
         okno->przycisk("plcEdit")->click();
         OpisOkna pytanie, brak;
         odpowiedzPytaniu(odpowiedz, odpowiedz.isEmpty(), &pytanie);
@@ -295,7 +290,7 @@ private slots:
 
     void information()
     {
-        uruchom(fixture(2));
+        QVERIFY(okno->uruchom(fixture(2)));
         okno->przycisk("plcEdit")->click();
         OpisOkna info;
         odpowiedzOknu(QMessageBox::Ok, &info);
@@ -316,7 +311,7 @@ private slots:
 
     void exitClosesTheCatalogue()
     {
-        uruchom(fixture(2));
+        QVERIFY(okno->uruchom(fixture(2)));
         okno->przycisk("plcEdit")->click();
         okno->pole("txtTyp")->setText(QStringLiteral("NIEZAPISANY"));
         okno->przycisk("plcKoniec")->click();
@@ -328,7 +323,7 @@ private slots:
 
     void closingTheWindowClosesTheCatalogue()
     {
-        uruchom(fixture(2));
+        QVERIFY(okno->uruchom(fixture(2)));
         QVERIFY(w()->close());
         QVERIFY(!w()->otwarty());
         QCOMPARE(plik(), fixture(2));
@@ -336,7 +331,7 @@ private slots:
 
     void deleteQuestion()
     {
-        uruchom(fixture(2));
+        QVERIFY(okno->uruchom(fixture(2)));
         gdyOknoModalne([](QWidget *pytanie) {
             auto *box = qobject_cast<QMessageBox *>(pytanie);
             QVERIFY(box);
@@ -381,7 +376,7 @@ private slots:
         QFETCH(int, ilosc);
         QFETCH(int, biezacy);
         QFETCH(bool, zablokowane);
-        uruchom(fixture(5));
+        QVERIFY(okno->uruchom(fixture(5)));
         while (w()->biezacy() > start)
             okno->przycisk("plcPrv")->click();
         for (const QString &k : kroki) {
@@ -396,18 +391,12 @@ private slots:
         QCOMPARE(w()->biezacy(), biezacy);
         QCOMPARE(okno->zablokowane(), zablokowane);
         QCOMPARE(w()->focusWidget(), okno->pole("txtTyp"));
-        QByteArray pokazany = rekordZ(wynik, biezacy);
-        pokazany += QByteArray(73 - pokazany.size(), '\0');
-        QCOMPARE(bajty(w()->rekord()), pokazany.isEmpty() ? bajty(Tranzystor()) : bajty(katalog::Dekoduj([&] {
-            katalog::RekordBajty b;
-            std::copy(pokazany.begin(), pokazany.end(), b.begin());
-            return b;
-        }())));
+        QCOMPARE(w()->rekord(), zBajtow(rekordZ(wynik, biezacy)));
     }
 
     void deleteTheOnlyRecord()
     {
-        uruchom(fixture(1));
+        QVERIFY(okno->uruchom(fixture(1)));
         odpowiedzOknu(QMessageBox::Yes);
         okno->przycisk("plcDel")->click();
         QCOMPARE(wpisy(), QStringList{"KATALOG.DAT"});
@@ -420,7 +409,7 @@ private slots:
 
     void insertThenSave()
     {
-        uruchom(fixture(5));
+        QVERIFY(okno->uruchom(fixture(5)));
         okno->przycisk("plcIns")->click(); // behind the last: the file stays as it was
         QCOMPARE(plik(), fixture(5));
         okno->pole("txtTyp")->setText(QStringLiteral("SZOSTY"));
@@ -432,7 +421,7 @@ private slots:
 
     void failedRewriteChangesNothing()
     {
-        uruchom(fixture(5));
+        QVERIFY(okno->uruchom(fixture(5)));
         okno->przycisk("plcPrv")->click();
         katalog::sys::ustawPrzechwyt([](const char *w) { return qstrcmp(w, "fsync") ? 0 : EIO; });
         okno->przycisk("plcIns")->click();

@@ -55,14 +55,6 @@ int wDziecku(F dzialanie)
     return status;
 }
 
-QStringList wpisyKatalogu(const char *nazwa)
-{
-    QStringList l;
-    for (const QString &w : wpisy())
-        if (w.compare(QLatin1String(nazwa), Qt::CaseInsensitive) == 0)
-            l << w;
-    return l;
-}
 
 } // namespace
 
@@ -101,7 +93,7 @@ private slots:
             const bool zabity = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             QVERIFY2(zabity || (WIFEXITED(status) && WEXITSTATUS(status) == 0), qPrintable(QString::number(status)));
 
-            const QStringList katalogi = wpisyKatalogu("katalog.dat");
+            const QStringList katalogi = wpisyBezWielkosci("katalog.dat");
             QCOMPARE(katalogi.size(), 1);
             const QByteArray teraz = czytajPlik(katalogi.front());
             QVERIFY2(teraz == przed || teraz == po, qPrintable(QStringLiteral("killed at call %1").arg(zabij)));
@@ -156,11 +148,11 @@ private slots:
         });
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), udane ? 0 : 1);
-        const QStringList katalogi = wpisyKatalogu("katalog.dat");
+        const QStringList katalogi = wpisyBezWielkosci("katalog.dat");
         QCOMPARE(katalogi.size(), 1);
         if (!udane)
             QCOMPARE(czytajPlik(katalogi.front()), przed);
-        QVERIFY(wpisyKatalogu("katalog.tmp").isEmpty());
+        QVERIFY(wpisyBezWielkosci("katalog.tmp").isEmpty());
         // Without the limit the same operation succeeds.
         QVERIFY(wykonaj(Operacja(operacja)).ok());
     }
@@ -190,10 +182,10 @@ private slots:
             const Status s = wykonaj(op);
             QVERIFY2(!s.ok(), qPrintable(QString::number(int(op))));
             QCOMPARE(s.blad(), ENOSPC);
-            const QStringList katalogi = wpisyKatalogu("katalog.dat");
+            const QStringList katalogi = wpisyBezWielkosci("katalog.dat");
             QCOMPARE(katalogi.size(), 1);
             QCOMPARE(czytajPlik(katalogi.front()), przed);
-            QVERIFY(wpisyKatalogu("katalog.tmp").isEmpty());
+            QVERIFY(wpisyBezWielkosci("katalog.tmp").isEmpty());
         }
         QVERIFY(wykonaj(Operacja::Zapis).ok()); // in place needs no new space
         QVERIFY(QFile::remove(QStringLiteral("wypelniacz")));
