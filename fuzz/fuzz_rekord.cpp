@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *dane, size_t ile)
     const QString tekst = QString::fromUtf8(reinterpret_cast<const char *>(dane), qsizetype(ile));
     if (const auto f = konwersje::CzytajSingle(tekst, loc))
         sprawdz(std::isfinite(*f));
-    if (const auto h = konwersje::CzytajHFE(tekst, loc))
-        sprawdz(*h >= -32768 && *h <= 32767);
+    if (const auto h = konwersje::CzytajHFE(tekst, loc)) // what was read shows back as itself
+        sprawdz(konwersje::CzytajHFE(konwersje::PokazHFE(*h), loc) == h);
     unsigned char pole[katalog::uklad::kZamSize + 1];
     pole[katalog::uklad::kZamSize] = 0xA5;
     katalog::KodujTekst(tekst, pole, katalog::uklad::kZamSize);
