@@ -1,5 +1,6 @@
 #include "status.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace katalog {
@@ -21,6 +22,34 @@ QString Status::komunikat() const
 
 QString powodSystemowy(int blad)
 {
+    // The reasons a catalogue operation meets in practice, in Polish whatever the system's
+    // language; the rest as the C library words them.
+    struct Powod {
+        int blad;
+        const char *tekst;
+    };
+    static constexpr Powod kPowody[] = {
+        {ENOSPC, "brak miejsca na dysku"},
+        {EDQUOT, "przekroczony przydział miejsca na dysku"},
+        {EFBIG, "plik byłby za duży"},
+        {EIO, "błąd wejścia/wyjścia"},
+        {EACCES, "brak uprawnień"},
+        {EPERM, "operacja niedozwolona"},
+        {EROFS, "system plików jest tylko do odczytu"},
+        {ENOENT, "nie ma takiego pliku ani folderu"},
+        {EISDIR, "to jest folder"},
+        {EEXIST, "plik już istnieje"},
+        {EBUSY, "urządzenie lub zasób jest zajęty"},
+        {EMFILE, "za dużo otwartych plików"},
+        {ENFILE, "za dużo otwartych plików w systemie"},
+        {ENAMETOOLONG, "za długa nazwa pliku"},
+        {ELOOP, "za dużo dowiązań symbolicznych"},
+        {ETXTBSY, "plik jest w użyciu"},
+        {ENOMEM, "brak pamięci"},
+    };
+    for (const Powod &p : kPowody)
+        if (p.blad == blad)
+            return QString::fromUtf8(p.tekst);
     return QString::fromLocal8Bit(std::strerror(blad));
 }
 
