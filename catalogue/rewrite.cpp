@@ -21,7 +21,7 @@ Status bladKopii(int blad)
 }
 
 // Copies bytes [od, do) of `zrodlo` to `cel` at `celOd` through a 1 MiB buffer. (On ext4,
-// copy_file_range measured slower here: the fsync after it takes half as long again.)
+// copy_file_range measured slower here: the fsync after it took half as long again.)
 int kopiujBuforem(int zrodlo, std::int64_t od, std::int64_t doo, int cel, std::int64_t celOd,
                   std::unique_ptr<unsigned char[]> &bufor)
 {
@@ -45,6 +45,12 @@ int kopiujBuforem(int zrodlo, std::int64_t od, std::int64_t doo, int cel, std::i
                 return z < 0 ? errno : ENOSPC;
             zapisane += z;
         }
+        // Start writing each full block to the disk now, so the disk works while we copy
+        // the next one and the final fsync has less left to wait for.
+        if ((celOd + n) % std::int64_t(kBlok) == 0
+            && sys::sync_file_range(cel, off_t(celOd + n - std::int64_t(kBlok)), off_t(kBlok), SYNC_FILE_RANGE_WRITE) != 0
+            && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ESPIPE)
+            return errno;
         od += n, celOd += n;
     }
     return 0;

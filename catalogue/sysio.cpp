@@ -97,6 +97,11 @@ off_t lseek(int fd, off_t pozycja, int skad)
     return odmowa("lseek") ? -1 : ::lseek(fd, pozycja, skad);
 }
 
+int sync_file_range(int fd, off_t pozycja, off_t ile, unsigned flagi)
+{
+    return odmowa("sync_file_range") ? -1 : ::sync_file_range(fd, pozycja, ile, flagi);
+}
+
 int czytajKatalog(const char *sciezka, std::vector<std::string> &nazwy)
 {
     if (odmowa("czytajKatalog"))

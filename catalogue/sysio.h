@@ -33,6 +33,7 @@ int unlinkat(int dirfd, const char *sciezka, int flagi);
 int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi);
 int linkat(int zdir, const char *z, int nadir, const char *na, int flagi);
 off_t lseek(int fd, off_t pozycja, int skad);
+int sync_file_range(int fd, off_t pozycja, off_t ile, unsigned flagi);
 // Names of all entries of a directory except "." and "..".
 int czytajKatalog(const char *sciezka, std::vector<std::string> &nazwy);
 
