@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include <limits>
+
 void frmKatalog::plcEdit_Click()
 {
     OdbezpieczPola();
@@ -29,8 +31,10 @@ void frmKatalog::plcSave_Click()
         if (podpis.endsWith(u':'))
             podpis.chop(1);
         const QString oczekiwane = o.liczba
-                ? QStringLiteral("liczba z „%1” jako separatorem dziesiętnym, na przykład %2")
-                          .arg(locale.decimalPoint(), konwersje::PokazSingle(12.5f, locale))
+                ? QStringLiteral("liczba z „%1” jako separatorem dziesiętnym, na przykład %2, "
+                                 "co do wartości nie większa niż %3")
+                          .arg(locale.decimalPoint(), konwersje::PokazSingle(12.5f, locale),
+                               konwersje::PokazSingle(std::numeric_limits<float>::max(), locale))
                 : QStringLiteral("liczba całkowita od -32768 do 32767");
         const QString tekst = pole->text().isEmpty()
                 ? QStringLiteral("Pole „%1” jest puste.").arg(podpis)
