@@ -209,13 +209,7 @@ struct WielkieLitery {
 
 bool zgodnyPelny(const unsigned char *typ, const QString &szukany)
 {
-    QString t = DekodujTekst(typ, uklad::kTypSize);
-    qsizetype p = 0, k = t.size();
-    while (p < k && t.at(p) == u' ')
-        ++p;
-    while (k > p && t.at(k - 1) == u' ')
-        --k;
-    return t.mid(p, k - p).toUpper() == szukany;
+    return BezSpacji(DekodujTekst(typ, uklad::kTypSize)).toString().toUpper() == szukany;
 }
 
 } // namespace

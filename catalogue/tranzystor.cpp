@@ -99,6 +99,16 @@ QString DekodujTekst(const unsigned char *zrodlo, int szerokosc)
     return s;
 }
 
+QStringView BezSpacji(QStringView tekst)
+{
+    qsizetype p = 0, k = tekst.size();
+    while (p < k && tekst[p] == u' ')
+        ++p;
+    while (k > p && tekst[k - 1] == u' ')
+        --k;
+    return tekst.sliced(p, k - p);
+}
+
 void Koduj(const Tranzystor &r, RekordBajty &b)
 {
     using namespace uklad;

@@ -73,6 +73,9 @@ Tranzystor Dekoduj(const RekordBajty &bajty);
 void KodujTekst(QStringView tekst, unsigned char *cel, int szerokosc);
 QString DekodujTekst(const unsigned char *zrodlo, int szerokosc);
 
+// A text field without the spaces that pad it, at both ends; other characters are kept.
+QStringView BezSpacji(QStringView tekst);
+
 // The code page's character for a byte, and the byte for a character (-1 when it has none).
 char16_t ZnakBajtu(unsigned char bajt);
 int BajtZnaku(char32_t znak);

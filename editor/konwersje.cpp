@@ -1,5 +1,7 @@
 #include "konwersje.h"
 
+#include "tranzystor.h"
+
 #include <cmath>
 
 namespace konwersje {
@@ -41,15 +43,8 @@ std::optional<std::int16_t> CzytajHFE(const QString &tekst, const QLocale &local
 
 QString PokazTekst(const QString &pole)
 {
-    qsizetype k = pole.indexOf(QChar(0));
-    if (k < 0)
-        k = pole.size();
-    qsizetype p = 0;
-    while (p < k && pole.at(p) == u' ')
-        ++p;
-    while (k > p && pole.at(k - 1) == u' ')
-        --k;
-    return pole.mid(p, k - p);
+    const qsizetype zero = pole.indexOf(QChar(0));
+    return katalog::BezSpacji(QStringView(pole).first(zero < 0 ? pole.size() : zero)).toString();
 }
 
 } // namespace konwersje
