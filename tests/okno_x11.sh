@@ -3,27 +3,14 @@
 # Alt+K. The catalogue must then hold a zero record 1 and the typed type in record 2.
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-xlog=$(mktemp)
-cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work" "$xlog"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
 fail() { echo "FAIL: $*"; exit 1; }
-
-# Let Xvfb pick a free display and tell us its number.
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$xlog" 2>&1 &
-xvfb=$!
-read -r -t 20 display <&3 || fail "Xvfb did not start: $(cat "$xlog")"
-export DISPLAY=":$display"
+uruchom_xvfb 1024x768x24 || fail "no X server"
 
 cd "$work"
 env -u QT_QPA_PLATFORM "$program" &
 app=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zbiorowid - EDYTOR$' | head -n 1) || fail "no window"
+win=$(czekaj_na_okno) || fail "no window"
 xdotool windowfocus --sync "$win"
 sleep 0.3
 xdotool key --delay 150 alt+n
