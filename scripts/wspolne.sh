@@ -19,8 +19,8 @@ zainstaluj_brakujace() {
     sudo=(sudo)
   fi
   echo "Instaluję pakiety: ${brak[*]}" >&2
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${brak[@]}" >/dev/null
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${brak[@]}" >/dev/null
 }
 
 # Configures (once) and builds the tree in `$1` (a build folder) with any further cmake options.
