@@ -22,14 +22,14 @@ inline constexpr char kNazwaPoPrzepisaniu[] = "KATALOG.DAT";
 // An open catalogue. Owned by whoever opened it; closed by ZamknijKatalog or by a rewrite.
 struct PlikKatalogu {
     int fd = -1;
-    bool otwarty() const { return fd >= 0; }
+    bool Otwarty() const { return fd >= 0; }
 };
 
 // Byte offset of record n (n >= 1), in 64 bits: in 32 bits it would overflow past record
 // 29,417,585, a file of only 2.1 GB.
 constexpr std::int64_t PozycjaRekordu(std::int32_t n)
 {
-    return (std::int64_t(n) - 1) * uklad::kDlugoscRekordu;
+    return (std::int64_t(n) - 1) * format::kDlugoscRekordu;
 }
 
 // File length / 73 rounded to nearest (73 is odd, so there is no tie), at least 1, and no

@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     }
     std::remove("katalog.dat");
     katalog::PlikKatalogu plik;
-    if (!katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik).ok())
+    if (!katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik).Udany())
         return 1;
     // Written in blocks, not through ZapiszRekord, which flushes every record.
     QByteArray blok;
@@ -51,5 +51,5 @@ int main(int argc, char **argv)
             blok.clear();
         }
     }
-    return katalog::ZamknijKatalog(plik).ok() ? 0 : 1;
+    return katalog::ZamknijKatalog(plik).Udany() ? 0 : 1;
 }
