@@ -46,7 +46,7 @@ int main(int argc, char **argv)
         katalog::Koduj(r, b);
         blok.append(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
         if (blok.size() >= (1 << 20) || i + 1 == ile) {
-            if (::write(plik.fd, blok.constData(), size_t(blok.size())) != blok.size())
+            if (::write(plik.Deskryptor(), blok.constData(), size_t(blok.size())) != blok.size())
                 return 1;
             blok.clear();
         }
