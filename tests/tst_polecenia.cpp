@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(info.przyciski, QStringList{"OK"});
         const QStringList linie = info.tekst.split(QStringLiteral("\r\n"));
         QCOMPARE(linie.size(), 3);
-        QVERIFY(linie[0].contains(QStringLiteral("v1.22")));
+        QVERIFY2(linie[0].contains(QStringLiteral(" v" ZWD_WERSJA_PROJEKTU ", ")), qPrintable(linie[0]));
         QVERIFY(!linie[0].contains(u'\n') && !linie[1].contains(u'\n'));
         QVERIFY(linie[1].startsWith(QStringLiteral("WWW: '")) && linie[1].endsWith(u'\''));
         QVERIFY(linie[2].startsWith(QStringLiteral("E-mail: '")) && linie[2].endsWith(u'\''));
