@@ -30,7 +30,7 @@ constexpr size_t kBlok = 1 << 20;
 
 std::string g_folder; // holds the catalogues: szukaj/, przepisz/, pusty/
 
-void napisz(const std::string &sciezka, std::int32_t ile)
+void Napisz(const std::string &sciezka, std::int32_t ile)
 {
     const int fd = ::open(sciezka.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string blok;
@@ -55,7 +55,7 @@ void napisz(const std::string &sciezka, std::int32_t ile)
 }
 
 // Peak resident memory since the last reset, in KiB.
-long szczytPamieci()
+long SzczytPamieci()
 {
     std::ifstream status("/proc/self/status");
     std::string linia;
@@ -65,7 +65,7 @@ long szczytPamieci()
     return -1;
 }
 
-void zerujSzczyt()
+void ZerujSzczyt()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
@@ -106,7 +106,7 @@ void BM_SzukanieBezTrafienia(benchmark::State &state)
     katalog::ZamknijKatalog(plik);
 }
 
-void trwalaKopia(const std::string &z, const std::string &na, char *bufor)
+void TrwalaKopia(const std::string &z, const std::string &na, char *bufor)
 {
     const int we = ::open(z.c_str(), O_RDONLY);
     const int wy = ::open(na.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -124,7 +124,7 @@ void BM_TrwalaKopia(benchmark::State &state)
     const std::string z = g_folder + "/przepisz/KATALOG.DAT", na = g_folder + "/przepisz/kopia";
     auto bufor = std::make_unique<char[]>(kBlok);
     for (auto _ : state) {
-        trwalaKopia(z, na, bufor.get());
+        TrwalaKopia(z, na, bufor.get());
         state.PauseTiming();
         ::unlink(na.c_str());
         state.ResumeTiming();
@@ -138,7 +138,7 @@ void BM_TrwalaZamiana(benchmark::State &state)
     const std::string folder = g_folder + "/przepisz", z = folder + "/KATALOG.DAT", na = folder + "/kopia";
     auto bufor = std::make_unique<char[]>(kBlok);
     for (auto _ : state) {
-        trwalaKopia(z, na, bufor.get());
+        TrwalaKopia(z, na, bufor.get());
         ::rename(na.c_str(), z.c_str());
         const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
         ::fsync(dir);
@@ -148,7 +148,7 @@ void BM_TrwalaZamiana(benchmark::State &state)
 
 // Delete and insert of record 1: each leaves the catalogue one record shorter or longer,
 // which over a run changes its size by far less than a percent.
-void przepisanie(benchmark::State &state, bool rozsun)
+void Przepisanie(benchmark::State &state, bool rozsun)
 {
     WFolderze f("przepisz");
     katalog::PlikKatalogu plik;
@@ -157,16 +157,16 @@ void przepisanie(benchmark::State &state, bool rozsun)
     katalog::PoliczRekordy(plik, ilosc);
     for (auto _ : state) {
         const auto w = rozsun ? katalog::RozsunRekordy(plik, ilosc, 1) : katalog::UsunRekord(plik, ilosc, 1);
-        if (!w.status.ok())
+        if (!w.status.Udany())
             state.SkipWithError("rewrite failed");
         ilosc += rozsun ? 1 : -1;
     }
     katalog::ZamknijKatalog(plik);
 }
-void BM_Usuniecie(benchmark::State &state) { przepisanie(state, false); }
-void BM_Wstawienie(benchmark::State &state) { przepisanie(state, true); }
+void BM_Usuniecie(benchmark::State &state) { Przepisanie(state, false); }
+void BM_Wstawienie(benchmark::State &state) { Przepisanie(state, true); }
 
-void uruchomienie(benchmark::State &state, const char *podfolder)
+void Uruchomienie(benchmark::State &state, const char *podfolder)
 {
     WFolderze f(podfolder);
     for (auto _ : state) {
@@ -174,27 +174,27 @@ void uruchomienie(benchmark::State &state, const char *podfolder)
         okno.zglosBlad = [&](const QString &) { state.SkipWithError("start-up failed"); };
         if (!okno.Form_Load())
             state.SkipWithError("start-up failed");
-        benchmark::DoNotOptimize(okno.biezacy());
+        benchmark::DoNotOptimize(okno.PodajBiezacy());
     }
 }
-void BM_StartDuzy(benchmark::State &state) { uruchomienie(state, "szukaj"); }
-void BM_StartPusty(benchmark::State &state) { uruchomienie(state, "pusty"); }
+void BM_StartDuzy(benchmark::State &state) { Uruchomienie(state, "szukaj"); }
+void BM_StartPusty(benchmark::State &state) { Uruchomienie(state, "pusty"); }
 
 void BM_Pamiec(benchmark::State &state)
 {
     WFolderze f("szukaj");
     for (auto _ : state) {
-        zerujSzczyt();
-        const long spoczynek = szczytPamieci();
+        ZerujSzczyt();
+        const long spoczynek = SzczytPamieci();
         katalog::PlikKatalogu plik;
         katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
         std::int32_t znaleziony = 0;
         katalog::ZnajdzTyp(plik, kDoSzukania, QStringLiteral("BRAK"), znaleziony);
-        const long poSzukaniu = szczytPamieci();
-        zerujSzczyt();
+        const long poSzukaniu = SzczytPamieci();
+        ZerujSzczyt();
         katalog::UsunRekord(plik, kDoSzukania, kDoSzukania / 2);
         katalog::RozsunRekordy(plik, kDoSzukania - 1, kDoSzukania / 2 - 1);
-        const long poPrzepisaniu = szczytPamieci();
+        const long poPrzepisaniu = SzczytPamieci();
         katalog::ZamknijKatalog(plik);
         state.counters["spoczynek_KiB"] = double(spoczynek);
         state.counters["szukanie_KiB"] = double(poSzukaniu);
@@ -264,9 +264,9 @@ int main(int argc, char **argv)
     for (const char *p : {"szukaj", "przepisz", "pusty"})
         QDir(folder.path()).mkdir(QString::fromLatin1(p));
     std::fprintf(stderr, "generating %d and %d records in %s\n", kDoSzukania, kDoPrzepisania, g_folder.c_str());
-    napisz(g_folder + "/szukaj/katalog.dat", kDoSzukania);
-    napisz(g_folder + "/przepisz/KATALOG.DAT", kDoPrzepisania);
-    napisz(g_folder + "/pusty/katalog.dat", 0);
+    Napisz(g_folder + "/szukaj/katalog.dat", kDoSzukania);
+    Napisz(g_folder + "/przepisz/KATALOG.DAT", kDoPrzepisania);
+    Napisz(g_folder + "/pusty/katalog.dat", 0);
 
     benchmark::Initialize(&argc, argv);
     Porownanie raport;

@@ -1,6 +1,7 @@
 #include "katalog_file.h"
 
 #include "sysio.h"
+#include "we_wy.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,9 +12,9 @@
 namespace katalog {
 namespace {
 
-QString nazwaPliku() { return QString::fromLatin1(kNazwaKatalogu); }
+QString NazwaPliku() { return QString::fromLatin1(kNazwaKatalogu); }
 
-bool rowneBezWielkosci(const char *a, const char *b)
+bool RowneBezWielkosci(const char *a, const char *b)
 {
     for (;; ++a, ++b) {
         auto male = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
@@ -24,48 +25,42 @@ bool rowneBezWielkosci(const char *a, const char *b)
     }
 }
 
-// Writes all `ile` bytes or fails; a write that makes no progress counts as a full disk.
-int piszWszystko(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+// Reads `ile` bytes at `pozycja` into `bufor`; what lies past the end of the file reads as
+// zeros.
+Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
 {
-    while (ile > 0) {
-        const ssize_t n = sys::pwrite(fd, bufor, size_t(ile), off_t(pozycja));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return ENOSPC;
-        bufor += n, ile -= n, pozycja += n;
-    }
-    return 0;
+    std::int64_t przeczytane = 0;
+    if (const int blad = CzytajWszystko(plik.Deskryptor(), bufor, ile, pozycja, przeczytane))
+        return Status::Blad(QStringLiteral("Nie można czytać z pliku %1").arg(NazwaPliku()), blad);
+    std::memset(bufor + przeczytane, 0, size_t(ile - przeczytane));
+    return Status::Powodzenie();
 }
 
 } // namespace
 
 std::int32_t LiczbaRekordow(std::int64_t dlugosc)
 {
-    const std::int64_t ilosc = (dlugosc + uklad::kDlugoscRekordu / 2) / uklad::kDlugoscRekordu;
+    const std::int64_t ilosc = (dlugosc + format::kDlugoscRekordu / 2) / format::kDlugoscRekordu;
     return std::int32_t(std::clamp<std::int64_t>(ilosc, 1, std::numeric_limits<std::int32_t>::max()));
 }
 
 Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy)
 {
     std::vector<std::string> nazwy;
-    if (sys::czytajKatalog(".", nazwy) != 0)
+    if (system::CzytajFolder(".", nazwy) != 0)
         return Status::Blad(QStringLiteral("Nie można odczytać zawartości bieżącego folderu"), errno);
     wpisy.clear();
     for (const std::string &n : nazwy)
-        if (rowneBezWielkosci(n.c_str(), nazwa))
+        if (RowneBezWielkosci(n.c_str(), nazwa))
             wpisy.push_back(QByteArray::fromStdString(n));
-    return Status::OK();
+    return Status::Powodzenie();
 }
 
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
 {
     const QString wyswietlana = QString::fromLatin1(nazwa);
     std::vector<QByteArray> wpisy;
-    if (Status s = ZnajdzWpisy(nazwa, wpisy); !s.ok())
+    if (Status s = ZnajdzWpisy(nazwa, wpisy); !s.Udany())
         return s;
     if (wpisy.size() > 1) {
         QStringList nazwy;
@@ -79,59 +74,35 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
                                     .arg(wyswietlana, nazwy.join(QStringLiteral(", "))));
     }
     const int fd = wpisy.empty()
-            ? sys::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | O_CLOEXEC, 0666)
-            : sys::openat(AT_FDCWD, wpisy.front().constData(), O_RDWR | O_CLOEXEC);
+            ? system::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | O_CLOEXEC, 0666)
+            : system::openat(AT_FDCWD, wpisy.front().constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return Status::Blad(QStringLiteral("Nie można otworzyć pliku %1").arg(wyswietlana), errno);
+    PlikKatalogu otwarty(fd);
     struct stat st;
-    if (sys::fstat(fd, &st) != 0) {
-        const int blad = errno;
-        sys::close(fd);
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(wyswietlana), blad);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        sys::close(fd);
+    if (system::fstat(fd, &st) != 0)
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(wyswietlana), errno);
+    if (!S_ISREG(st.st_mode))
         return Status::Blad(QStringLiteral("%1 nie jest zwykłym plikiem").arg(wyswietlana));
-    }
-    plik.fd = fd;
-    return Status::OK();
+    plik = std::move(otwarty);
+    return Status::Powodzenie();
 }
 
 Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc)
 {
     struct stat st;
-    if (sys::fstat(plik.fd, &st) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać długości pliku %1").arg(nazwaPliku()), errno);
+    if (system::fstat(plik.Deskryptor(), &st) != 0)
+        return Status::Blad(QStringLiteral("Nie można odczytać długości pliku %1").arg(NazwaPliku()), errno);
     ilosc = LiczbaRekordow(st.st_size);
-    return Status::OK();
-}
-
-Status CzytajBlok(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja,
-                  const QString &nazwa)
-{
-    std::int64_t przeczytane = 0;
-    while (przeczytane < ile) {
-        const ssize_t n = sys::pread(fd, bufor + przeczytane, size_t(ile - przeczytane),
-                                     off_t(pozycja + przeczytane));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Status::Blad(QStringLiteral("Nie można czytać z pliku %1").arg(nazwa), errno);
-        }
-        if (n == 0)
-            break;
-        przeczytane += n;
-    }
-    std::memset(bufor + przeczytane, 0, size_t(ile - przeczytane));
-    return Status::OK();
+    return Status::Powodzenie();
 }
 
 Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty)
 {
-    const Status s = CzytajBlok(plik.fd, bajty.data(), bajty.size(), PozycjaRekordu(n), nazwaPliku());
-    if (!s.ok())
+    const Status s = CzytajBlok(plik, bajty.data(), bajty.size(), PozycjaRekordu(n));
+    if (!s.Udany())
         return Status::Blad(QStringLiteral("Nie można odczytać rekordu %1 z pliku %2")
-                                    .arg(n).arg(nazwaPliku()), s.blad());
+                                    .arg(n).arg(NazwaPliku()), s.KodBledu());
     return s;
 }
 
@@ -139,7 +110,7 @@ Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord
 {
     RekordBajty bajty;
     const Status s = CzytajSurowy(plik, n, bajty);
-    if (s.ok())
+    if (s.Udany())
         rekord = Dekoduj(bajty);
     return s;
 }
@@ -148,29 +119,29 @@ Status ZapiszSurowy(const PlikKatalogu &plik, std::int32_t n, const RekordBajty 
 {
     const auto niepowodzenie = [n](int blad) {
         return Status::Blad(QStringLiteral("Nie można zapisać rekordu %1 w pliku %2")
-                                    .arg(n).arg(nazwaPliku()), blad);
+                                    .arg(n).arg(NazwaPliku()), blad);
     };
     const std::int64_t pozycja = PozycjaRekordu(n);
     struct stat st;
-    if (sys::fstat(plik.fd, &st) != 0)
+    if (system::fstat(plik.Deskryptor(), &st) != 0)
         return niepowodzenie(errno);
     const std::int64_t staraDlugosc = st.st_size;
     RekordBajty stare;
-    if (const Status s = CzytajBlok(plik.fd, stare.data(), stare.size(), pozycja, nazwaPliku()); !s.ok())
-        return niepowodzenie(s.blad());
+    if (const Status s = CzytajBlok(plik, stare.data(), stare.size(), pozycja); !s.Udany())
+        return niepowodzenie(s.KodBledu());
 
-    int blad = piszWszystko(plik.fd, bajty.data(), bajty.size(), pozycja);
-    if (blad == 0 && sys::fdatasync(plik.fd) != 0)
+    int blad = PiszWszystko(plik.Deskryptor(), bajty.data(), bajty.size(), pozycja);
+    if (blad == 0 && system::fdatasync(plik.Deskryptor()) != 0)
         blad = errno;
     if (blad == 0)
-        return Status::OK();
+        return Status::Powodzenie();
 
     // Put back what the failed write may have changed: the old bytes inside the old length,
     // and the old length itself where the write went past it.
     if (pozycja < staraDlugosc)
-        piszWszystko(plik.fd, stare.data(), std::min<std::int64_t>(stare.size(), staraDlugosc - pozycja), pozycja);
+        PiszWszystko(plik.Deskryptor(), stare.data(), std::min<std::int64_t>(stare.size(), staraDlugosc - pozycja), pozycja);
     if (pozycja + std::int64_t(bajty.size()) > staraDlugosc)
-        sys::ftruncate(plik.fd, off_t(staraDlugosc));
+        system::ftruncate(plik.Deskryptor(), off_t(staraDlugosc));
     return niepowodzenie(blad);
 }
 
@@ -181,14 +152,30 @@ Status ZapiszRekord(const PlikKatalogu &plik, std::int32_t n, const Tranzystor &
     return ZapiszSurowy(plik, n, bajty);
 }
 
+PlikKatalogu::~PlikKatalogu()
+{
+    if (m_fd >= 0)
+        system::close(m_fd);
+}
+
+PlikKatalogu &PlikKatalogu::operator=(PlikKatalogu &&inny) noexcept
+{
+    if (this != &inny) {
+        if (m_fd >= 0)
+            system::close(m_fd);
+        m_fd = std::exchange(inny.m_fd, -1);
+    }
+    return *this;
+}
+
 Status ZamknijKatalog(PlikKatalogu &plik)
 {
-    if (!plik.otwarty())
-        return Status::OK();
-    const int fd = std::exchange(plik.fd, -1);
-    if (sys::close(fd) != 0)
-        return Status::Blad(QStringLiteral("Błąd przy zamykaniu pliku %1").arg(nazwaPliku()), errno);
-    return Status::OK();
+    if (!plik.Otwarty())
+        return Status::Powodzenie();
+    const int fd = std::exchange(plik.m_fd, -1);
+    if (system::close(fd) != 0)
+        return Status::Blad(QStringLiteral("Błąd przy zamykaniu pliku %1").arg(NazwaPliku()), errno);
+    return Status::Powodzenie();
 }
 
 namespace {
@@ -207,9 +194,9 @@ struct WielkieLitery {
     }
 };
 
-bool zgodnyPelny(const unsigned char *typ, const QString &szukany)
+bool ZgodnyPelny(const unsigned char *typ, const QString &szukany)
 {
-    return BezSpacji(DekodujTekst(typ, uklad::kTypSize)).toString().toUpper() == szukany;
+    return BezSpacji(DekodujTekst(typ, format::kRozmiarTyp)).toString().toUpper() == szukany;
 }
 
 } // namespace
@@ -218,29 +205,29 @@ Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &sz
                  std::int32_t &znaleziony)
 {
     static const WielkieLitery wielkie;
-    constexpr int kRekordowWBloku = (1 << 20) / uklad::kDlugoscRekordu;
-    constexpr int kTypSize = uklad::kTypSize;
+    constexpr int kRekordowWBloku = (1 << 20) / format::kDlugoscRekordu;
+    constexpr int kRozmiarTyp = format::kRozmiarTyp;
     znaleziony = 0;
     if (szukany.isEmpty())
-        return Status::OK();
+        return Status::Powodzenie();
 
     // The answer as bytes of the code page, for the cheap test; -1 where it has a character
     // no single byte upper-cases to.
     const qsizetype dlugosc = szukany.size();
-    std::int16_t wzorzec[kTypSize];
-    for (qsizetype i = 0; i < std::min<qsizetype>(dlugosc, kTypSize); ++i)
+    std::int16_t wzorzec[kRozmiarTyp];
+    for (qsizetype i = 0; i < std::min<qsizetype>(dlugosc, kRozmiarTyp); ++i)
         wzorzec[i] = std::int16_t(BajtZnaku(szukany.at(i).unicode()));
 
-    auto bufor = std::make_unique<unsigned char[]>(std::size_t(kRekordowWBloku) * uklad::kDlugoscRekordu);
+    auto bufor = std::make_unique<unsigned char[]>(std::size_t(kRekordowWBloku) * format::kDlugoscRekordu);
     for (std::int32_t pierwszy = 1; pierwszy <= ilosc;) {
         const std::int32_t wBloku = std::int32_t(std::min<std::int64_t>(kRekordowWBloku, std::int64_t(ilosc) - pierwszy + 1));
-        const Status s = CzytajBlok(plik.fd, bufor.get(), std::int64_t(wBloku) * uklad::kDlugoscRekordu,
-                                    PozycjaRekordu(pierwszy), nazwaPliku());
-        if (!s.ok())
+        const Status s = CzytajBlok(plik, bufor.get(), std::int64_t(wBloku) * format::kDlugoscRekordu,
+                                    PozycjaRekordu(pierwszy));
+        if (!s.Udany())
             return s;
         for (std::int32_t r = 0; r < wBloku; ++r) {
-            const unsigned char *typ = bufor.get() + std::size_t(r) * uklad::kDlugoscRekordu + uklad::kTypOffset;
-            int p = 0, k = kTypSize;
+            const unsigned char *typ = bufor.get() + std::size_t(r) * format::kDlugoscRekordu + format::kPozycjaTyp;
+            int p = 0, k = kRozmiarTyp;
             while (p < k && typ[p] == ' ')
                 ++p;
             while (k > p && typ[k - 1] == ' ')
@@ -255,17 +242,17 @@ Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &sz
                     prosty = false;
                     break;
                 }
-                if (w != wzorzec[std::min(i - p, kTypSize - 1)])
+                if (w != wzorzec[std::min(i - p, kRozmiarTyp - 1)])
                     rowny = false;
             }
-            if (prosty ? rowny : zgodnyPelny(typ, szukany)) {
+            if (prosty ? rowny : ZgodnyPelny(typ, szukany)) {
                 znaleziony = pierwszy + r;
-                return Status::OK();
+                return Status::Powodzenie();
             }
         }
         pierwszy += wBloku;
     }
-    return Status::OK();
+    return Status::Powodzenie();
 }
 
 } // namespace katalog

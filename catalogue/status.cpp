@@ -13,14 +13,14 @@ Status Status::Blad(const QString &opis, int blad)
     return s;
 }
 
-QString Status::komunikat() const
+QString Status::Komunikat() const
 {
     if (m_blad == 0)
         return m_opis;
-    return m_opis + QStringLiteral(".\nPowód: ") + powodSystemowy(m_blad);
+    return m_opis + QStringLiteral(".\nPowód: ") + PowodSystemowy(m_blad);
 }
 
-QString powodSystemowy(int blad)
+QString PowodSystemowy(int blad)
 {
     // The reasons a catalogue operation meets in practice, in Polish whatever the system's
     // language; the rest as the C library words them.

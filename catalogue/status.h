@@ -8,15 +8,15 @@ namespace katalog {
 // the window decides how to show it.
 class Status {
 public:
-    static Status OK() { return Status(); }
+    static Status Powodzenie() { return Status(); }
     // `opis` says what failed ("Nie można otworzyć pliku katalog.dat"); `blad` is the errno
     // value behind it, or 0 when the failure is not a system call's.
     static Status Blad(const QString &opis, int blad = 0);
 
-    bool ok() const { return m_opis.isEmpty(); }
-    int blad() const { return m_blad; }
+    bool Udany() const { return m_opis.isEmpty(); }
+    int KodBledu() const { return m_blad; }
     // The whole message: the description, then the system's reason on a line of its own.
-    QString komunikat() const;
+    QString Komunikat() const;
 
 private:
     QString m_opis;
@@ -24,6 +24,6 @@ private:
 };
 
 // The system's own text for an errno value, in the user's language where the C library has it.
-QString powodSystemowy(int blad);
+QString PowodSystemowy(int blad);
 
 } // namespace katalog

@@ -12,12 +12,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-namespace katalog::sys {
+namespace katalog::system {
 
 // Called with the wrapper's name before the real call. Returning 0 lets the call go
 // ahead; returning an errno value makes the wrapper fail with it, without calling.
 using Przechwyt = std::function<int(const char *wywolanie)>;
-void ustawPrzechwyt(Przechwyt przechwyt);
+void UstawPrzechwyt(Przechwyt przechwyt);
 
 int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb = 0);
 int close(int fd);
@@ -35,6 +35,6 @@ int linkat(int zdir, const char *z, int nadir, const char *na, int flagi);
 off_t lseek(int fd, off_t pozycja, int skad);
 int sync_file_range(int fd, off_t pozycja, off_t ile, unsigned flagi);
 // Names of all entries of a directory except "." and "..".
-int czytajKatalog(const char *sciezka, std::vector<std::string> &nazwy);
+int CzytajFolder(const char *sciezka, std::vector<std::string> &nazwy);
 
-} // namespace katalog::sys
+} // namespace katalog::system

@@ -44,13 +44,13 @@ struct StronaKodowa {
     }
 };
 
-const StronaKodowa &strona()
+const StronaKodowa &Strona()
 {
     static const StronaKodowa s;
     return s;
 }
 
-float czytajSingle(const unsigned char *p)
+float SingleZBajtow(const unsigned char *p)
 {
     const std::uint32_t bity = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8
             | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
@@ -59,7 +59,7 @@ float czytajSingle(const unsigned char *p)
     return f;
 }
 
-void zapiszSingle(unsigned char *p, float f)
+void SingleDoBajtow(unsigned char *p, float f)
 {
     std::uint32_t bity;
     std::memcpy(&bity, &f, sizeof bity);
@@ -69,11 +69,11 @@ void zapiszSingle(unsigned char *p, float f)
 
 } // namespace
 
-bool KodowanieDostepne() { return strona().dostepna; }
+bool KodowanieDostepne() { return Strona().dostepna; }
 
-char16_t ZnakBajtu(unsigned char b) { return strona().znak[b]; }
+char16_t ZnakBajtu(unsigned char b) { return Strona().znak[b]; }
 
-int BajtZnaku(char32_t z) { return z < 0x10000 ? strona().bajt[z] : -1; }
+int BajtZnaku(char32_t z) { return z < 0x10000 ? Strona().bajt[z] : -1; }
 
 void KodujTekst(QStringView tekst, unsigned char *cel, int szerokosc)
 {
@@ -111,45 +111,45 @@ QStringView BezSpacji(QStringView tekst)
 
 void Koduj(const Tranzystor &r, RekordBajty &b)
 {
-    using namespace uklad;
+    using namespace format;
     unsigned char *p = b.data();
-    KodujTekst(r.Typ, p + kTypOffset, kTypSize);
-    KodujTekst(r.Pol, p + kPolOffset, kPolSize);
-    KodujTekst(r.TO, p + kTOOffset, kTOSize);
-    zapiszSingle(p + kIcOffset, r.Ic);
-    zapiszSingle(p + kVCBOffset, r.VCB);
-    zapiszSingle(p + kVCEOffset, r.VCE);
-    zapiszSingle(p + kVEBOffset, r.VEB);
-    zapiszSingle(p + kTempOffset, r.Temp);
-    zapiszSingle(p + kFtOffset, r.Ft);
-    zapiszSingle(p + kCobOffset, r.Cob);
-    KodujTekst(r.Zam, p + kZamOffset, kZamSize);
-    zapiszSingle(p + kPowerOffset, r.Power);
+    KodujTekst(r.Typ, p + kPozycjaTyp, kRozmiarTyp);
+    KodujTekst(r.Pol, p + kPozycjaPol, kRozmiarPol);
+    KodujTekst(r.TO, p + kPozycjaTO, kRozmiarTO);
+    SingleDoBajtow(p + kPozycjaIc, r.Ic);
+    SingleDoBajtow(p + kPozycjaVCB, r.VCB);
+    SingleDoBajtow(p + kPozycjaVCE, r.VCE);
+    SingleDoBajtow(p + kPozycjaVEB, r.VEB);
+    SingleDoBajtow(p + kPozycjaTemp, r.Temp);
+    SingleDoBajtow(p + kPozycjaFt, r.Ft);
+    SingleDoBajtow(p + kPozycjaCob, r.Cob);
+    KodujTekst(r.Zam, p + kPozycjaZam, kRozmiarZam);
+    SingleDoBajtow(p + kPozycjaPower, r.Power);
     const auto hfe = static_cast<std::uint16_t>(r.HFE);
-    p[kHFEOffset] = static_cast<unsigned char>(hfe);
-    p[kHFEOffset + 1] = static_cast<unsigned char>(hfe >> 8);
-    KodujTekst(r.TypObud, p + kTypObudOffset, kTypObudSize);
+    p[kPozycjaHFE] = static_cast<unsigned char>(hfe);
+    p[kPozycjaHFE + 1] = static_cast<unsigned char>(hfe >> 8);
+    KodujTekst(r.TypObud, p + kPozycjaTypObud, kRozmiarTypObud);
 }
 
 Tranzystor Dekoduj(const RekordBajty &b)
 {
-    using namespace uklad;
+    using namespace format;
     const unsigned char *p = b.data();
     Tranzystor r;
-    r.Typ = DekodujTekst(p + kTypOffset, kTypSize);
-    r.Pol = DekodujTekst(p + kPolOffset, kPolSize);
-    r.TO = DekodujTekst(p + kTOOffset, kTOSize);
-    r.Ic = czytajSingle(p + kIcOffset);
-    r.VCB = czytajSingle(p + kVCBOffset);
-    r.VCE = czytajSingle(p + kVCEOffset);
-    r.VEB = czytajSingle(p + kVEBOffset);
-    r.Temp = czytajSingle(p + kTempOffset);
-    r.Ft = czytajSingle(p + kFtOffset);
-    r.Cob = czytajSingle(p + kCobOffset);
-    r.Zam = DekodujTekst(p + kZamOffset, kZamSize);
-    r.Power = czytajSingle(p + kPowerOffset);
-    r.HFE = static_cast<std::int16_t>(std::uint16_t(p[kHFEOffset]) | std::uint16_t(p[kHFEOffset + 1]) << 8);
-    r.TypObud = DekodujTekst(p + kTypObudOffset, kTypObudSize);
+    r.Typ = DekodujTekst(p + kPozycjaTyp, kRozmiarTyp);
+    r.Pol = DekodujTekst(p + kPozycjaPol, kRozmiarPol);
+    r.TO = DekodujTekst(p + kPozycjaTO, kRozmiarTO);
+    r.Ic = SingleZBajtow(p + kPozycjaIc);
+    r.VCB = SingleZBajtow(p + kPozycjaVCB);
+    r.VCE = SingleZBajtow(p + kPozycjaVCE);
+    r.VEB = SingleZBajtow(p + kPozycjaVEB);
+    r.Temp = SingleZBajtow(p + kPozycjaTemp);
+    r.Ft = SingleZBajtow(p + kPozycjaFt);
+    r.Cob = SingleZBajtow(p + kPozycjaCob);
+    r.Zam = DekodujTekst(p + kPozycjaZam, kRozmiarZam);
+    r.Power = SingleZBajtow(p + kPozycjaPower);
+    r.HFE = static_cast<std::int16_t>(std::uint16_t(p[kPozycjaHFE]) | std::uint16_t(p[kPozycjaHFE + 1]) << 8);
+    r.TypObud = DekodujTekst(p + kPozycjaTypObud, kRozmiarTypObud);
     return r;
 }
 

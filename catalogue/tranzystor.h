@@ -11,37 +11,37 @@
 
 namespace katalog {
 
-namespace uklad {
-constexpr int kTypOffset = 0,       kTypSize = 10;
-constexpr int kPolOffset = 10,      kPolSize = 6;
-constexpr int kTOOffset = 16,       kTOSize = 8;
-constexpr int kIcOffset = 24,       kSingleSize = 4;
-constexpr int kVCBOffset = 28;
-constexpr int kVCEOffset = 32;
-constexpr int kVEBOffset = 36;
-constexpr int kTempOffset = 40;
-constexpr int kFtOffset = 44;
-constexpr int kCobOffset = 48;
-constexpr int kZamOffset = 52,      kZamSize = 12;
-constexpr int kPowerOffset = 64;
-constexpr int kHFEOffset = 68,      kHFESize = 2;
-constexpr int kTypObudOffset = 70,  kTypObudSize = 3;
+namespace format {
+constexpr int kPozycjaTyp = 0,       kRozmiarTyp = 10;
+constexpr int kPozycjaPol = 10,      kRozmiarPol = 6;
+constexpr int kPozycjaTO = 16,       kRozmiarTO = 8;
+constexpr int kPozycjaIc = 24,       kRozmiarSingle = 4;
+constexpr int kPozycjaVCB = 28;
+constexpr int kPozycjaVCE = 32;
+constexpr int kPozycjaVEB = 36;
+constexpr int kPozycjaTemp = 40;
+constexpr int kPozycjaFt = 44;
+constexpr int kPozycjaCob = 48;
+constexpr int kPozycjaZam = 52,      kRozmiarZam = 12;
+constexpr int kPozycjaPower = 64;
+constexpr int kPozycjaHFE = 68,      kRozmiarHFE = 2;
+constexpr int kPozycjaTypObud = 70,  kRozmiarTypObud = 3;
 constexpr int kDlugoscRekordu = 73;
 
-static_assert(kPolOffset == kTypOffset + kTypSize);
-static_assert(kTOOffset == kPolOffset + kPolSize);
-static_assert(kIcOffset == kTOOffset + kTOSize);
-static_assert(kVCBOffset == kIcOffset + kSingleSize && kVCEOffset == kVCBOffset + kSingleSize);
-static_assert(kVEBOffset == kVCEOffset + kSingleSize && kTempOffset == kVEBOffset + kSingleSize);
-static_assert(kFtOffset == kTempOffset + kSingleSize && kCobOffset == kFtOffset + kSingleSize);
-static_assert(kZamOffset == kCobOffset + kSingleSize);
-static_assert(kPowerOffset == kZamOffset + kZamSize);
-static_assert(kHFEOffset == kPowerOffset + kSingleSize);
-static_assert(kTypObudOffset == kHFEOffset + kHFESize);
-static_assert(kDlugoscRekordu == kTypObudOffset + kTypObudSize, "the record is 73 bytes");
-} // namespace uklad
+static_assert(kPozycjaPol == kPozycjaTyp + kRozmiarTyp);
+static_assert(kPozycjaTO == kPozycjaPol + kRozmiarPol);
+static_assert(kPozycjaIc == kPozycjaTO + kRozmiarTO);
+static_assert(kPozycjaVCB == kPozycjaIc + kRozmiarSingle && kPozycjaVCE == kPozycjaVCB + kRozmiarSingle);
+static_assert(kPozycjaVEB == kPozycjaVCE + kRozmiarSingle && kPozycjaTemp == kPozycjaVEB + kRozmiarSingle);
+static_assert(kPozycjaFt == kPozycjaTemp + kRozmiarSingle && kPozycjaCob == kPozycjaFt + kRozmiarSingle);
+static_assert(kPozycjaZam == kPozycjaCob + kRozmiarSingle);
+static_assert(kPozycjaPower == kPozycjaZam + kRozmiarZam);
+static_assert(kPozycjaHFE == kPozycjaPower + kRozmiarSingle);
+static_assert(kPozycjaTypObud == kPozycjaHFE + kRozmiarHFE);
+static_assert(kDlugoscRekordu == kPozycjaTypObud + kRozmiarTypObud, "the record is 73 bytes");
+} // namespace format
 
-using RekordBajty = std::array<unsigned char, uklad::kDlugoscRekordu>;
+using RekordBajty = std::array<unsigned char, format::kDlugoscRekordu>;
 
 // A decoded record. A text read from the file holds exactly its width in characters
 // (spaces and zero characters included); a text to be written may be of any length and is

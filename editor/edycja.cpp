@@ -45,8 +45,8 @@ void frmKatalog::plcSave_Click()
         pole->selectAll();
         return;
     }
-    if (!wynik.status.ok()) {
-        PokazBlad(wynik.status.komunikat() + QStringLiteral("\n\nRekord nie został zapisany."));
+    if (!wynik.status.Udany()) {
+        PokazBlad(wynik.status.Komunikat() + QStringLiteral("\n\nRekord nie został zapisany."));
         return;
     }
     ZabezpieczPola();
@@ -56,13 +56,13 @@ void frmKatalog::plcNew_Click()
 {
     // The blank record is written at once, behind the last one; nothing changes if it
     // cannot be.
-    if (jestMiejsce()) {
-        if (const katalog::Status s = katalog::ZapiszRekord(NrPliku, Ilosc + 1, katalog::PustyRekord()); !s.ok()) {
+    if (JestMiejsce()) {
+        if (const katalog::Status s = katalog::ZapiszRekord(NrPliku, Ilosc + 1, katalog::PustyRekord()); !s.Udany()) {
             PokazBlad(s);
         } else {
             OdbezpieczPola();
             Ilosc += 1;
-            przejdzDo(Ilosc);
+            PrzejdzDo(Ilosc);
         }
     }
     txtTyp->setFocus();

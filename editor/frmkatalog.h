@@ -26,13 +26,13 @@ public:
     // catalogue cannot be used; the user has been told why and the program should end.
     bool Form_Load();
 
-    std::int32_t biezacy() const { return Biezacy; }
-    std::int32_t ilosc() const { return Ilosc; }
-    const katalog::Tranzystor &rekord() const { return Rekord; }
-    bool otwarty() const { return NrPliku.otwarty(); }
+    std::int32_t PodajBiezacy() const { return Biezacy; }
+    std::int32_t PodajIlosc() const { return Ilosc; }
+    const katalog::Tranzystor &PodajRekord() const { return Rekord; }
+    bool Otwarty() const { return NrPliku.Otwarty(); }
     // False while the current record could not be read: the fields then show another
     // record's values, and saving them is refused.
-    bool pokazany() const { return m_pokazany; }
+    bool Pokazany() const { return m_pokazany; }
 
     // Seams for tests. Every error goes through zglosBlad (by default a warning box); the
     // exit command ends through zakonczProgram (by default the event loop's exit).
@@ -40,11 +40,11 @@ public:
     std::function<void(int kod)> zakonczProgram;
 
     // Whether every caption's text fits inside its border at the window's font.
-    bool podpisyMieszczaSie() const;
+    bool PodpisyMieszczaSie() const;
 
 signals:
     // Emitted with every beep, which the offscreen platform does not sound.
-    void sygnal();
+    void SygnalWydany();
 
 public slots:
     void plcEdit_Click();
@@ -74,14 +74,14 @@ private:
     // The fields are locked (all read-only) or unlocked (all editable), never mixed.
     void ZabezpieczPola();
     void OdbezpieczPola();
-    void ustawBlokade(bool zablokowane);
-    void dopasujCzcionke();
+    void UstawBlokade(bool zablokowane);
+    void DopasujCzcionke();
 
     // Shows record Biezacy. False when it cannot be read: Rekord and the fields then stay,
     // locked, and cannot be saved as record Biezacy.
     bool PokazBiezacyRekord();
     // Makes record n current and shows it; on failure Biezacy stays as it was.
-    bool przejdzDo(std::int32_t n);
+    bool PrzejdzDo(std::int32_t n);
 
     struct WynikZapisu {
         int blednePole = -1; // index into kPola of a field that holds no valid number
@@ -95,9 +95,9 @@ private:
     void Sygnal();
     void PokazBlad(const QString &tekst);
     void PokazBlad(const katalog::Status &status);
-    void oknoBledu(const QString &tekst);
+    void OknoBledu(const QString &tekst);
     // Whether another record can be added behind the last one.
-    bool jestMiejsce();
+    bool JestMiejsce();
 
     QLineEdit *txtTyp = nullptr, *txtPol = nullptr, *txtTO = nullptr, *txtIc = nullptr,
               *txtVCB = nullptr, *txtVCE = nullptr, *txtVEB = nullptr, *txtTemp = nullptr,

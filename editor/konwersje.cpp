@@ -6,7 +6,7 @@
 
 namespace konwersje {
 namespace {
-QLocale bezGrup(QLocale l)
+QLocale BezGrup(QLocale l)
 {
     l.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
     return l;
@@ -15,7 +15,7 @@ QLocale bezGrup(QLocale l)
 
 QString PokazSingle(float wartosc, const QLocale &locale)
 {
-    return bezGrup(locale).toString(double(wartosc), 'G', 7);
+    return BezGrup(locale).toString(double(wartosc), 'G', 7);
 }
 
 QString PokazHFE(std::int16_t wartosc) { return QString::number(wartosc); }
@@ -23,7 +23,7 @@ QString PokazHFE(std::int16_t wartosc) { return QString::number(wartosc); }
 std::optional<float> CzytajSingle(const QString &tekst, const QLocale &locale)
 {
     bool ok = false;
-    const float f = bezGrup(locale).toFloat(tekst.trimmed(), &ok);
+    const float f = BezGrup(locale).toFloat(tekst.trimmed(), &ok);
     if (!ok || !std::isfinite(f))
         return std::nullopt;
     return f;
@@ -32,7 +32,7 @@ std::optional<float> CzytajSingle(const QString &tekst, const QLocale &locale)
 std::optional<std::int16_t> CzytajHFE(const QString &tekst, const QLocale &locale)
 {
     bool ok = false;
-    const double d = bezGrup(locale).toDouble(tekst.trimmed(), &ok);
+    const double d = BezGrup(locale).toDouble(tekst.trimmed(), &ok);
     if (!ok || !std::isfinite(d))
         return std::nullopt;
     const double zaokraglona = std::nearbyint(d); // the default rounding: half to even

@@ -13,7 +13,7 @@ void frmKatalog::plcPrv_Click()
     if (Biezacy == 1)
         Sygnal();
     else
-        przejdzDo(Biezacy - 1);
+        PrzejdzDo(Biezacy - 1);
     txtTyp->setFocus();
 }
 
@@ -23,7 +23,7 @@ void frmKatalog::plcNext_Click()
     if (Biezacy == Ilosc)
         Sygnal();
     else
-        przejdzDo(Biezacy + 1);
+        PrzejdzDo(Biezacy + 1);
     txtTyp->setFocus();
 }
 
@@ -37,10 +37,10 @@ void frmKatalog::plcZnajdz_Click()
         // Not trimmed: spaces typed around the answer take part in the comparison.
         const QString szukany = odpowiedz.toUpper();
         std::int32_t znaleziony = 0;
-        if (const katalog::Status s = katalog::ZnajdzTyp(NrPliku, Ilosc, szukany, znaleziony); !s.ok()) {
+        if (const katalog::Status s = katalog::ZnajdzTyp(NrPliku, Ilosc, szukany, znaleziony); !s.Udany()) {
             PokazBlad(s);
         } else if (znaleziony > 0) {
-            przejdzDo(znaleziony);
+            PrzejdzDo(znaleziony);
         } else {
             QMessageBox okno(QMessageBox::NoIcon, QStringLiteral("Błąd!"),
                              QStringLiteral("Tranzystor ") + szukany + QStringLiteral(" nie został odnaleziony!"),
@@ -52,7 +52,7 @@ void frmKatalog::plcZnajdz_Click()
 }
 
 namespace {
-QString tekstInformacji()
+QString TekstInformacji()
 {
     using namespace ustawienia;
     return QString::fromUtf8(kTytulAplikacji) + u' ' + QString::fromUtf8(kWersja) + QStringLiteral(", ")
@@ -64,7 +64,7 @@ QString tekstInformacji()
 void frmKatalog::PlcAbout_Click()
 {
     QMessageBox okno(QMessageBox::Information, QString::fromUtf8(ustawienia::kTytulAplikacji),
-                     tekstInformacji(), QMessageBox::Ok, this);
+                     TekstInformacji(), QMessageBox::Ok, this);
     okno.exec();
     txtTyp->setFocus();
 }

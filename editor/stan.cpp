@@ -23,13 +23,13 @@ bool frmKatalog::Form_Load()
                                  "bez niego nie można odczytać katalogu."));
         return false;
     }
-    DlugoscRekordu = katalog::uklad::kDlugoscRekordu;
+    DlugoscRekordu = katalog::format::kDlugoscRekordu;
     Status s = katalog::OtworzKatalog(katalog::kNazwaKatalogu, NrPliku);
-    if (s.ok())
+    if (s.Udany())
         s = katalog::PoliczRekordy(NrPliku, Ilosc);
-    if (!s.ok()) {
+    if (!s.Udany()) {
         katalog::ZamknijKatalog(NrPliku);
-        PokazBlad(s.komunikat() + QStringLiteral("\n\nProgram zostanie zamknięty."));
+        PokazBlad(s.Komunikat() + QStringLiteral("\n\nProgram zostanie zamknięty."));
         return false;
     }
     Biezacy = Ilosc;
@@ -41,10 +41,10 @@ bool frmKatalog::Form_Load()
 bool frmKatalog::PokazBiezacyRekord()
 {
     katalog::Tranzystor r;
-    if (const Status s = katalog::CzytajRekord(NrPliku, Biezacy, r); !s.ok()) {
+    if (const Status s = katalog::CzytajRekord(NrPliku, Biezacy, r); !s.Udany()) {
         m_pokazany = false;
         ZabezpieczPola();
-        PokazBlad(s.komunikat() + QStringLiteral("\n\nPola pokazują inny rekord; nie można ich zapisać, "
+        PokazBlad(s.Komunikat() + QStringLiteral("\n\nPola pokazują inny rekord; nie można ich zapisać, "
                                                  "dopóki rekord %1 nie zostanie odczytany.").arg(Biezacy));
         return false;
     }
@@ -68,7 +68,7 @@ bool frmKatalog::PokazBiezacyRekord()
     return true;
 }
 
-bool frmKatalog::przejdzDo(std::int32_t n)
+bool frmKatalog::PrzejdzDo(std::int32_t n)
 {
     const std::int32_t poprzedni = Biezacy;
     const bool bylPokazany = m_pokazany;
@@ -114,12 +114,12 @@ frmKatalog::WynikZapisu frmKatalog::ZachowajBiezacyRekord()
     katalog::RekordBajty bajty;
     katalog::Koduj(nowy, bajty);
     wynik.status = katalog::ZapiszSurowy(NrPliku, Biezacy, bajty);
-    if (wynik.status.ok())
+    if (wynik.status.Udany())
         Rekord = katalog::Dekoduj(bajty); // as written: texts padded or cut to their width
     return wynik;
 }
 
-bool frmKatalog::jestMiejsce()
+bool frmKatalog::JestMiejsce()
 {
     if (Ilosc < std::numeric_limits<std::int32_t>::max())
         return true;
@@ -129,15 +129,15 @@ bool frmKatalog::jestMiejsce()
 
 void frmKatalog::Sygnal()
 {
-    emit sygnal();
+    emit SygnalWydany();
     QApplication::beep();
 }
 
-void frmKatalog::PokazBlad(const Status &status) { zglosBlad(status.komunikat()); }
+void frmKatalog::PokazBlad(const Status &status) { zglosBlad(status.Komunikat()); }
 
 void frmKatalog::PokazBlad(const QString &tekst) { zglosBlad(tekst); }
 
-void frmKatalog::oknoBledu(const QString &tekst)
+void frmKatalog::OknoBledu(const QString &tekst)
 {
     QMessageBox okno(QMessageBox::Warning, QString::fromUtf8(ustawienia::kTytulAplikacji), tekst,
                      QMessageBox::Ok, this);

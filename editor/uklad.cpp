@@ -15,12 +15,12 @@
 #include <QStyleOptionButton>
 
 using katalog::Tranzystor;
-namespace u = katalog::uklad;
+namespace u = katalog::format;
 
 const frmKatalog::OpisPola frmKatalog::kPola[14] = {
-    {&frmKatalog::txtTyp, "txtTyp", "Typ tranzystora", 600, 120, 1455, 285, 10, &Tranzystor::Typ, u::kTypSize, nullptr},
-    {&frmKatalog::txtPol, "txtPol", "Polaryzacja (NPN/PNP)", 1080, 480, 975, 285, 6, &Tranzystor::Pol, u::kPolSize, nullptr},
-    {&frmKatalog::txtTO, "txtTO", "Symbol obudowy", 960, 840, 1095, 285, 8, &Tranzystor::TO, u::kTOSize, nullptr},
+    {&frmKatalog::txtTyp, "txtTyp", "Typ tranzystora", 600, 120, 1455, 285, 10, &Tranzystor::Typ, u::kRozmiarTyp, nullptr},
+    {&frmKatalog::txtPol, "txtPol", "Polaryzacja (NPN/PNP)", 1080, 480, 975, 285, 6, &Tranzystor::Pol, u::kRozmiarPol, nullptr},
+    {&frmKatalog::txtTO, "txtTO", "Symbol obudowy", 960, 840, 1095, 285, 8, &Tranzystor::TO, u::kRozmiarTO, nullptr},
     {&frmKatalog::txtIc, "txtIc", "Max prąd kolektora", 120, 1680, 480, 285, 4, nullptr, 0, &Tranzystor::Ic},
     {&frmKatalog::txtVCB, "txtVCB", "Max napięcie kolektor-baza", 600, 1680, 495, 285, 4, nullptr, 0, &Tranzystor::VCB},
     {&frmKatalog::txtVCE, "txtVCE", "Max napięcie kolektor-emiter", 1080, 1680, 495, 285, 4, nullptr, 0, &Tranzystor::VCE},
@@ -28,11 +28,11 @@ const frmKatalog::OpisPola frmKatalog::kPola[14] = {
     {&frmKatalog::txtTemp, "txtTemp", "Max temp. złącza", 120, 2640, 615, 285, 3, nullptr, 0, &Tranzystor::Temp},
     {&frmKatalog::txtFt, "txtFt", "Max częstotliwość pracy", 720, 2640, 735, 285, 6, nullptr, 0, &Tranzystor::Ft},
     {&frmKatalog::txtCob, "txtCob", "Pojemność", 1440, 2640, 615, 285, 5, nullptr, 0, &Tranzystor::Cob},
-    {&frmKatalog::txtZam, "txtZam", "Zaminniki", 840, 3120, 1215, 285, 12, &Tranzystor::Zam, u::kZamSize, nullptr},
+    {&frmKatalog::txtZam, "txtZam", "Zaminniki", 840, 3120, 1215, 285, 12, &Tranzystor::Zam, u::kRozmiarZam, nullptr},
     {&frmKatalog::txtPower, "txtPower", "Max moc tracona", 840, 3480, 1215, 285, 6, nullptr, 0, &Tranzystor::Power},
     {&frmKatalog::txtHFE, "txtHFE", "Wzmocnienie stałoprądowe (ß)", 600, 3840, 1455, 285, 4, nullptr, 0, nullptr},
     {&frmKatalog::txtTypObud, "txtTypObud", "Nazwa pliku z rysunkiem obudowy (bez rozszerzenia)", 1440, 4200, 615, 285, 3,
-     &Tranzystor::TypObud, u::kTypObudSize, nullptr},
+     &Tranzystor::TypObud, u::kRozmiarTypObud, nullptr},
 };
 
 const frmKatalog::OpisPodpisu frmKatalog::kPodpisy[14] = {
@@ -66,7 +66,7 @@ const frmKatalog::OpisPrzycisku frmKatalog::kPrzyciski[10] = {
 };
 
 namespace {
-QRect geometria(int left, int top, int width, int height)
+QRect Geometria(int left, int top, int width, int height)
 {
     return QRect(piksele(left), piksele(top), piksele(width), piksele(height));
 }
@@ -83,7 +83,7 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setFixedSize(piksele(3855), piksele(4590));
 
-    zglosBlad = [this](const QString &tekst) { oknoBledu(tekst); };
+    zglosBlad = [this](const QString &tekst) { OknoBledu(tekst); };
     zakonczProgram = [](int kod) { QCoreApplication::exit(kod); };
 
     // Create the controls and give them their initial state, then connect, then place.
@@ -94,7 +94,7 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
         pole->setToolTip(QString::fromUtf8(o.podpowiedz));
         pole->setMaxLength(o.maxLength);
         pole->setAlignment(Qt::AlignCenter);
-        pole->setGeometry(geometria(o.left, o.top, o.width, o.height));
+        pole->setGeometry(Geometria(o.left, o.top, o.width, o.height));
     }
     for (const OpisPodpisu &o : kPodpisy) {
         QLabel *podpis = new QLabel(QString::fromUtf8(o.tekst), this);
@@ -105,7 +105,7 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
         podpis->setAlignment(o.wyrownanie | Qt::AlignVCenter);
         podpis->setWordWrap(true);
         podpis->setBuddy(this->*kPola[o.pole].kontrolka); // screen readers name the field by it
-        podpis->setGeometry(geometria(o.left, o.top, o.width, o.height));
+        podpis->setGeometry(Geometria(o.left, o.top, o.width, o.height));
     }
     for (const OpisPrzycisku &o : kPrzyciski) {
         QPushButton *przycisk = new QPushButton(QString::fromUtf8(o.tekst), this);
@@ -114,7 +114,7 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
         // Outside a dialog a button takes Return only when it is auto-default.
         przycisk->setAutoDefault(true);
         connect(przycisk, &QPushButton::clicked, this, o.klik);
-        przycisk->setGeometry(geometria(o.left, o.top, o.width, o.height));
+        przycisk->setGeometry(Geometria(o.left, o.top, o.width, o.height));
     }
     plcSave->setDefault(true);
     PlcAbout->installEventFilter(this); // draws its caption upright, see eventFilter
@@ -130,7 +130,7 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
     for (const OpisPrzycisku &o : kPrzyciski)
         dalej(this->*o.kontrolka);
 
-    dopasujCzcionke();
+    DopasujCzcionke();
     ZabezpieczPola();
     txtTyp->setFocus();
 
@@ -138,21 +138,19 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), ekran->availableGeometry()));
 }
 
-frmKatalog::~frmKatalog()
-{
-    katalog::ZamknijKatalog(NrPliku);
-}
+// NrPliku closes the catalogue, if still open, as it is destroyed.
+frmKatalog::~frmKatalog() = default;
 
-void frmKatalog::ustawBlokade(bool zablokowane)
+void frmKatalog::UstawBlokade(bool zablokowane)
 {
     for (const OpisPola &o : kPola)
         (this->*o.kontrolka)->setReadOnly(zablokowane);
 }
 
-void frmKatalog::ZabezpieczPola() { ustawBlokade(true); }
-void frmKatalog::OdbezpieczPola() { ustawBlokade(false); }
+void frmKatalog::ZabezpieczPola() { UstawBlokade(true); }
+void frmKatalog::OdbezpieczPola() { UstawBlokade(false); }
 
-bool frmKatalog::podpisyMieszczaSie() const
+bool frmKatalog::PodpisyMieszczaSie() const
 {
     for (const OpisPodpisu &o : kPodpisy) {
         const QLabel *podpis = this->*o.kontrolka;
@@ -167,7 +165,7 @@ bool frmKatalog::podpisyMieszczaSie() const
 
 // The boxes are small (a caption gets 19 or 33 pixels of height), so the window uses the
 // largest font, no larger than the desktop's, at which every caption fits its border.
-void frmKatalog::dopasujCzcionke()
+void frmKatalog::DopasujCzcionke()
 {
     QFont czcionka = QApplication::font(this);
     int rozmiar = czcionka.pixelSize() > 0 ? czcionka.pixelSize()
@@ -175,7 +173,7 @@ void frmKatalog::dopasujCzcionke()
     for (rozmiar = qMin(rozmiar, 12); rozmiar > 6; --rozmiar) {
         czcionka.setPixelSize(rozmiar);
         setFont(czcionka);
-        if (podpisyMieszczaSie())
+        if (PodpisyMieszczaSie())
             break;
     }
 }

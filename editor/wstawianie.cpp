@@ -49,9 +49,9 @@ bool frmKatalog::ZapytajOUsuniecie()
 void frmKatalog::plcIns_Click()
 {
     ZabezpieczPola();
-    if (jestMiejsce()) {
+    if (JestMiejsce()) {
         const katalog::WynikPrzepisania w = katalog::RozsunRekordy(NrPliku, Ilosc, Biezacy);
-        if (!w.status.ok())
+        if (!w.status.Udany())
             PokazBlad(w.status);
         if (w.zatwierdzony) {
             Ilosc += 1;
@@ -68,7 +68,7 @@ void frmKatalog::plcDel_Click()
     ZabezpieczPola();
     if (ZapytajOUsuniecie()) {
         const katalog::WynikPrzepisania w = katalog::UsunRekord(NrPliku, Ilosc, Biezacy);
-        if (!w.status.ok())
+        if (!w.status.Udany())
             PokazBlad(w.status);
         if (w.zatwierdzony) {
             Ilosc = std::max(Ilosc - 1, 1);

@@ -13,7 +13,7 @@
 #include <cstring>
 
 namespace {
-void sprawdz(bool warunek)
+void Sprawdz(bool warunek)
 {
     if (!warunek)
         std::abort();
@@ -33,29 +33,29 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *dane, size_t ile)
     const QLocale &loc = locale(dane[0]);
     ++dane, --ile;
 
-    if (ile >= katalog::uklad::kDlugoscRekordu) {
+    if (ile >= katalog::format::kDlugoscRekordu) {
         katalog::RekordBajty b;
         std::memcpy(b.data(), dane, b.size());
         const katalog::Tranzystor r = katalog::Dekoduj(b);
         katalog::RekordBajty znowu;
         katalog::Koduj(r, znowu);
-        sprawdz(znowu == b); // an untouched record stores back byte for byte
+        Sprawdz(znowu == b); // an untouched record stores back byte for byte
 
         // What the fields would show, saved as the save command would.
         katalog::Tranzystor zapisany;
         zapisany.Typ = konwersje::PokazTekst(r.Typ);
-        sprawdz(zapisany.Typ.size() <= katalog::uklad::kTypSize);
+        Sprawdz(zapisany.Typ.size() <= katalog::format::kRozmiarTyp);
         for (float katalog::Tranzystor::*f : {&katalog::Tranzystor::Ic, &katalog::Tranzystor::VCB,
                                               &katalog::Tranzystor::Ft, &katalog::Tranzystor::Power}) {
             const QString pokazany = konwersje::PokazSingle(r.*f, loc);
             const auto z = konwersje::CzytajSingle(pokazany, loc);
             // A finite value always reads back, as the value shown.
-            sprawdz(z.has_value() == std::isfinite(r.*f));
+            Sprawdz(z.has_value() == std::isfinite(r.*f));
             if (z)
-                sprawdz(konwersje::PokazSingle(*z, loc) == pokazany);
+                Sprawdz(konwersje::PokazSingle(*z, loc) == pokazany);
         }
         const auto h = konwersje::CzytajHFE(konwersje::PokazHFE(r.HFE), loc);
-        sprawdz(h && *h == r.HFE);
+        Sprawdz(h && *h == r.HFE);
         katalog::Koduj(zapisany, znowu);
         dane += b.size(), ile -= b.size();
     }
@@ -63,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *dane, size_t ile)
     // The rest as text typed into a field.
     const QString tekst = QString::fromUtf8(reinterpret_cast<const char *>(dane), qsizetype(ile));
     if (const auto f = konwersje::CzytajSingle(tekst, loc))
-        sprawdz(std::isfinite(*f));
+        Sprawdz(std::isfinite(*f));
     if (const auto h = konwersje::CzytajHFE(tekst, loc)) // what was read shows back as itself
-        sprawdz(konwersje::CzytajHFE(konwersje::PokazHFE(*h), loc) == h);
-    unsigned char pole[katalog::uklad::kZamSize + 1];
-    pole[katalog::uklad::kZamSize] = 0xA5;
-    katalog::KodujTekst(tekst, pole, katalog::uklad::kZamSize);
-    sprawdz(pole[katalog::uklad::kZamSize] == 0xA5); // exactly the field's width written
-    sprawdz(konwersje::PokazTekst(katalog::DekodujTekst(pole, katalog::uklad::kZamSize)).size() <= katalog::uklad::kZamSize);
+        Sprawdz(konwersje::CzytajHFE(konwersje::PokazHFE(*h), loc) == h);
+    unsigned char pole[katalog::format::kRozmiarZam + 1];
+    pole[katalog::format::kRozmiarZam] = 0xA5;
+    katalog::KodujTekst(tekst, pole, katalog::format::kRozmiarZam);
+    Sprawdz(pole[katalog::format::kRozmiarZam] == 0xA5); // exactly the field's width written
+    Sprawdz(konwersje::PokazTekst(katalog::DekodujTekst(pole, katalog::format::kRozmiarZam)).size() <= katalog::format::kRozmiarZam);
     return 0;
 }

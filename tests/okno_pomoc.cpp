@@ -14,12 +14,12 @@ const char *const kPola[] = {"txtTyp", "txtPol", "txtTO", "txtIc", "txtVCB", "tx
 
 OknoTestowe::~OknoTestowe() = default;
 
-bool OknoTestowe::uruchom()
+bool OknoTestowe::Uruchom()
 {
     okno = std::make_unique<frmKatalog>();
     okno->zglosBlad = [this](const QString &t) { bledy << t; };
     okno->zakonczProgram = [this](int kod) { kodWyjscia = kod; };
-    QObject::connect(okno.get(), &frmKatalog::sygnal, [this] { ++sygnaly; });
+    QObject::connect(okno.get(), &frmKatalog::SygnalWydany, [this] { ++sygnaly; });
     if (!okno->Form_Load())
         return false;
     okno->show();
@@ -27,44 +27,44 @@ bool OknoTestowe::uruchom()
     return QTest::qWaitForWindowActive(okno.get());
 }
 
-bool OknoTestowe::uruchom(const QByteArray &katalog)
+bool OknoTestowe::Uruchom(const QByteArray &katalog)
 {
-    zapiszPlik(QStringLiteral("katalog.dat"), katalog);
-    return uruchom();
+    ZapiszPlik(QStringLiteral("katalog.dat"), katalog);
+    return Uruchom();
 }
 
-QLineEdit *OknoTestowe::pole(const char *nazwa) const { return okno->findChild<QLineEdit *>(QLatin1String(nazwa)); }
+QLineEdit *OknoTestowe::Pole(const char *nazwa) const { return okno->findChild<QLineEdit *>(QLatin1String(nazwa)); }
 
-QPushButton *OknoTestowe::przycisk(const char *nazwa) const
+QPushButton *OknoTestowe::Przycisk(const char *nazwa) const
 {
     return okno->findChild<QPushButton *>(QLatin1String(nazwa));
 }
 
-QList<QLineEdit *> OknoTestowe::pola() const
+QList<QLineEdit *> OknoTestowe::Pola() const
 {
     QList<QLineEdit *> l;
     for (const char *n : kPola)
-        l << pole(n);
+        l << Pole(n);
     return l;
 }
 
-bool OknoTestowe::zablokowane() const
+bool OknoTestowe::Zablokowane() const
 {
-    for (QLineEdit *p : pola())
+    for (QLineEdit *p : Pola())
         if (!p->isReadOnly())
             return false;
     return true;
 }
 
-QStringList OknoTestowe::teksty() const
+QStringList OknoTestowe::Teksty() const
 {
     QStringList l;
-    for (QLineEdit *p : pola())
+    for (QLineEdit *p : Pola())
         l << p->text();
     return l;
 }
 
-void gdyOknoModalne(std::function<void(QWidget *)> dzialanie)
+void GdyOknoModalne(std::function<void(QWidget *)> dzialanie)
 {
     auto *zegar = new QTimer;
     zegar->setInterval(5);
@@ -80,7 +80,7 @@ void gdyOknoModalne(std::function<void(QWidget *)> dzialanie)
 }
 
 namespace {
-void opisz(QDialog *okno, OpisOkna *opis)
+void Opisz(QDialog *okno, OpisOkna *opis)
 {
     if (!opis)
         return;
@@ -100,24 +100,24 @@ void opisz(QDialog *okno, OpisOkna *opis)
 }
 } // namespace
 
-void odpowiedzOknu(int przycisk, OpisOkna *opis)
+void OdpowiedzOknu(int przycisk, OpisOkna *opis)
 {
-    gdyOknoModalne([przycisk, opis](QWidget *w) {
+    GdyOknoModalne([przycisk, opis](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         QVERIFY(box);
-        opisz(box, opis);
+        Opisz(box, opis);
         QAbstractButton *b = box->button(QMessageBox::StandardButton(przycisk));
         QVERIFY(b);
         b->click();
     });
 }
 
-void odpowiedzPytaniu(const QString &tekst, bool anuluj, OpisOkna *opis)
+void OdpowiedzPytaniu(const QString &tekst, bool anuluj, OpisOkna *opis)
 {
-    gdyOknoModalne([tekst, anuluj, opis](QWidget *w) {
+    GdyOknoModalne([tekst, anuluj, opis](QWidget *w) {
         auto *pytanie = qobject_cast<QInputDialog *>(w);
         QVERIFY(pytanie);
-        opisz(pytanie, opis);
+        Opisz(pytanie, opis);
         if (anuluj) {
             pytanie->reject();
         } else {

@@ -20,17 +20,17 @@ public:
 
     // Creates the window and runs its start-up in the current directory; shows it when the
     // start-up succeeds.
-    bool uruchom();
+    bool Uruchom();
     // The same on a catalogue katalog.dat written with `katalog` first.
-    bool uruchom(const QByteArray &katalog);
+    bool Uruchom(const QByteArray &katalog);
     frmKatalog *operator->() const { return okno.get(); }
     frmKatalog *get() const { return okno.get(); }
 
-    QLineEdit *pole(const char *nazwa) const;
-    QPushButton *przycisk(const char *nazwa) const;
-    QList<QLineEdit *> pola() const; // all fourteen, in record order
-    bool zablokowane() const;        // all fourteen read-only
-    QStringList teksty() const;      // the fourteen texts shown
+    QLineEdit *Pole(const char *nazwa) const;
+    QPushButton *Przycisk(const char *nazwa) const;
+    QList<QLineEdit *> Pola() const; // all fourteen, in record order
+    bool Zablokowane() const;        // all fourteen read-only
+    QStringList Teksty() const;      // the fourteen texts shown
 
     QStringList bledy;        // the error reports, in order
     int kodWyjscia = -1;      // what the exit command asked for
@@ -41,7 +41,7 @@ private:
 };
 
 // Runs `dzialanie` on the next modal box once it is open, from inside its event loop.
-void gdyOknoModalne(std::function<void(QWidget *okno)> dzialanie);
+void GdyOknoModalne(std::function<void(QWidget *okno)> dzialanie);
 // Answers the next QMessageBox with the given standard button, and returns its texts and
 // look through the pointers that are not null.
 struct OpisOkna {
@@ -50,6 +50,6 @@ struct OpisOkna {
     QStringList przyciski;
     QString domyslny;
 };
-void odpowiedzOknu(int przycisk, OpisOkna *opis = nullptr);
+void OdpowiedzOknu(int przycisk, OpisOkna *opis = nullptr);
 // Answers the next input box with `tekst` (OK), or cancels it when `anuluj`.
-void odpowiedzPytaniu(const QString &tekst, bool anuluj = false, OpisOkna *opis = nullptr);
+void OdpowiedzPytaniu(const QString &tekst, bool anuluj = false, OpisOkna *opis = nullptr);

@@ -13,7 +13,7 @@ FolderTestowy::~FolderTestowy()
     QDir::setCurrent(m_poprzedni);
 }
 
-katalog::Tranzystor przyklad(const QString &typ, int z)
+katalog::Tranzystor Przyklad(const QString &typ, int z)
 {
     katalog::Tranzystor r;
     r.Typ = typ;
@@ -33,27 +33,27 @@ katalog::Tranzystor przyklad(const QString &typ, int z)
     return r;
 }
 
-QByteArray bajty(const katalog::Tranzystor &r)
+QByteArray Bajty(const katalog::Tranzystor &r)
 {
     katalog::RekordBajty b;
     katalog::Koduj(r, b);
     return QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size()));
 }
 
-QByteArray fixture(int n)
+QByteArray ZestawRekordow(int n)
 {
     QByteArray dane;
     for (int i = 1; i <= n; ++i)
-        dane += bajty(przyklad(QStringLiteral("T%1").arg(i), i));
+        dane += Bajty(Przyklad(QStringLiteral("T%1").arg(i), i));
     return dane;
 }
 
-QByteArray rekordZ(const QByteArray &plik, int n)
+QByteArray RekordZPliku(const QByteArray &plik, int n)
 {
-    return plik.mid(qsizetype(n - 1) * katalog::uklad::kDlugoscRekordu, katalog::uklad::kDlugoscRekordu);
+    return plik.mid(qsizetype(n - 1) * katalog::format::kDlugoscRekordu, katalog::format::kDlugoscRekordu);
 }
 
-QByteArray czytajPlik(const QString &nazwa)
+QByteArray CzytajPlik(const QString &nazwa)
 {
     QFile f(nazwa);
     if (!f.open(QIODevice::ReadOnly))
@@ -61,30 +61,30 @@ QByteArray czytajPlik(const QString &nazwa)
     return f.readAll();
 }
 
-void zapiszPlik(const QString &nazwa, const QByteArray &dane)
+void ZapiszPlik(const QString &nazwa, const QByteArray &dane)
 {
     QFile f(nazwa);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(dane);
 }
 
-QStringList wpisy()
+QStringList Wpisy()
 {
     QStringList l = QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     l.sort();
     return l;
 }
 
-QStringList wpisyBezWielkosci(const char *nazwa)
+QStringList WpisyBezWielkosci(const char *nazwa)
 {
     QStringList l;
-    for (const QString &w : wpisy())
+    for (const QString &w : Wpisy())
         if (w.compare(QLatin1String(nazwa), Qt::CaseInsensitive) == 0)
             l << w;
     return l;
 }
 
-katalog::Tranzystor zBajtow(const QByteArray &rekord)
+katalog::Tranzystor RekordZBajtow(const QByteArray &rekord)
 {
     katalog::RekordBajty b{};
     std::copy_n(rekord.begin(), std::min<qsizetype>(rekord.size(), qsizetype(b.size())), b.begin());

@@ -16,7 +16,7 @@ class FolderTestowy
 public:
     FolderTestowy();
     ~FolderTestowy();
-    QString sciezka() const { return m_dir.path(); }
+    QString Sciezka() const { return m_dir.path(); }
 
 private:
     QTemporaryDir m_dir;
@@ -25,17 +25,17 @@ private:
 
 // A record with the given type and polarity, and the other fields filled from `ziarno`, so
 // that records of a fixture differ in every field.
-katalog::Tranzystor przyklad(const QString &typ, int ziarno = 1);
-QByteArray bajty(const katalog::Tranzystor &r);
-// `n` distinct records, record i made by przyklad("T<i>", i).
-QByteArray fixture(int n);
-QByteArray rekordZ(const QByteArray &plik, int n); // record n (1-based) of a file's bytes
+katalog::Tranzystor Przyklad(const QString &typ, int ziarno = 1);
+QByteArray Bajty(const katalog::Tranzystor &r);
+// `n` distinct records, record i made by Przyklad("T<i>", i).
+QByteArray ZestawRekordow(int n);
+QByteArray RekordZPliku(const QByteArray &plik, int n); // record n (1-based) of a file's bytes
 
-QByteArray czytajPlik(const QString &nazwa);
-void zapiszPlik(const QString &nazwa, const QByteArray &dane);
+QByteArray CzytajPlik(const QString &nazwa);
+void ZapiszPlik(const QString &nazwa, const QByteArray &dane);
 // The names in the working directory, sorted.
-QStringList wpisy();
+QStringList Wpisy();
 // Those of them that equal `nazwa` ignoring case.
-QStringList wpisyBezWielkosci(const char *nazwa);
+QStringList WpisyBezWielkosci(const char *nazwa);
 // A record as decoded from up to 73 bytes, the missing ones read as zeros.
-katalog::Tranzystor zBajtow(const QByteArray &rekord);
+katalog::Tranzystor RekordZBajtow(const QByteArray &rekord);

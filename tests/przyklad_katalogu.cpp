@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     }
     std::remove("katalog.dat");
     katalog::PlikKatalogu plik;
-    if (!katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik).ok())
+    if (!katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik).Udany())
         return 1;
     // Written in blocks, not through ZapiszRekord, which flushes every record.
     QByteArray blok;
@@ -46,10 +46,10 @@ int main(int argc, char **argv)
         katalog::Koduj(r, b);
         blok.append(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
         if (blok.size() >= (1 << 20) || i + 1 == ile) {
-            if (::write(plik.fd, blok.constData(), size_t(blok.size())) != blok.size())
+            if (::write(plik.Deskryptor(), blok.constData(), size_t(blok.size())) != blok.size())
                 return 1;
             blok.clear();
         }
     }
-    return katalog::ZamknijKatalog(plik).ok() ? 0 : 1;
+    return katalog::ZamknijKatalog(plik).Udany() ? 0 : 1;
 }

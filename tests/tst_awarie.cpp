@@ -17,20 +17,20 @@ namespace {
 
 enum class Polecenie { Start, Zapis, Nowy, Wstaw, Usun };
 
-const QByteArray &stary()
+const QByteArray &StaryKatalog()
 {
-    static const QByteArray f = fixture(5);
+    static const QByteArray f = ZestawRekordow(5);
     return f;
 }
 
 // The catalogue after the command succeeds, starting on record 3 of five.
 QByteArray nowy(Polecenie p)
 {
-    const QByteArray &f = stary();
+    const QByteArray &f = StaryKatalog();
     switch (p) {
     case Polecenie::Start: return f;
-    case Polecenie::Zapis: return f.left(146) + bajty(przyklad(QStringLiteral("ZMIENIONY"), 3)) + f.mid(219);
-    case Polecenie::Nowy: return f + bajty(katalog::PustyRekord());
+    case Polecenie::Zapis: return f.left(146) + Bajty(Przyklad(QStringLiteral("ZMIENIONY"), 3)) + f.mid(219);
+    case Polecenie::Nowy: return f + Bajty(katalog::PustyRekord());
     case Polecenie::Wstaw: return f.left(219) + QByteArray(73, '\0') + f.mid(219);
     case Polecenie::Usun: return f.left(146) + f.mid(219);
     }
@@ -61,11 +61,11 @@ private slots:
     void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
     void cleanup()
     {
-        katalog::sys::ustawPrzechwyt(nullptr);
+        katalog::system::UstawPrzechwyt(nullptr);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
-    void everyCallFails_data()
+    void kazdeWywolanieZawodzi_data()
     {
         QTest::addColumn<int>("polecenie");
         QTest::addColumn<int>("blad");
@@ -77,7 +77,7 @@ private slots:
                     QTest::addRow("%s %s %s", nazwy[p], strerrorname_np(blad), trwale ? "from then on" : "once")
                             << p << blad << trwale;
     }
-    void everyCallFails()
+    void kazdeWywolanieZawodzi()
     {
         QFETCH(int, polecenie);
         QFETCH(int, blad);
@@ -86,11 +86,11 @@ private slots:
         int proby = 0;
         for (int k = 1;; ++k, ++proby) {
             FolderTestowy folder;
-            zapiszPlik(QStringLiteral("katalog.dat"), stary());
+            ZapiszPlik(QStringLiteral("katalog.dat"), StaryKatalog());
             OknoTestowe okno;
             int wywolanie = 0;
             const auto wlacz = [&] {
-                katalog::sys::ustawPrzechwyt([&](const char *) {
+                katalog::system::UstawPrzechwyt([&](const char *) {
                     ++wywolanie;
                     return wywolanie == k || (trwale && wywolanie > k) ? blad : 0;
                 });
@@ -98,42 +98,42 @@ private slots:
             bool uruchomiony;
             if (p == Polecenie::Start) {
                 wlacz();
-                uruchomiony = okno.uruchom();
+                uruchomiony = okno.Uruchom();
             } else {
-                QVERIFY(okno.uruchom());
-                okno.przycisk("plcPrv")->click();
-                okno.przycisk("plcPrv")->click();
+                QVERIFY(okno.Uruchom());
+                okno.Przycisk("plcPrv")->click();
+                okno.Przycisk("plcPrv")->click();
                 if (p == Polecenie::Zapis) {
-                    okno.przycisk("plcEdit")->click();
-                    okno.pole("txtTyp")->setText(QStringLiteral("ZMIENIONY"));
+                    okno.Przycisk("plcEdit")->click();
+                    okno.Pole("txtTyp")->setText(QStringLiteral("ZMIENIONY"));
                 }
                 if (p == Polecenie::Usun)
-                    odpowiedzOknu(QMessageBox::Yes);
+                    OdpowiedzOknu(QMessageBox::Yes);
                 wlacz();
                 const char *przycisk[] = {"", "plcSave", "plcNew", "plcIns", "plcDel"};
-                okno.przycisk(przycisk[polecenie])->click();
+                okno.Przycisk(przycisk[polecenie])->click();
                 uruchomiony = true;
             }
-            katalog::sys::ustawPrzechwyt(nullptr);
+            katalog::system::UstawPrzechwyt(nullptr);
             const bool trafiony = wywolanie >= k;
             const QString kontekst = QStringLiteral("call %1").arg(k);
 
             // One catalogue, old or new, byte for byte.
-            const QStringList katalogi = wpisyBezWielkosci("katalog.dat");
+            const QStringList katalogi = WpisyBezWielkosci("katalog.dat");
             QCOMPARE(katalogi.size(), 1);
-            const QByteArray teraz = czytajPlik(katalogi.front());
-            const bool wykonane = teraz == nowy(p) && teraz != stary();
-            QVERIFY2(teraz == stary() || wykonane, qPrintable(kontekst));
+            const QByteArray teraz = CzytajPlik(katalogi.front());
+            const bool wykonane = teraz == nowy(p) && teraz != StaryKatalog();
+            QVERIFY2(teraz == StaryKatalog() || wykonane, qPrintable(kontekst));
             if (!trwale)
-                QVERIFY2(wpisyBezWielkosci("katalog.tmp").isEmpty(), qPrintable(kontekst));
+                QVERIFY2(WpisyBezWielkosci("katalog.tmp").isEmpty(), qPrintable(kontekst));
             if (trafiony && !wykonane)
                 QVERIFY2(!okno.bledy.isEmpty(), qPrintable(kontekst));
             if (!trafiony)
                 QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
             if (!uruchomiony) {
-                QVERIFY(!okno->otwarty());
+                QVERIFY(!okno->Otwarty());
                 OknoTestowe znowu; // the next start works
-                QVERIFY(znowu.uruchom());
+                QVERIFY(znowu.Uruchom());
                 QVERIFY(znowu.bledy.isEmpty());
                 continue;
             }
@@ -147,20 +147,20 @@ private slots:
                 // editor stays on the record it came from.
                 if (p == Polecenie::Nowy && wykonane && trafiony)
                     oczekiwany.second = 3;
-                QCOMPARE(qMakePair(okno->ilosc(), okno->biezacy()), oczekiwany);
-                if (okno->pokazany())
-                    QCOMPARE(okno->rekord(), zBajtow(rekordZ(teraz, okno->biezacy())));
+                QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), oczekiwany);
+                if (okno->Pokazany())
+                    QCOMPARE(okno->PodajRekord(), RekordZBajtow(RekordZPliku(teraz, okno->PodajBiezacy())));
             }
 
             // The next command works: show a record again and save it.
             const int bledy = okno.bledy.size();
-            okno.przycisk("plcPrv")->click();
-            okno.przycisk("plcNext")->click();
-            okno.przycisk("plcSave")->click();
+            okno.Przycisk("plcPrv")->click();
+            okno.Przycisk("plcNext")->click();
+            okno.Przycisk("plcSave")->click();
             QCOMPARE(okno.bledy.size(), bledy);
-            QVERIFY(okno->pokazany());
-            const QString nazwa = wpisyBezWielkosci("katalog.dat").front();
-            QCOMPARE(rekordZ(czytajPlik(nazwa), okno->biezacy()), bajty(okno->rekord()));
+            QVERIFY(okno->Pokazany());
+            const QString nazwa = WpisyBezWielkosci("katalog.dat").front();
+            QCOMPARE(RekordZPliku(CzytajPlik(nazwa), okno->PodajBiezacy()), Bajty(okno->PodajRekord()));
             if (!trafiony)
                 break; // the command ran to its end before call k
         }
@@ -169,12 +169,12 @@ private slots:
     }
 
     // Record numbers past 29,417,585 put records past 2^31 bytes.
-    void hugeOffsets()
+    void ogromnePrzesuniecia()
     {
         FolderTestowy folder;
         const std::int32_t n = 30'000'001;
-        const QByteArray a = bajty(przyklad(QStringLiteral("PRZEDOST"), 1));
-        const QByteArray b = bajty(przyklad(QStringLiteral("OSTATNI"), 2));
+        const QByteArray a = Bajty(Przyklad(QStringLiteral("PRZEDOST"), 1));
+        const QByteArray b = Bajty(Przyklad(QStringLiteral("OSTATNI"), 2));
         {
             QFile f(QStringLiteral("katalog.dat"));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -183,20 +183,20 @@ private slots:
             f.write(a + b);
         }
         OknoTestowe okno;
-        QVERIFY(okno.uruchom());
-        QCOMPARE(okno->ilosc(), n);
-        QCOMPARE(okno.pole("txtTyp")->text(), QStringLiteral("OSTATNI"));
-        okno.przycisk("plcPrv")->click();
-        QCOMPARE(okno.pole("txtTyp")->text(), QStringLiteral("PRZEDOST"));
-        odpowiedzOknu(QMessageBox::Yes);
-        okno.przycisk("plcDel")->click();
+        QVERIFY(okno.Uruchom());
+        QCOMPARE(okno->PodajIlosc(), n);
+        QCOMPARE(okno.Pole("txtTyp")->text(), QStringLiteral("OSTATNI"));
+        okno.Przycisk("plcPrv")->click();
+        QCOMPARE(okno.Pole("txtTyp")->text(), QStringLiteral("PRZEDOST"));
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno.Przycisk("plcDel")->click();
         QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
-        QCOMPARE(okno->ilosc(), n - 1);
-        QCOMPARE(okno->biezacy(), n - 1);
-        QCOMPARE(okno.pole("txtTyp")->text(), QStringLiteral("OSTATNI"));
-        okno.przycisk("plcEdit")->click();
-        okno.pole("txtTyp")->setText(QStringLiteral("ZAPISANY"));
-        okno.przycisk("plcSave")->click();
+        QCOMPARE(okno->PodajIlosc(), n - 1);
+        QCOMPARE(okno->PodajBiezacy(), n - 1);
+        QCOMPARE(okno.Pole("txtTyp")->text(), QStringLiteral("OSTATNI"));
+        okno.Przycisk("plcEdit")->click();
+        okno.Pole("txtTyp")->setText(QStringLiteral("ZAPISANY"));
+        okno.Przycisk("plcSave")->click();
         QVERIFY(okno.bledy.isEmpty());
 
         QFile f(QStringLiteral("KATALOG.DAT"));
@@ -205,7 +205,7 @@ private slots:
         const std::int64_t pozycja = std::int64_t(n - 2) * 73; // record n - 1, computed in 64 bits
         QVERIFY(pozycja > std::numeric_limits<std::int32_t>::max());
         QVERIFY(f.seek(pozycja));
-        QCOMPARE(f.read(73), bajty(przyklad(QStringLiteral("ZAPISANY"), 2)));
+        QCOMPARE(f.read(73), Bajty(Przyklad(QStringLiteral("ZAPISANY"), 2)));
         QVERIFY(f.seek(pozycja - 73));
         QCOMPARE(f.read(73), QByteArray(73, '\0'));
     }

@@ -22,11 +22,11 @@ private slots:
     void init() { folder = std::make_unique<FolderTestowy>(); }
     void cleanup()
     {
-        sys::ustawPrzechwyt(nullptr);
+        system::UstawPrzechwyt(nullptr);
         folder.reset();
     }
 
-    void everyByteRoundTrips()
+    void kazdyBajtWracaBezZmian()
     {
         QVERIFY(KodowanieDostepne());
         for (int b = 0; b < 256; ++b) {
@@ -39,7 +39,7 @@ private slots:
         }
     }
 
-    void textEncoding_data()
+    void kodowanieTekstu_data()
     {
         QTest::addColumn<QString>("tekst");
         QTest::addColumn<QByteArray>("pole"); // the 10 bytes of Typ
@@ -51,16 +51,16 @@ private slots:
         QTest::newRow("cut counts characters, not bytes") << QStringLiteral("\U0001F600123456789X") << QByteArray("?123456789");
         QTest::newRow("empty") << QString() << QByteArray("          ");
     }
-    void textEncoding()
+    void kodowanieTekstu()
     {
         QFETCH(QString, tekst);
         QFETCH(QByteArray, pole);
         Tranzystor r;
         r.Typ = tekst;
-        QCOMPARE(bajty(r).left(10), pole);
+        QCOMPARE(Bajty(r).left(10), pole);
     }
 
-    void byteLayout()
+    void ukladBajtow()
     {
         Tranzystor r;
         r.Typ = QStringLiteral("T");
@@ -72,7 +72,7 @@ private slots:
         r.Power = 0.5f;
         r.HFE = 250;
         r.TypObud = QStringLiteral("ABC");
-        const QByteArray b = bajty(r);
+        const QByteArray b = Bajty(r);
         QCOMPARE(b.size(), 73);
         QCOMPARE(b.mid(10, 6), QByteArray("NPN   "));
         QCOMPARE(b.mid(16, 8), QByteArray("TO92    "));
@@ -83,10 +83,10 @@ private slots:
         QCOMPARE(b.mid(68, 2), QByteArray("\xFA\x00", 2));
         QCOMPARE(b.mid(70, 3), QByteArray("ABC"));
         r.HFE = -2;
-        QCOMPARE(bajty(r).mid(68, 2), QByteArray("\xFE\xFF", 2));
+        QCOMPARE(Bajty(r).mid(68, 2), QByteArray("\xFE\xFF", 2));
     }
 
-    void count_data()
+    void liczbaRekordow_data()
     {
         QTest::addColumn<qint64>("dlugosc");
         QTest::addColumn<int>("ilosc");
@@ -98,14 +98,14 @@ private slots:
         QTest::newRow("past 32-bit offsets") << qint64(30'000'001) * 73 << 30'000'001;
         QTest::newRow("beyond int32 records") << (qint64(1) << 40) << std::numeric_limits<int>::max();
     }
-    void count()
+    void liczbaRekordow()
     {
         QFETCH(qint64, dlugosc);
         QFETCH(int, ilosc);
         QCOMPARE(LiczbaRekordow(dlugosc), ilosc);
     }
 
-    void startOpensOrCreates_data()
+    void startOtwieraLubTworzy_data()
     {
         QTest::addColumn<QStringList>("istniejace");
         QTest::addColumn<bool>("ok");
@@ -116,72 +116,72 @@ private slots:
         QTest::newRow("two cases refused") << QStringList{"KATALOG.DAT", "katalog.dat"} << false
                                            << QStringList{"KATALOG.DAT", "katalog.dat"};
     }
-    void startOpensOrCreates()
+    void startOtwieraLubTworzy()
     {
         QFETCH(QStringList, istniejace);
         QFETCH(bool, ok);
         QFETCH(QStringList, potem);
         for (const QString &n : istniejace)
-            zapiszPlik(n, fixture(2));
+            ZapiszPlik(n, ZestawRekordow(2));
         PlikKatalogu plik;
         const Status s = OtworzKatalog(kNazwaKatalogu, plik);
-        QCOMPARE(s.ok(), ok);
-        QCOMPARE(wpisy(), potem);
+        QCOMPARE(s.Udany(), ok);
+        QCOMPARE(Wpisy(), potem);
         if (!ok) {
-            QVERIFY(s.komunikat().contains(QStringLiteral("wielkością liter")));
+            QVERIFY(s.Komunikat().contains(QStringLiteral("wielkością liter")));
             return;
         }
         std::int32_t ilosc = 0;
-        QVERIFY(PoliczRekordy(plik, ilosc).ok());
+        QVERIFY(PoliczRekordy(plik, ilosc).Udany());
         QCOMPARE(ilosc, istniejace.isEmpty() ? 1 : 2);
-        QVERIFY(ZamknijKatalog(plik).ok());
-        QVERIFY(!plik.otwarty());
+        QVERIFY(ZamknijKatalog(plik).Udany());
+        QVERIFY(!plik.Otwarty());
     }
 
-    void openRefusesWhatIsNotAFile()
+    void otwarcieOdrzucaCoNieJestPlikiem()
     {
         QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
         PlikKatalogu plik;
         const Status s = OtworzKatalog(kNazwaKatalogu, plik);
-        QVERIFY(!s.ok());
-        QVERIFY(s.komunikat().contains(QStringLiteral("katalog.dat")));
-        QVERIFY(s.blad() != 0);
-        QVERIFY(!plik.otwarty());
+        QVERIFY(!s.Udany());
+        QVERIFY(s.Komunikat().contains(QStringLiteral("katalog.dat")));
+        QVERIFY(s.KodBledu() != 0);
+        QVERIFY(!plik.Otwarty());
     }
 
-    void writePastEndLeavesZeroRecords()
+    void zapisZaKoncemZostawiaZeroweRekordy()
     {
-        zapiszPlik(QStringLiteral("katalog.dat"), fixture(5));
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
         PlikKatalogu plik;
-        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
-        QVERIFY(ZapiszRekord(plik, 8, przyklad(QStringLiteral("OSMY"))).ok());
-        const QByteArray dane = czytajPlik(QStringLiteral("katalog.dat"));
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        QVERIFY(ZapiszRekord(plik, 8, Przyklad(QStringLiteral("OSMY"))).Udany());
+        const QByteArray dane = CzytajPlik(QStringLiteral("katalog.dat"));
         QCOMPARE(dane.size(), 8 * 73);
-        QCOMPARE(dane.left(5 * 73), fixture(5));
-        QCOMPARE(rekordZ(dane, 6), QByteArray(73, '\0'));
-        QCOMPARE(rekordZ(dane, 7), QByteArray(73, '\0'));
+        QCOMPARE(dane.left(5 * 73), ZestawRekordow(5));
+        QCOMPARE(RekordZPliku(dane, 6), QByteArray(73, '\0'));
+        QCOMPARE(RekordZPliku(dane, 7), QByteArray(73, '\0'));
         Tranzystor r;
-        QVERIFY(CzytajRekord(plik, 8, r).ok());
+        QVERIFY(CzytajRekord(plik, 8, r).Udany());
         QCOMPARE(r.Typ, QStringLiteral("OSMY      "));
         ZamknijKatalog(plik);
     }
 
-    void readPastEndIsZero()
+    void odczytZaKoncemDajeZera()
     {
-        const QByteArray czesc = bajty(przyklad(QStringLiteral("DRUGI"))).left(40);
-        zapiszPlik(QStringLiteral("katalog.dat"), fixture(1) + czesc);
+        const QByteArray czesc = Bajty(Przyklad(QStringLiteral("DRUGI"))).left(40);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(1) + czesc);
         PlikKatalogu plik;
-        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         RekordBajty b;
-        QVERIFY(CzytajSurowy(plik, 2, b).ok());
+        QVERIFY(CzytajSurowy(plik, 2, b).Udany());
         QCOMPARE(QByteArray(reinterpret_cast<char *>(b.data()), 73), czesc + QByteArray(33, '\0'));
-        QVERIFY(CzytajSurowy(plik, 1000, b).ok());
+        QVERIFY(CzytajSurowy(plik, 1000, b).Udany());
         QCOMPARE(QByteArray(reinterpret_cast<char *>(b.data()), 73), QByteArray(73, '\0'));
         ZamknijKatalog(plik);
     }
 
     // In 32 bits, (n - 1) * 73 overflows past record 29,417,585.
-    void offsetsPast32Bits()
+    void przesunieciaPonad32Bity()
     {
         const std::int32_t n = 30'000'001;
         QCOMPARE(PozycjaRekordu(n), std::int64_t(30'000'000) * 73);
@@ -190,22 +190,22 @@ private slots:
         QVERIFY(f.resize(std::int64_t(n) * 73)); // sparse
         f.close();
         PlikKatalogu plik;
-        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         std::int32_t ilosc = 0;
-        QVERIFY(PoliczRekordy(plik, ilosc).ok());
+        QVERIFY(PoliczRekordy(plik, ilosc).Udany());
         QCOMPARE(ilosc, n);
-        QVERIFY(ZapiszRekord(plik, n, przyklad(QStringLiteral("DALEKO"))).ok());
+        QVERIFY(ZapiszRekord(plik, n, Przyklad(QStringLiteral("DALEKO"))).Udany());
         char b[73];
-        QCOMPARE(::pread(plik.fd, b, 73, off_t(2'190'000'000LL)), ssize_t(73));
-        QCOMPARE(QByteArray(b, 73), bajty(przyklad(QStringLiteral("DALEKO"))));
+        QCOMPARE(::pread(plik.Deskryptor(), b, 73, off_t(2'190'000'000LL)), ssize_t(73));
+        QCOMPARE(QByteArray(b, 73), Bajty(Przyklad(QStringLiteral("DALEKO"))));
         Tranzystor r;
-        QVERIFY(CzytajRekord(plik, n, r).ok());
+        QVERIFY(CzytajRekord(plik, n, r).Udany());
         QCOMPARE(r.Typ.trimmed(), QStringLiteral("DALEKO"));
         ZamknijKatalog(plik);
     }
 
     // A write that fails part way puts the record and the length back.
-    void failedWriteChangesNothing_data()
+    void nieudanyZapisNicNieZmienia_data()
     {
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("wywolanie");
@@ -214,30 +214,30 @@ private slots:
         QTest::newRow("behind the end, pwrite fails") << 5 << "pwrite";
         QTest::newRow("behind the end, flush fails") << 5 << "fdatasync";
     }
-    void failedWriteChangesNothing()
+    void nieudanyZapisNicNieZmienia()
     {
         QFETCH(int, n);
         QFETCH(QString, wywolanie);
-        const QByteArray przed = fixture(3);
-        zapiszPlik(QStringLiteral("katalog.dat"), przed);
+        const QByteArray przed = ZestawRekordow(3);
+        ZapiszPlik(QStringLiteral("katalog.dat"), przed);
         PlikKatalogu plik;
-        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         bool juz = false;
-        sys::ustawPrzechwyt([&](const char *w) {
+        system::UstawPrzechwyt([&](const char *w) {
             if (!juz && wywolanie == QLatin1String(w))
                 return juz = true, ENOSPC;
             return 0;
         });
-        const Status s = ZapiszRekord(plik, n, przyklad(QStringLiteral("NOWY")));
-        sys::ustawPrzechwyt(nullptr);
-        QVERIFY(!s.ok());
-        QCOMPARE(s.blad(), ENOSPC);
-        QVERIFY(s.komunikat().contains(QStringLiteral("rekordu %1").arg(n)));
-        QCOMPARE(czytajPlik(QStringLiteral("katalog.dat")), przed);
+        const Status s = ZapiszRekord(plik, n, Przyklad(QStringLiteral("NOWY")));
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(!s.Udany());
+        QCOMPARE(s.KodBledu(), ENOSPC);
+        QVERIFY(s.Komunikat().contains(QStringLiteral("rekordu %1").arg(n)));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), przed);
         ZamknijKatalog(plik);
     }
 
-    void search_data()
+    void szukanie_data()
     {
         QTest::addColumn<QString>("odpowiedz");
         QTest::addColumn<int>("znaleziony");
@@ -253,31 +253,31 @@ private slots:
         QTest::newRow("answer longer than any type") << "ABCDEFGHIJKL" << 0;
         QTest::newRow("record past the end") << "NIC" << 0;
     }
-    void search()
+    void szukanie()
     {
         QFETCH(QString, odpowiedz);
         QFETCH(int, znaleziony);
         QByteArray dane;
         dane += QByteArray(73, '\0'); // a type of zero bytes never matches
-        dane += bajty(przyklad(QStringLiteral("BC107")));
-        dane += bajty(przyklad(QStringLiteral("  BD139")));
-        dane += bajty(przyklad(QStringLiteral("ŁÓDŹ1")));
-        dane += bajty(przyklad(QStringLiteral("2N3055"), 1));
-        dane += bajty(przyklad(QStringLiteral("2N3055"), 2));
-        dane += bajty(przyklad(QStringLiteral("groß")));
-        dane += bajty(przyklad(QStringLiteral("µa")));
-        zapiszPlik(QStringLiteral("katalog.dat"), dane);
+        dane += Bajty(Przyklad(QStringLiteral("BC107")));
+        dane += Bajty(Przyklad(QStringLiteral("  BD139")));
+        dane += Bajty(Przyklad(QStringLiteral("ŁÓDŹ1")));
+        dane += Bajty(Przyklad(QStringLiteral("2N3055"), 1));
+        dane += Bajty(Przyklad(QStringLiteral("2N3055"), 2));
+        dane += Bajty(Przyklad(QStringLiteral("groß")));
+        dane += Bajty(Przyklad(QStringLiteral("µa")));
+        ZapiszPlik(QStringLiteral("katalog.dat"), dane);
         PlikKatalogu plik;
-        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         std::int32_t wynik = -1;
-        QVERIFY(ZnajdzTyp(plik, 10, odpowiedz.toUpper(), wynik).ok());
+        QVERIFY(ZnajdzTyp(plik, 10, odpowiedz.toUpper(), wynik).Udany());
         QCOMPARE(wynik, znaleziony);
         ZamknijKatalog(plik);
     }
 
     // The block scan with its cheap first test against the record-by-record definition,
     // over types built from the bytes where they could differ.
-    void searchMatchesDefinition()
+    void szukanieZgodneZDefinicja()
     {
         const QByteArray znaki("  aAzZ\xDF\xB5\xB3\xA3\xF3\xD3\x9F\x8F\xFF\x00\x81" "1s", 19);
         QRandomGenerator los(7);
@@ -291,9 +291,9 @@ private slots:
             dane += r;
         }
         dane += QByteArray(40, 'a'); // a record partly past the end
-        zapiszPlik(QStringLiteral("katalog.dat"), dane);
+        ZapiszPlik(QStringLiteral("katalog.dat"), dane);
         PlikKatalogu plik;
-        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         const auto definicja = [&](const QString &szukany) {
             for (int n = 1; n <= ile + 2; ++n) {
                 Tranzystor r;
@@ -323,7 +323,7 @@ private slots:
                 continue;
             const QString szukany = odp.toUpper();
             std::int32_t wynik = -1;
-            QVERIFY(ZnajdzTyp(plik, ile + 2, szukany, wynik).ok());
+            QVERIFY(ZnajdzTyp(plik, ile + 2, szukany, wynik).Udany());
             QCOMPARE(wynik, definicja(szukany));
         }
         ZamknijKatalog(plik);

@@ -32,9 +32,9 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
-    void window()
+    void tytulRozmiarIPolozenie()
     {
-        QVERIFY(okno->uruchom(fixture(1)));
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
         QCOMPARE(okno->get()->windowTitle(), QStringLiteral("Zbiorowid - EDYTOR"));
         QCOMPARE(okno->get()->size(), QSize(257, 306));
         QCOMPARE(okno->get()->minimumSize(), okno->get()->maximumSize());
@@ -42,10 +42,10 @@ private slots:
         QVERIFY(!okno->get()->windowIcon().isNull());
         const QPoint odSrodka = okno->get()->geometry().center() - okno->get()->screen()->availableGeometry().center();
         QVERIFY(odSrodka.manhattanLength() <= 2); // an odd width cannot centre exactly
-        QVERIFY(okno->get()->podpisyMieszczaSie());
+        QVERIFY(okno->get()->PodpisyMieszczaSie());
     }
 
-    void fields_data()
+    void pola_data()
     {
         QTest::addColumn<QString>("nazwa");
         QTest::addColumn<QString>("podpowiedz");
@@ -72,15 +72,15 @@ private slots:
             QTest::newRow(w.n) << QString::fromLatin1(w.n) << QString::fromUtf8(w.t) << QRect(w.l, w.g, w.w, w.h)
                                << w.m << QString::fromLatin1(w.p);
     }
-    void fields()
+    void pola()
     {
         QFETCH(QString, nazwa);
         QFETCH(QString, podpowiedz);
         QFETCH(QRect, twipy);
         QFETCH(int, maxLength);
         QFETCH(QString, podpis);
-        QVERIFY(okno->uruchom(fixture(1)));
-        QLineEdit *p = okno->pole(qPrintable(nazwa));
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
+        QLineEdit *p = okno->Pole(qPrintable(nazwa));
         QVERIFY(p);
         QCOMPARE(p->toolTip(), podpowiedz);
         QCOMPARE(p->geometry(), QRect(twipy.x() / 15, twipy.y() / 15, twipy.width() / 15, twipy.height() / 15));
@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(okno->get()->findChild<QLabel *>(podpis)->buddy(), p);
     }
 
-    void captions_data()
+    void napisy_data()
     {
         QTest::addColumn<QString>("nazwa");
         QTest::addColumn<QString>("tekst");
@@ -116,13 +116,13 @@ private slots:
             QTest::newRow(w.n) << QString::fromLatin1(w.n) << QString::fromUtf8(w.t) << QRect(w.l, w.g, w.w, w.h)
                                << int(w.a);
     }
-    void captions()
+    void napisy()
     {
         QFETCH(QString, nazwa);
         QFETCH(QString, tekst);
         QFETCH(QRect, twipy);
         QFETCH(int, wyrownanie);
-        QVERIFY(okno->uruchom(fixture(1)));
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
         QLabel *l = okno->get()->findChild<QLabel *>(nazwa);
         QVERIFY(l);
         QCOMPARE(l->text(), tekst);
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(l->focusPolicy(), Qt::NoFocus);
     }
 
-    void buttons_data()
+    void przyciski_data()
     {
         QTest::addColumn<QString>("nazwa");
         QTest::addColumn<QString>("tekst");
@@ -155,14 +155,14 @@ private slots:
             QTest::newRow(w.n) << QString::fromLatin1(w.n) << QString::fromUtf8(w.t) << QRect(w.l, w.g, w.w, w.h)
                                << QKeySequence(QString::fromLatin1(w.k));
     }
-    void buttons()
+    void przyciski()
     {
         QFETCH(QString, nazwa);
         QFETCH(QString, tekst);
         QFETCH(QRect, twipy);
         QFETCH(QKeySequence, klawisz);
-        QVERIFY(okno->uruchom(fixture(1)));
-        QPushButton *b = okno->przycisk(qPrintable(nazwa));
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
+        QPushButton *b = okno->Przycisk(qPrintable(nazwa));
         QVERIFY(b);
         QCOMPARE(b->text(), tekst);
         QCOMPARE(b->geometry(), QRect(twipy.x() / 15, twipy.y() / 15, twipy.width() / 15, twipy.height() / 15));
@@ -170,25 +170,25 @@ private slots:
         QCOMPARE(b->isDefault(), nazwa == QLatin1String("plcSave"));
     }
 
-    void tabOrderAndFirstFocus()
+    void kolejnoscTabIPierwszyFokus()
     {
-        QVERIFY(okno->uruchom(fixture(1)));
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
         const QStringList kolejnosc = {"txtTyp", "txtPol", "txtTO", "txtIc", "txtVCB", "txtVCE", "txtVEB",
                                        "txtTemp", "txtFt", "txtCob", "txtZam", "txtPower", "txtHFE", "txtTypObud",
                                        "plcEdit", "plcSave", "plcNew", "plcIns", "plcDel", "plcZnajdz", "plcPrv",
                                        "plcNext", "plcKoniec", "PlcAbout", "txtTyp"};
-        QCOMPARE(QApplication::focusWidget(), okno->pole("txtTyp"));
+        QCOMPARE(QApplication::focusWidget(), okno->Pole("txtTyp"));
         for (const QString &n : kolejnosc) {
             QCOMPARE(QApplication::focusWidget()->objectName(), n);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        okno->pole("txtTyp")->setFocus();
-        QTest::keyClick(okno->pole("txtTyp"), Qt::Key_Backtab);
+        okno->Pole("txtTyp")->setFocus();
+        QTest::keyClick(okno->Pole("txtTyp"), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("PlcAbout"));
     }
 
     // Enter in a field, locked or not, saves; on a focused button it presses that button.
-    void enterPressesSave_data()
+    void enterNaciskaZapisz_data()
     {
         QTest::addColumn<bool>("odblokuj");
         QTest::addColumn<QString>("pole");
@@ -197,64 +197,64 @@ private slots:
         QTest::newRow("unlocked, txtVCE") << true << "txtVCE";
         QTest::newRow("unlocked, txtTypObud") << true << "txtTypObud";
     }
-    void enterPressesSave()
+    void enterNaciskaZapisz()
     {
         QFETCH(bool, odblokuj);
         QFETCH(QString, pole);
-        QVERIFY(okno->uruchom(fixture(2)));
+        QVERIFY(okno->Uruchom(ZestawRekordow(2)));
         if (odblokuj) {
-            okno->przycisk("plcEdit")->click();
-            okno->pole(qPrintable(pole))->setText(QStringLiteral("7"));
+            okno->Przycisk("plcEdit")->click();
+            okno->Pole(qPrintable(pole))->setText(QStringLiteral("7"));
         }
-        okno->pole(qPrintable(pole))->setFocus();
-        QTest::keyClick(okno->pole(qPrintable(pole)), Qt::Key_Return);
+        okno->Pole(qPrintable(pole))->setFocus();
+        QTest::keyClick(okno->Pole(qPrintable(pole)), Qt::Key_Return);
         QVERIFY(okno->bledy.isEmpty());
-        QVERIFY(okno->zablokowane());
-        QCOMPARE(rekordZ(czytajPlik(QStringLiteral("katalog.dat")), 2), bajty(okno->get()->rekord()));
+        QVERIFY(okno->Zablokowane());
+        QCOMPARE(RekordZPliku(CzytajPlik(QStringLiteral("katalog.dat")), 2), Bajty(okno->get()->PodajRekord()));
         if (odblokuj)
-            QCOMPARE(czytajPlik(QStringLiteral("katalog.dat")).size(), 146);
+            QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")).size(), 146);
         if (pole == QLatin1String("txtVCE"))
-            QCOMPARE(okno->get()->rekord().VCE, 7.0f);
+            QCOMPARE(okno->get()->PodajRekord().VCE, 7.0f);
     }
 
-    void enterOnAButtonPressesIt()
+    void enterNaPrzyciskuGoNaciska()
     {
-        QVERIFY(okno->uruchom(fixture(3)));
-        okno->przycisk("plcPrv")->setFocus();
-        QTest::keyClick(okno->przycisk("plcPrv"), Qt::Key_Return);
-        QCOMPARE(okno->get()->biezacy(), 2);
-        QCOMPARE(czytajPlik(QStringLiteral("katalog.dat")), fixture(3));
+        QVERIFY(okno->Uruchom(ZestawRekordow(3)));
+        okno->Przycisk("plcPrv")->setFocus();
+        QTest::keyClick(okno->Przycisk("plcPrv"), Qt::Key_Return);
+        QCOMPARE(okno->get()->PodajBiezacy(), 2);
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
     }
 
-    void escapeDoesNothing()
+    void escNicNieRobi()
     {
-        QVERIFY(okno->uruchom(fixture(3)));
-        okno->przycisk("plcEdit")->click();
-        okno->pole("txtTyp")->setText(QStringLiteral("WPISANY"));
-        QTest::keyClick(okno->pole("txtTyp"), Qt::Key_Escape);
+        QVERIFY(okno->Uruchom(ZestawRekordow(3)));
+        okno->Przycisk("plcEdit")->click();
+        okno->Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
+        QTest::keyClick(okno->Pole("txtTyp"), Qt::Key_Escape);
         QTest::keyClick(okno->get(), Qt::Key_Escape);
         QVERIFY(okno->get()->isVisible());
-        QCOMPARE(okno->pole("txtTyp")->text(), QStringLiteral("WPISANY"));
-        QVERIFY(!okno->zablokowane());
-        QCOMPARE(czytajPlik(QStringLiteral("katalog.dat")), fixture(3));
+        QCOMPARE(okno->Pole("txtTyp")->text(), QStringLiteral("WPISANY"));
+        QVERIFY(!okno->Zablokowane());
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
     }
 
-    void mnemonics()
+    void klawiszeDostepu()
     {
-        QVERIFY(okno->uruchom(fixture(3)));
-        okno->przycisk("plcPrv")->click();
+        QVERIFY(okno->Uruchom(ZestawRekordow(3)));
+        okno->Przycisk("plcPrv")->click();
         QTest::keyClick(okno->get(), Qt::Key_A, Qt::AltModifier);
-        QTRY_COMPARE(okno->get()->biezacy(), 3);
+        QTRY_COMPARE(okno->get()->PodajBiezacy(), 3);
         OpisOkna opis;
-        odpowiedzOknu(QMessageBox::No, &opis);
+        OdpowiedzOknu(QMessageBox::No, &opis);
         QTest::keyClick(okno->get(), Qt::Key_U, Qt::AltModifier);
         QTRY_COMPARE(opis.tytul, QStringLiteral("Pytanie"));
     }
 
-    void lockedFieldRefusesTyping()
+    void zablokowanePoleOdrzucaPisanie()
     {
-        QVERIFY(okno->uruchom(fixture(1)));
-        QLineEdit *typ = okno->pole("txtTyp");
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
+        QLineEdit *typ = okno->Pole("txtTyp");
         const QString przed = typ->text();
         typ->setFocus();
         QTest::keyClicks(typ, QStringLiteral("XYZ"));
@@ -268,10 +268,10 @@ private slots:
         typ->selectAll();
         QTest::keyClick(typ, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), przed);
-        QCOMPARE(czytajPlik(QStringLiteral("katalog.dat")), fixture(1));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(1));
     }
 
-    void startUp_data()
+    void start_data()
     {
         QTest::addColumn<QString>("nazwa"); // empty: no file at all
         QTest::addColumn<QByteArray>("dane");
@@ -279,85 +279,85 @@ private slots:
         QTest::addColumn<QString>("typ");
         QTest::newRow("missing") << QString() << QByteArray() << 1 << "";
         QTest::newRow("empty") << "katalog.dat" << QByteArray() << 1 << "";
-        QTest::newRow("three records") << "katalog.dat" << fixture(3) << 3 << "T3";
-        QTest::newRow("upper-case name") << "KATALOG.DAT" << fixture(2) << 2 << "T2";
+        QTest::newRow("three records") << "katalog.dat" << ZestawRekordow(3) << 3 << "T3";
+        QTest::newRow("upper-case name") << "KATALOG.DAT" << ZestawRekordow(2) << 2 << "T2";
     }
-    void startUp()
+    void start()
     {
         QFETCH(QString, nazwa);
         QFETCH(QByteArray, dane);
         QFETCH(int, ilosc);
         QFETCH(QString, typ);
         if (!nazwa.isEmpty())
-            zapiszPlik(nazwa, dane);
-        QVERIFY(okno->uruchom());
-        QCOMPARE(wpisy(), QStringList{nazwa.isEmpty() ? QStringLiteral("katalog.dat") : nazwa});
-        QCOMPARE(okno->get()->ilosc(), ilosc);
-        QCOMPARE(okno->get()->biezacy(), ilosc);
-        QVERIFY(okno->zablokowane());
-        QCOMPARE(QApplication::focusWidget(), okno->pole("txtTyp"));
-        QCOMPARE(okno->pole("txtTyp")->text(), typ);
+            ZapiszPlik(nazwa, dane);
+        QVERIFY(okno->Uruchom());
+        QCOMPARE(Wpisy(), QStringList{nazwa.isEmpty() ? QStringLiteral("katalog.dat") : nazwa});
+        QCOMPARE(okno->get()->PodajIlosc(), ilosc);
+        QCOMPARE(okno->get()->PodajBiezacy(), ilosc);
+        QVERIFY(okno->Zablokowane());
+        QCOMPARE(QApplication::focusWidget(), okno->Pole("txtTyp"));
+        QCOMPARE(okno->Pole("txtTyp")->text(), typ);
         if (typ.isEmpty()) {
             for (const char *n : {"txtPol", "txtTO", "txtZam", "txtTypObud"})
-                QCOMPARE(okno->pole(n)->text(), QString());
+                QCOMPARE(okno->Pole(n)->text(), QString());
             for (const char *n : {"txtIc", "txtVCB", "txtVCE", "txtVEB", "txtTemp", "txtFt", "txtCob", "txtPower", "txtHFE"})
-                QCOMPARE(okno->pole(n)->text(), QStringLiteral("0"));
+                QCOMPARE(okno->Pole(n)->text(), QStringLiteral("0"));
         }
-        QCOMPARE(czytajPlik(wpisy().front()), dane);
+        QCOMPARE(CzytajPlik(Wpisy().front()), dane);
     }
 
-    void startUpRefuses_data()
+    void startOdmawia_data()
     {
         QTest::addColumn<QString>("przypadek");
         QTest::addColumn<QString>("wKomunikacie");
         QTest::newRow("two names differing in case") << "dwa" << "wielkością liter";
         QTest::newRow("a directory") << "folder" << "katalog.dat";
     }
-    void startUpRefuses()
+    void startOdmawia()
     {
         QFETCH(QString, przypadek);
         QFETCH(QString, wKomunikacie);
         if (przypadek == "dwa") {
-            zapiszPlik(QStringLiteral("katalog.dat"), fixture(1));
-            zapiszPlik(QStringLiteral("Katalog.dat"), fixture(2));
+            ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(1));
+            ZapiszPlik(QStringLiteral("Katalog.dat"), ZestawRekordow(2));
         } else {
             QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
         }
-        QVERIFY(!okno->uruchom());
+        QVERIFY(!okno->Uruchom());
         QCOMPARE(okno->bledy.size(), 1);
         QVERIFY2(okno->bledy.front().contains(wKomunikacie), qPrintable(okno->bledy.front()));
-        QVERIFY(!okno->get()->otwarty());
+        QVERIFY(!okno->get()->Otwarty());
     }
 
-    void recordShown()
+    void rekordPokazany()
     {
-        katalog::Tranzystor r = przyklad(QStringLiteral("  AB"));
+        katalog::Tranzystor r = Przyklad(QStringLiteral("  AB"));
         r.Ic = 0.5f;
         r.HFE = -12;
-        QByteArray dane = bajty(r);
+        QByteArray dane = Bajty(r);
         dane.replace(10, 6, QByteArray(6, '\0')); // Pol of zero bytes
-        QVERIFY(okno->uruchom(dane));
-        QCOMPARE(okno->pole("txtTyp")->text(), QStringLiteral("AB"));
-        QCOMPARE(okno->pole("txtPol")->text(), QString());
-        QCOMPARE(okno->pole("txtIc")->text(), QStringLiteral("0,5"));
-        QCOMPARE(okno->pole("txtHFE")->text(), QStringLiteral("-12"));
+        QVERIFY(okno->Uruchom(dane));
+        QCOMPARE(okno->Pole("txtTyp")->text(), QStringLiteral("AB"));
+        QCOMPARE(okno->Pole("txtPol")->text(), QString());
+        QCOMPARE(okno->Pole("txtIc")->text(), QStringLiteral("0,5"));
+        QCOMPARE(okno->Pole("txtHFE")->text(), QStringLiteral("-12"));
         // Saving it back: the leading spaces are gone and the zero bytes become spaces.
-        okno->przycisk("plcSave")->click();
-        const QByteArray zapisany = czytajPlik(QStringLiteral("katalog.dat"));
+        okno->Przycisk("plcSave")->click();
+        const QByteArray zapisany = CzytajPlik(QStringLiteral("katalog.dat"));
         QCOMPARE(zapisany.left(16), QByteArray("AB              "));
         QCOMPARE(zapisany.mid(16), dane.mid(16));
     }
 
-    void polishStandardButtons()
+    void polskiePrzyciskiStandardowe()
     {
-        QVERIFY(okno->uruchom(fixture(1)));
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
         OpisOkna pytanie;
-        odpowiedzOknu(QMessageBox::No, &pytanie);
-        okno->przycisk("plcDel")->click();
+        OdpowiedzOknu(QMessageBox::No, &pytanie);
+        okno->Przycisk("plcDel")->click();
         QCOMPARE(pytanie.przyciski, (QStringList{"&Tak", "&Nie"}));
         OpisOkna szukaj;
-        odpowiedzPytaniu(QString(), true, &szukaj);
-        okno->przycisk("plcZnajdz")->click();
+        OdpowiedzPytaniu(QString(), true, &szukaj);
+        okno->Przycisk("plcZnajdz")->click();
         QCOMPARE(szukaj.przyciski, (QStringList{"OK", "Anuluj"}));
     }
 };

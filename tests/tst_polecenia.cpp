@@ -17,7 +17,7 @@ class tst_polecenia : public QObject
     std::unique_ptr<FolderTestowy> folder;
     std::unique_ptr<OknoTestowe> okno;
 
-    QByteArray plik() const { return czytajPlik(wpisy().front()); }
+    QByteArray Plik() const { return CzytajPlik(Wpisy().front()); }
     frmKatalog *w() const { return okno->get(); }
 
 private slots:
@@ -29,64 +29,64 @@ private slots:
     }
     void cleanup()
     {
-        katalog::sys::ustawPrzechwyt(nullptr);
+        katalog::system::UstawPrzechwyt(nullptr);
         okno.reset();
         folder.reset();
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
-    void editUnlocksAndFocusesType()
+    void edycjaOdblokowujeIUstawiaFokusNaTyp()
     {
-        QVERIFY(okno->uruchom(fixture(2)));
-        okno->przycisk("plcEdit")->setFocus();
-        okno->przycisk("plcEdit")->click();
-        for (QLineEdit *p : okno->pola())
+        QVERIFY(okno->Uruchom(ZestawRekordow(2)));
+        okno->Przycisk("plcEdit")->setFocus();
+        okno->Przycisk("plcEdit")->click();
+        for (QLineEdit *p : okno->Pola())
             QVERIFY(!p->isReadOnly());
-        QCOMPARE(w()->focusWidget(), okno->pole("txtTyp"));
+        QCOMPARE(w()->focusWidget(), okno->Pole("txtTyp"));
     }
 
-    void saveKeepsTextAsTyped()
+    void zapisZachowujeTekstJakWpisany()
     {
-        QVERIFY(okno->uruchom(fixture(2)));
-        okno->przycisk("plcEdit")->click();
-        okno->pole("txtTyp")->setText(QStringLiteral(" BC107"));
-        okno->pole("txtIc")->setText(QStringLiteral("1,50"));
-        okno->pole("txtHFE")->setText(QStringLiteral("12,5"));
-        okno->pole("txtVCE")->setFocus();
-        okno->przycisk("plcSave")->click();
+        QVERIFY(okno->Uruchom(ZestawRekordow(2)));
+        okno->Przycisk("plcEdit")->click();
+        okno->Pole("txtTyp")->setText(QStringLiteral(" BC107"));
+        okno->Pole("txtIc")->setText(QStringLiteral("1,50"));
+        okno->Pole("txtHFE")->setText(QStringLiteral("12,5"));
+        okno->Pole("txtVCE")->setFocus();
+        okno->Przycisk("plcSave")->click();
         QVERIFY(okno->bledy.isEmpty());
-        QVERIFY(okno->zablokowane());
-        QCOMPARE(w()->focusWidget(), okno->pole("txtVCE"));
-        QCOMPARE(okno->pole("txtTyp")->text(), QStringLiteral(" BC107"));
-        QCOMPARE(okno->pole("txtIc")->text(), QStringLiteral("1,50"));
-        Tranzystor r = przyklad(QStringLiteral(" BC107"), 2);
+        QVERIFY(okno->Zablokowane());
+        QCOMPARE(w()->focusWidget(), okno->Pole("txtVCE"));
+        QCOMPARE(okno->Pole("txtTyp")->text(), QStringLiteral(" BC107"));
+        QCOMPARE(okno->Pole("txtIc")->text(), QStringLiteral("1,50"));
+        Tranzystor r = Przyklad(QStringLiteral(" BC107"), 2);
         r.Ic = 1.5f;
         r.HFE = 12;
-        QCOMPARE(plik(), fixture(1) + bajty(r));
-        QCOMPARE(w()->rekord(), zBajtow(bajty(r)));
+        QCOMPARE(Plik(), ZestawRekordow(1) + Bajty(r));
+        QCOMPARE(w()->PodajRekord(), RekordZBajtow(Bajty(r)));
     }
 
-    void saveWhileLockedWritesWhatIsShown()
+    void zapisPrzyBlokadzieZapisujePokazane()
     {
-        Tranzystor r = przyklad(QStringLiteral("BC107"));
+        Tranzystor r = Przyklad(QStringLiteral("BC107"));
         r.Ft = 1.23456789f;
-        QVERIFY(okno->uruchom(bajty(r)));
-        QCOMPARE(okno->pole("txtFt")->text(), QStringLiteral("1,234568")); // longer than the field's 6
-        okno->przycisk("plcSave")->click();
+        QVERIFY(okno->Uruchom(Bajty(r)));
+        QCOMPARE(okno->Pole("txtFt")->text(), QStringLiteral("1,234568")); // longer than the field's 6
+        okno->Przycisk("plcSave")->click();
         r.Ft = 1.234568f;
-        QCOMPARE(plik(), bajty(r));
+        QCOMPARE(Plik(), Bajty(r));
     }
 
-    void saveOnAFreshCatalogueWritesRecordOne()
+    void zapisWNowymKataloguTworzyRekordPierwszy()
     {
-        QVERIFY(okno->uruchom());
-        QTest::keyClick(okno->pole("txtTyp"), Qt::Key_Return);
-        QCOMPARE(plik(), bajty(katalog::PustyRekord()));
+        QVERIFY(okno->Uruchom());
+        QTest::keyClick(okno->Pole("txtTyp"), Qt::Key_Return);
+        QCOMPARE(Plik(), Bajty(katalog::PustyRekord()));
     }
 
     // A field that holds no number stops the save: nothing is written, and the user is
     // taken back to the field to correct it.
-    void unreadableNumberWritesNothing_data()
+    void nieczytelnaLiczbaNicNieZapisuje_data()
     {
         QTest::addColumn<QString>("pole");
         QTest::addColumn<QString>("tekst");
@@ -100,20 +100,20 @@ private slots:
         QTest::newRow("HFE beyond int16") << "txtHFE" << "40000" << "hFE";
         QTest::newRow("decimal point under a comma locale") << "txtVCB" << "1.5" << "Vcb [V]";
     }
-    void unreadableNumberWritesNothing()
+    void nieczytelnaLiczbaNicNieZapisuje()
     {
         QFETCH(QString, pole);
         QFETCH(QString, tekst);
         QFETCH(QString, podpis);
-        QVERIFY(okno->uruchom(fixture(2)));
-        const Tranzystor przed = w()->rekord();
-        okno->przycisk("plcEdit")->click();
-        okno->pole("txtTyp")->setText(QStringLiteral("NOWY TYP"));
-        QLineEdit *zle = okno->pole(qPrintable(pole));
+        QVERIFY(okno->Uruchom(ZestawRekordow(2)));
+        const Tranzystor przed = w()->PodajRekord();
+        okno->Przycisk("plcEdit")->click();
+        okno->Pole("txtTyp")->setText(QStringLiteral("NOWY TYP"));
+        QLineEdit *zle = okno->Pole(qPrintable(pole));
         zle->setMaxLength(32767);
         zle->setText(tekst);
-        okno->przycisk("plcSave")->click();
-        QCOMPARE(plik(), fixture(2));
+        okno->Przycisk("plcSave")->click();
+        QCOMPARE(Plik(), ZestawRekordow(2));
         QCOMPARE(okno->bledy.size(), 1);
         const QString komunikat = okno->bledy.front();
         QVERIFY2(komunikat.contains(QStringLiteral("„%1”").arg(podpis)), qPrintable(komunikat));
@@ -122,26 +122,26 @@ private slots:
         QVERIFY(komunikat.contains(pole == "txtHFE" ? QStringLiteral("całkowita") : QStringLiteral("„,”")));
         QCOMPARE(w()->focusWidget(), zle);
         QCOMPARE(zle->selectedText(), tekst);
-        QVERIFY(!zle->isReadOnly() && !okno->pole("txtTyp")->isReadOnly());
-        QCOMPARE(okno->pole("txtTyp")->text(), QStringLiteral("NOWY TYP"));
-        QCOMPARE(w()->rekord(), przed);
+        QVERIFY(!zle->isReadOnly() && !okno->Pole("txtTyp")->isReadOnly());
+        QCOMPARE(okno->Pole("txtTyp")->text(), QStringLiteral("NOWY TYP"));
+        QCOMPARE(w()->PodajRekord(), przed);
         // Corrected, the same Enter saves.
         zle->setText(QStringLiteral("3"));
         QTest::keyClick(zle, Qt::Key_Return);
         QCOMPARE(okno->bledy.size(), 1);
-        QCOMPARE(rekordZ(plik(), 2).left(10), QByteArray("NOWY TYP  "));
+        QCOMPARE(RekordZPliku(Plik(), 2).left(10), QByteArray("NOWY TYP  "));
     }
 
-    void maximumLengthsLimitTyping()
+    void maksymalneDlugosciOgraniczajaPisanie()
     {
-        Tranzystor dlugi = przyklad(QStringLiteral("DLUGI"));
+        Tranzystor dlugi = Przyklad(QStringLiteral("DLUGI"));
         dlugi.Ft = 12345678.0f; // shown whole, longer than its field allows typing
-        QVERIFY(okno->uruchom(bajty(dlugi) + fixture(1)));
-        okno->przycisk("plcPrv")->click();
-        QCOMPARE(okno->pole("txtFt")->text(), QStringLiteral("1,234568E+07"));
-        okno->przycisk("plcNext")->click();
-        okno->przycisk("plcEdit")->click();
-        for (QLineEdit *p : okno->pola()) {
+        QVERIFY(okno->Uruchom(Bajty(dlugi) + ZestawRekordow(1)));
+        okno->Przycisk("plcPrv")->click();
+        QCOMPARE(okno->Pole("txtFt")->text(), QStringLiteral("1,234568E+07"));
+        okno->Przycisk("plcNext")->click();
+        okno->Przycisk("plcEdit")->click();
+        for (QLineEdit *p : okno->Pola()) {
             p->clear();
             p->setFocus();
             QTest::keyClicks(p, QStringLiteral("1234567890123456"));
@@ -149,66 +149,66 @@ private slots:
         }
     }
 
-    void newOnAnEmptyCatalogue()
+    void nowyWPustymKatalogu()
     {
-        QVERIFY(okno->uruchom());
-        okno->przycisk("plcNew")->click();
-        const QByteArray dane = plik();
+        QVERIFY(okno->Uruchom());
+        okno->Przycisk("plcNew")->click();
+        const QByteArray dane = Plik();
         QCOMPARE(dane.size(), 146);
-        QCOMPARE(rekordZ(dane, 1), QByteArray(73, '\0'));
-        QCOMPARE(rekordZ(dane, 2), bajty(katalog::PustyRekord()));
-        QCOMPARE(w()->ilosc(), 2);
-        QCOMPARE(w()->biezacy(), 2);
-        QVERIFY(!okno->pole("txtTyp")->isReadOnly());
-        QCOMPARE(w()->focusWidget(), okno->pole("txtTyp"));
-        QCOMPARE(okno->pole("txtTyp")->text(), QString());
-        QCOMPARE(okno->pole("txtHFE")->text(), QStringLiteral("0"));
+        QCOMPARE(RekordZPliku(dane, 1), QByteArray(73, '\0'));
+        QCOMPARE(RekordZPliku(dane, 2), Bajty(katalog::PustyRekord()));
+        QCOMPARE(w()->PodajIlosc(), 2);
+        QCOMPARE(w()->PodajBiezacy(), 2);
+        QVERIFY(!okno->Pole("txtTyp")->isReadOnly());
+        QCOMPARE(w()->focusWidget(), okno->Pole("txtTyp"));
+        QCOMPARE(okno->Pole("txtTyp")->text(), QString());
+        QCOMPARE(okno->Pole("txtHFE")->text(), QStringLiteral("0"));
         // Then only the type typed and saved.
-        QTest::keyClicks(okno->pole("txtTyp"), QStringLiteral("BF245"));
-        QTest::keyClick(okno->pole("txtTyp"), Qt::Key_Return);
+        QTest::keyClicks(okno->Pole("txtTyp"), QStringLiteral("BF245"));
+        QTest::keyClick(okno->Pole("txtTyp"), Qt::Key_Return);
         Tranzystor r;
         r.Typ = QStringLiteral("BF245");
-        QCOMPARE(plik(), QByteArray(73, '\0') + bajty(r));
+        QCOMPARE(Plik(), QByteArray(73, '\0') + Bajty(r));
     }
 
-    void editThenNextLosesTheTyping()
+    void edycjaPotemNastepnyPorzucaWpisane()
     {
-        QVERIFY(okno->uruchom(fixture(3)));
-        okno->przycisk("plcPrv")->click();
-        okno->przycisk("plcEdit")->click();
-        okno->pole("txtTyp")->setText(QStringLiteral("ZGUBIONY"));
-        okno->przycisk("plcNext")->click();
-        QCOMPARE(okno->pole("txtTyp")->text(), QStringLiteral("T3"));
-        QCOMPARE(plik(), fixture(3));
+        QVERIFY(okno->Uruchom(ZestawRekordow(3)));
+        okno->Przycisk("plcPrv")->click();
+        okno->Przycisk("plcEdit")->click();
+        okno->Pole("txtTyp")->setText(QStringLiteral("ZGUBIONY"));
+        okno->Przycisk("plcNext")->click();
+        QCOMPARE(okno->Pole("txtTyp")->text(), QStringLiteral("T3"));
+        QCOMPARE(Plik(), ZestawRekordow(3));
     }
 
-    void failedWritesKeepEverything_data()
+    void nieudaneZapisyZachowujaWszystko_data()
     {
         QTest::addColumn<QString>("polecenie");
         QTest::newRow("save") << "plcSave";
         QTest::newRow("new") << "plcNew";
     }
-    void failedWritesKeepEverything()
+    void nieudaneZapisyZachowujaWszystko()
     {
         QFETCH(QString, polecenie);
-        QVERIFY(okno->uruchom(fixture(3)));
-        okno->przycisk("plcEdit")->click();
-        okno->pole("txtZam")->setText(QStringLiteral("WPISANE"));
-        const QStringList teksty = okno->teksty();
-        katalog::sys::ustawPrzechwyt([](const char *w) { return qstrcmp(w, "pwrite") ? 0 : ENOSPC; });
-        okno->przycisk(qPrintable(polecenie))->click();
-        katalog::sys::ustawPrzechwyt(nullptr);
+        QVERIFY(okno->Uruchom(ZestawRekordow(3)));
+        okno->Przycisk("plcEdit")->click();
+        okno->Pole("txtZam")->setText(QStringLiteral("WPISANE"));
+        const QStringList teksty = okno->Teksty();
+        katalog::system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "pwrite") ? 0 : ENOSPC; });
+        okno->Przycisk(qPrintable(polecenie))->click();
+        katalog::system::UstawPrzechwyt(nullptr);
         QCOMPARE(okno->bledy.size(), 1);
-        QVERIFY(okno->bledy.front().contains(katalog::powodSystemowy(ENOSPC)));
-        QCOMPARE(plik(), fixture(3));
-        QCOMPARE(okno->teksty(), teksty);
-        QVERIFY(!okno->zablokowane());
-        QCOMPARE(w()->ilosc(), 3);
-        QCOMPARE(w()->biezacy(), 3);
-        QCOMPARE(bajty(w()->rekord()), rekordZ(fixture(3), 3));
+        QVERIFY(okno->bledy.front().contains(katalog::PowodSystemowy(ENOSPC)));
+        QCOMPARE(Plik(), ZestawRekordow(3));
+        QCOMPARE(okno->Teksty(), teksty);
+        QVERIFY(!okno->Zablokowane());
+        QCOMPARE(w()->PodajIlosc(), 3);
+        QCOMPARE(w()->PodajBiezacy(), 3);
+        QCOMPARE(Bajty(w()->PodajRekord()), RekordZPliku(ZestawRekordow(3), 3));
     }
 
-    void previousAndNextStopAtTheEnds_data()
+    void poprzedniINastepnyStajaNaKoncach_data()
     {
         QTest::addColumn<int>("ilosc");
         QTest::addColumn<QStringList>("polecenia");
@@ -221,37 +221,37 @@ private slots:
         QTest::newRow("three, past the first") << 3 << QStringList{"plcPrv", "plcPrv", "plcPrv"} << 1 << 1;
         QTest::newRow("three, back and forth") << 3 << QStringList{"plcPrv", "plcPrv", "plcNext"} << 2 << 0;
     }
-    void previousAndNextStopAtTheEnds()
+    void poprzedniINastepnyStajaNaKoncach()
     {
         QFETCH(int, ilosc);
         QFETCH(QStringList, polecenia);
         QFETCH(int, biezacy);
         QFETCH(int, sygnaly);
-        QVERIFY(okno->uruchom(fixture(ilosc)));
+        QVERIFY(okno->Uruchom(ZestawRekordow(ilosc)));
         for (const QString &p : polecenia)
-            okno->przycisk(qPrintable(p))->click();
-        QCOMPARE(w()->biezacy(), biezacy);
+            okno->Przycisk(qPrintable(p))->click();
+        QCOMPARE(w()->PodajBiezacy(), biezacy);
         QCOMPARE(okno->sygnaly, sygnaly);
-        QCOMPARE(okno->pole("txtTyp")->text(), QStringLiteral("T%1").arg(biezacy));
-        QCOMPARE(w()->rekord().Typ.trimmed(), QStringLiteral("T%1").arg(biezacy));
-        QVERIFY(okno->zablokowane());
-        QCOMPARE(w()->focusWidget(), okno->pole("txtTyp"));
+        QCOMPARE(okno->Pole("txtTyp")->text(), QStringLiteral("T%1").arg(biezacy));
+        QCOMPARE(w()->PodajRekord().Typ.trimmed(), QStringLiteral("T%1").arg(biezacy));
+        QVERIFY(okno->Zablokowane());
+        QCOMPARE(w()->focusWidget(), okno->Pole("txtTyp"));
     }
 
-    void typingSurvivesTheBeep()
+    void wpisanePrzetrwaSygnal()
     {
-        QVERIFY(okno->uruchom(fixture(3)));
-        okno->przycisk("plcEdit")->click();
-        okno->pole("txtPol")->setText(QStringLiteral("XYZ"));
-        okno->przycisk("plcNext")->click();
+        QVERIFY(okno->Uruchom(ZestawRekordow(3)));
+        okno->Przycisk("plcEdit")->click();
+        okno->Pole("txtPol")->setText(QStringLiteral("XYZ"));
+        okno->Przycisk("plcNext")->click();
         QCOMPARE(okno->sygnaly, 1);
-        QCOMPARE(okno->pole("txtPol")->text(), QStringLiteral("XYZ"));
-        QVERIFY(okno->zablokowane());
-        okno->przycisk("plcSave")->click(); // a later save writes it
-        QCOMPARE(rekordZ(plik(), 3).mid(10, 6), QByteArray("XYZ   "));
+        QCOMPARE(okno->Pole("txtPol")->text(), QStringLiteral("XYZ"));
+        QVERIFY(okno->Zablokowane());
+        okno->Przycisk("plcSave")->click(); // a later save writes it
+        QCOMPARE(RekordZPliku(Plik(), 3).mid(10, 6), QByteArray("XYZ   "));
     }
 
-    void search_data()
+    void szukanie_data()
     {
         QTest::addColumn<QString>("odpowiedz");
         QTest::addColumn<int>("biezacy");
@@ -260,25 +260,25 @@ private slots:
         QTest::newRow("not found") << "bc107" << 6;
         QTest::newRow("cancelled") << "" << 6;
     }
-    void search()
+    void szukanie()
     {
         QFETCH(QString, odpowiedz);
         QFETCH(int, biezacy);
-        QVERIFY(okno->uruchom(fixture(3) + bajty(przyklad(QStringLiteral("DUP"), 4))
-                              + bajty(przyklad(QStringLiteral("DUP"), 5)) + bajty(przyklad(QStringLiteral("T6"), 6))));
-        okno->przycisk("plcEdit")->click();
+        QVERIFY(okno->Uruchom(ZestawRekordow(3) + Bajty(Przyklad(QStringLiteral("DUP"), 4))
+                              + Bajty(Przyklad(QStringLiteral("DUP"), 5)) + Bajty(Przyklad(QStringLiteral("T6"), 6))));
+        okno->Przycisk("plcEdit")->click();
         OpisOkna pytanie, brak;
-        odpowiedzPytaniu(odpowiedz, odpowiedz.isEmpty(), &pytanie);
+        OdpowiedzPytaniu(odpowiedz, odpowiedz.isEmpty(), &pytanie);
         if (biezacy == 6 && !odpowiedz.isEmpty())
-            gdyOknoModalne([&](QWidget *) { odpowiedzOknu(QMessageBox::Ok, &brak); });
-        okno->przycisk("plcZnajdz")->click();
+            GdyOknoModalne([&](QWidget *) { OdpowiedzOknu(QMessageBox::Ok, &brak); });
+        okno->Przycisk("plcZnajdz")->click();
         QCOMPARE(pytanie.tytul, QStringLiteral("Szukaj"));
         QCOMPARE(pytanie.tekst, QStringLiteral("Znajdź tranzystor typu:"));
         QCOMPARE(pytanie.domyslny, QString());
-        QCOMPARE(w()->biezacy(), biezacy);
-        QCOMPARE(okno->pole("txtTyp")->text(), QString::fromLatin1(rekordZ(plik(), biezacy).left(10)).trimmed());
-        QVERIFY(okno->zablokowane());
-        QCOMPARE(w()->focusWidget(), okno->pole("txtTyp"));
+        QCOMPARE(w()->PodajBiezacy(), biezacy);
+        QCOMPARE(okno->Pole("txtTyp")->text(), QString::fromLatin1(RekordZPliku(Plik(), biezacy).left(10)).trimmed());
+        QVERIFY(okno->Zablokowane());
+        QCOMPARE(w()->focusWidget(), okno->Pole("txtTyp"));
         if (biezacy == 6 && !odpowiedz.isEmpty()) {
             QCOMPARE(brak.tytul, QStringLiteral("Błąd!"));
             QCOMPARE(brak.tekst, QStringLiteral("Tranzystor BC107 nie został odnaleziony!"));
@@ -288,13 +288,13 @@ private slots:
         QVERIFY(okno->bledy.isEmpty());
     }
 
-    void information()
+    void informacja()
     {
-        QVERIFY(okno->uruchom(fixture(2)));
-        okno->przycisk("plcEdit")->click();
+        QVERIFY(okno->Uruchom(ZestawRekordow(2)));
+        okno->Przycisk("plcEdit")->click();
         OpisOkna info;
-        odpowiedzOknu(QMessageBox::Ok, &info);
-        okno->przycisk("PlcAbout")->click();
+        OdpowiedzOknu(QMessageBox::Ok, &info);
+        okno->Przycisk("PlcAbout")->click();
         QCOMPARE(info.tytul, QStringLiteral("ZWD - EDYTOR"));
         QCOMPARE(info.ikona, int(QMessageBox::Information));
         QCOMPARE(info.przyciski, QStringList{"OK"});
@@ -305,34 +305,34 @@ private slots:
         QVERIFY(linie[1].startsWith(QStringLiteral("WWW: '")) && linie[1].endsWith(u'\''));
         QVERIFY(linie[2].startsWith(QStringLiteral("E-mail: '")) && linie[2].endsWith(u'\''));
         QVERIFY(linie[1].contains(QStringLiteral("example.org")) && linie[2].contains(QStringLiteral("@example.org")));
-        QVERIFY(!okno->zablokowane());
-        QCOMPARE(w()->biezacy(), 2);
+        QVERIFY(!okno->Zablokowane());
+        QCOMPARE(w()->PodajBiezacy(), 2);
     }
 
-    void exitClosesTheCatalogue()
+    void wyjscieZamykaKatalog()
     {
-        QVERIFY(okno->uruchom(fixture(2)));
-        okno->przycisk("plcEdit")->click();
-        okno->pole("txtTyp")->setText(QStringLiteral("NIEZAPISANY"));
-        okno->przycisk("plcKoniec")->click();
+        QVERIFY(okno->Uruchom(ZestawRekordow(2)));
+        okno->Przycisk("plcEdit")->click();
+        okno->Pole("txtTyp")->setText(QStringLiteral("NIEZAPISANY"));
+        okno->Przycisk("plcKoniec")->click();
         QCOMPARE(okno->kodWyjscia, 0);
-        QVERIFY(!w()->otwarty());
-        QVERIFY(okno->zablokowane());
-        QCOMPARE(plik(), fixture(2));
+        QVERIFY(!w()->Otwarty());
+        QVERIFY(okno->Zablokowane());
+        QCOMPARE(Plik(), ZestawRekordow(2));
     }
 
-    void closingTheWindowClosesTheCatalogue()
+    void zamkniecieOknaZamykaKatalog()
     {
-        QVERIFY(okno->uruchom(fixture(2)));
+        QVERIFY(okno->Uruchom(ZestawRekordow(2)));
         QVERIFY(w()->close());
-        QVERIFY(!w()->otwarty());
-        QCOMPARE(plik(), fixture(2));
+        QVERIFY(!w()->Otwarty());
+        QCOMPARE(Plik(), ZestawRekordow(2));
     }
 
-    void deleteQuestion()
+    void pytanieOUsuniecie()
     {
-        QVERIFY(okno->uruchom(fixture(2)));
-        gdyOknoModalne([](QWidget *pytanie) {
+        QVERIFY(okno->Uruchom(ZestawRekordow(2)));
+        GdyOknoModalne([](QWidget *pytanie) {
             auto *box = qobject_cast<QMessageBox *>(pytanie);
             QVERIFY(box);
             QCOMPARE(box->windowTitle(), QStringLiteral("Pytanie"));
@@ -346,11 +346,11 @@ private slots:
             QVERIFY(box->isVisible());
             box->button(QMessageBox::No)->click();
         });
-        okno->przycisk("plcDel")->click();
-        QCOMPARE(plik(), fixture(2));
+        okno->Przycisk("plcDel")->click();
+        QCOMPARE(Plik(), ZestawRekordow(2));
     }
 
-    void insertAndDelete_data()
+    void wstawianieIUsuwanie_data()
     {
         QTest::addColumn<QStringList>("kroki"); // a command, or "tak"/"nie" answering the next question
         QTest::addColumn<int>("start");
@@ -358,7 +358,7 @@ private slots:
         QTest::addColumn<int>("ilosc");
         QTest::addColumn<int>("biezacy");
         QTest::addColumn<bool>("zablokowane");
-        const QByteArray f = fixture(5);
+        const QByteArray f = ZestawRekordow(5);
         const QByteArray z(73, '\0');
         QTest::newRow("delete 3 of 5") << QStringList{"tak", "plcDel"} << 3 << f.left(146) + f.mid(219) << 4 << 3 << true;
         QTest::newRow("delete 5 of 5") << QStringList{"tak", "plcDel"} << 5 << f.left(292) << 4 << 4 << true;
@@ -368,7 +368,7 @@ private slots:
         QTest::newRow("insert then delete it") << QStringList{"plcIns", "tak", "plcDel"} << 2 << f << 5 << 3 << true;
         QTest::newRow("insert at the end, then delete it") << QStringList{"plcIns", "tak", "plcDel"} << 5 << f << 5 << 5 << true;
     }
-    void insertAndDelete()
+    void wstawianieIUsuwanie()
     {
         QFETCH(QStringList, kroki);
         QFETCH(int, start);
@@ -376,69 +376,69 @@ private slots:
         QFETCH(int, ilosc);
         QFETCH(int, biezacy);
         QFETCH(bool, zablokowane);
-        QVERIFY(okno->uruchom(fixture(5)));
-        while (w()->biezacy() > start)
-            okno->przycisk("plcPrv")->click();
+        QVERIFY(okno->Uruchom(ZestawRekordow(5)));
+        while (w()->PodajBiezacy() > start)
+            okno->Przycisk("plcPrv")->click();
         for (const QString &k : kroki) {
             if (k == "tak" || k == "nie")
-                odpowiedzOknu(k == "tak" ? QMessageBox::Yes : QMessageBox::No);
+                OdpowiedzOknu(k == "tak" ? QMessageBox::Yes : QMessageBox::No);
             else
-                okno->przycisk(qPrintable(k))->click();
+                okno->Przycisk(qPrintable(k))->click();
         }
         QVERIFY(okno->bledy.isEmpty());
-        QCOMPARE(plik(), wynik);
-        QCOMPARE(w()->ilosc(), ilosc);
-        QCOMPARE(w()->biezacy(), biezacy);
-        QCOMPARE(okno->zablokowane(), zablokowane);
-        QCOMPARE(w()->focusWidget(), okno->pole("txtTyp"));
-        QCOMPARE(w()->rekord(), zBajtow(rekordZ(wynik, biezacy)));
+        QCOMPARE(Plik(), wynik);
+        QCOMPARE(w()->PodajIlosc(), ilosc);
+        QCOMPARE(w()->PodajBiezacy(), biezacy);
+        QCOMPARE(okno->Zablokowane(), zablokowane);
+        QCOMPARE(w()->focusWidget(), okno->Pole("txtTyp"));
+        QCOMPARE(w()->PodajRekord(), RekordZBajtow(RekordZPliku(wynik, biezacy)));
     }
 
-    void deleteTheOnlyRecord()
+    void usuniecieJedynegoRekordu()
     {
-        QVERIFY(okno->uruchom(fixture(1)));
-        odpowiedzOknu(QMessageBox::Yes);
-        okno->przycisk("plcDel")->click();
-        QCOMPARE(wpisy(), QStringList{"KATALOG.DAT"});
-        QCOMPARE(plik(), QByteArray());
-        QCOMPARE(w()->ilosc(), 1);
-        QCOMPARE(w()->biezacy(), 1);
-        QCOMPARE(okno->pole("txtTyp")->text(), QString());
-        QCOMPARE(okno->pole("txtIc")->text(), QStringLiteral("0"));
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno->Przycisk("plcDel")->click();
+        QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
+        QCOMPARE(Plik(), QByteArray());
+        QCOMPARE(w()->PodajIlosc(), 1);
+        QCOMPARE(w()->PodajBiezacy(), 1);
+        QCOMPARE(okno->Pole("txtTyp")->text(), QString());
+        QCOMPARE(okno->Pole("txtIc")->text(), QStringLiteral("0"));
     }
 
-    void insertThenSave()
+    void wstawieniePotemZapis()
     {
-        QVERIFY(okno->uruchom(fixture(5)));
-        okno->przycisk("plcIns")->click(); // behind the last: the file stays as it was
-        QCOMPARE(plik(), fixture(5));
-        okno->pole("txtTyp")->setText(QStringLiteral("SZOSTY"));
-        okno->przycisk("plcSave")->click();
+        QVERIFY(okno->Uruchom(ZestawRekordow(5)));
+        okno->Przycisk("plcIns")->click(); // behind the last: the file stays as it was
+        QCOMPARE(Plik(), ZestawRekordow(5));
+        okno->Pole("txtTyp")->setText(QStringLiteral("SZOSTY"));
+        okno->Przycisk("plcSave")->click();
         Tranzystor r;
         r.Typ = QStringLiteral("SZOSTY");
-        QCOMPARE(plik(), fixture(5) + bajty(r));
+        QCOMPARE(Plik(), ZestawRekordow(5) + Bajty(r));
     }
 
-    void failedRewriteChangesNothing()
+    void nieudanePrzepisanieNicNieZmienia()
     {
-        QVERIFY(okno->uruchom(fixture(5)));
-        okno->przycisk("plcPrv")->click();
-        katalog::sys::ustawPrzechwyt([](const char *w) { return qstrcmp(w, "fsync") ? 0 : EIO; });
-        okno->przycisk("plcIns")->click();
-        odpowiedzOknu(QMessageBox::Yes);
-        okno->przycisk("plcDel")->click();
-        katalog::sys::ustawPrzechwyt(nullptr);
+        QVERIFY(okno->Uruchom(ZestawRekordow(5)));
+        okno->Przycisk("plcPrv")->click();
+        katalog::system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "fsync") ? 0 : EIO; });
+        okno->Przycisk("plcIns")->click();
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno->Przycisk("plcDel")->click();
+        katalog::system::UstawPrzechwyt(nullptr);
         QCOMPARE(okno->bledy.size(), 2);
-        QVERIFY(okno->bledy[0].contains(katalog::powodSystemowy(EIO)));
-        QCOMPARE(wpisy(), QStringList{"katalog.dat"});
-        QCOMPARE(plik(), fixture(5));
-        QCOMPARE(w()->ilosc(), 5);
-        QCOMPARE(w()->biezacy(), 4);
-        QCOMPARE(okno->pole("txtTyp")->text(), QStringLiteral("T4"));
+        QVERIFY(okno->bledy[0].contains(katalog::PowodSystemowy(EIO)));
+        QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
+        QCOMPARE(Plik(), ZestawRekordow(5));
+        QCOMPARE(w()->PodajIlosc(), 5);
+        QCOMPARE(w()->PodajBiezacy(), 4);
+        QCOMPARE(okno->Pole("txtTyp")->text(), QStringLiteral("T4"));
         // And the editor goes on working.
-        odpowiedzOknu(QMessageBox::Yes);
-        okno->przycisk("plcDel")->click();
-        QCOMPARE(plik(), fixture(5).left(219) + fixture(5).mid(292));
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno->Przycisk("plcDel")->click();
+        QCOMPARE(Plik(), ZestawRekordow(5).left(219) + ZestawRekordow(5).mid(292));
     }
 };
 

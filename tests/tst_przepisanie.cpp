@@ -14,20 +14,20 @@ using namespace katalog;
 
 namespace {
 
-QByteArray zero() { return QByteArray(73, '\0'); }
+QByteArray ZeroweBajty() { return QByteArray(73, '\0'); }
 
 // What a rewrite should leave, from the file's bytes, by the record-by-record definition.
 QByteArray oczekiwane(const QByteArray &plik, bool rozsun, int ilosc, int k)
 {
     QByteArray wynik;
     for (int i = 1; i <= ilosc; ++i) {
-        QByteArray r = rekordZ(plik, i);
+        QByteArray r = RekordZPliku(plik, i);
         r += QByteArray(73 - r.size(), '\0');
         if (!rozsun && i == k)
             continue;
         wynik += r;
         if (rozsun && i == k && k < ilosc)
-            wynik += zero();
+            wynik += ZeroweBajty();
     }
     return wynik;
 }
@@ -39,7 +39,7 @@ class tst_przepisanie : public QObject
     Q_OBJECT
     std::unique_ptr<FolderTestowy> folder;
 
-    WynikPrzepisania przepisz(bool rozsun, PlikKatalogu &plik, int ilosc, int k)
+    WynikPrzepisania Przepisz(bool rozsun, PlikKatalogu &plik, int ilosc, int k)
     {
         return rozsun ? RozsunRekordy(plik, ilosc, k) : UsunRekord(plik, ilosc, k);
     }
@@ -48,22 +48,22 @@ private slots:
     void init() { folder = std::make_unique<FolderTestowy>(); }
     void cleanup()
     {
-        sys::ustawPrzechwyt(nullptr);
+        system::UstawPrzechwyt(nullptr);
         folder.reset();
     }
 
-    void results_data()
+    void wyniki_data()
     {
         QTest::addColumn<QByteArray>("plik");
         QTest::addColumn<bool>("rozsun");
         QTest::addColumn<int>("ilosc");
         QTest::addColumn<int>("k");
         QTest::addColumn<int>("dlugosc"); // records in the result
-        const QByteArray piec = fixture(5);
+        const QByteArray piec = ZestawRekordow(5);
         QTest::newRow("delete 3 of 5") << piec << false << 5 << 3 << 4;
         QTest::newRow("delete 5 of 5") << piec << false << 5 << 5 << 4;
         QTest::newRow("delete 1 of 5") << piec << false << 5 << 1 << 4;
-        QTest::newRow("delete the only record") << fixture(1) << false << 1 << 1 << 0;
+        QTest::newRow("delete the only record") << ZestawRekordow(1) << false << 1 << 1 << 0;
         QTest::newRow("delete on an empty file") << QByteArray() << false << 1 << 1 << 0;
         QTest::newRow("insert behind 2 of 5") << piec << true << 5 << 2 << 6;
         QTest::newRow("insert behind 5 of 5") << piec << true << 5 << 5 << 5;
@@ -73,22 +73,22 @@ private slots:
         QTest::newRow("counted tail of 40 copied") << piec + QByteArray(40, 'x') << false << 6 << 1 << 5;
         QTest::newRow("delete the unsaved position") << piec << false << 6 << 6 << 5;
     }
-    void results()
+    void wyniki()
     {
         QFETCH(QByteArray, plik);
         QFETCH(bool, rozsun);
         QFETCH(int, ilosc);
         QFETCH(int, k);
         QFETCH(int, dlugosc);
-        zapiszPlik(QStringLiteral("katalog.dat"), plik);
+        ZapiszPlik(QStringLiteral("katalog.dat"), plik);
         QVERIFY(::chmod("katalog.dat", 0640) == 0);
         PlikKatalogu h;
-        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).ok());
-        const WynikPrzepisania w = przepisz(rozsun, h, ilosc, k);
-        QVERIFY2(w.status.ok(), qPrintable(w.status.komunikat()));
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
+        const WynikPrzepisania w = Przepisz(rozsun, h, ilosc, k);
+        QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
         QVERIFY(w.zatwierdzony);
-        QCOMPARE(wpisy(), QStringList{"KATALOG.DAT"});
-        const QByteArray wynik = czytajPlik(QStringLiteral("KATALOG.DAT"));
+        QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
+        const QByteArray wynik = CzytajPlik(QStringLiteral("KATALOG.DAT"));
         QCOMPARE(wynik.size(), dlugosc * 73);
         QCOMPARE(wynik, oczekiwane(plik, rozsun, ilosc, k).left(dlugosc * 73));
         struct stat st;
@@ -96,13 +96,13 @@ private slots:
         QCOMPARE(st.st_mode & 07777, mode_t(0640));
 
         // The handle handed back is the new catalogue.
-        QVERIFY(ZapiszRekord(h, 1, przyklad(QStringLiteral("PRZEZ"))).ok());
-        QCOMPARE(rekordZ(czytajPlik(QStringLiteral("KATALOG.DAT")), 1), bajty(przyklad(QStringLiteral("PRZEZ"))));
+        QVERIFY(ZapiszRekord(h, 1, Przyklad(QStringLiteral("PRZEZ"))).Udany());
+        QCOMPARE(RekordZPliku(CzytajPlik(QStringLiteral("KATALOG.DAT")), 1), Bajty(Przyklad(QStringLiteral("PRZEZ"))));
         ZamknijKatalog(h);
     }
 
     // Whatever sits under the temporary name is removed as an entry, never followed.
-    void leftoverTemporaryEntries_data()
+    void pozostawionePlikiTymczasowe_data()
     {
         QTest::addColumn<QString>("rodzaj");
         QTest::newRow("long leftover") << "dlugi";
@@ -110,67 +110,67 @@ private slots:
         QTest::newRow("symlink to another file") << "symlink";
         QTest::newRow("hard link to the catalogue") << "hardlink";
     }
-    void leftoverTemporaryEntries()
+    void pozostawionePlikiTymczasowe()
     {
         QFETCH(QString, rodzaj);
-        const QByteArray przed = fixture(5);
-        zapiszPlik(QStringLiteral("katalog.dat"), przed);
+        const QByteArray przed = ZestawRekordow(5);
+        ZapiszPlik(QStringLiteral("katalog.dat"), przed);
         const QByteArray ofiara("nie wolno mnie zmienić");
-        zapiszPlik(QStringLiteral("inny.txt"), ofiara);
+        ZapiszPlik(QStringLiteral("inny.txt"), ofiara);
         if (rodzaj == "dlugi")
-            zapiszPlik(QStringLiteral("KATALOG.TMP"), fixture(50));
+            ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(50));
         else if (rodzaj == "male")
-            zapiszPlik(QStringLiteral("katalog.tmp"), fixture(50));
+            ZapiszPlik(QStringLiteral("katalog.tmp"), ZestawRekordow(50));
         else if (rodzaj == "symlink")
             QVERIFY(::symlink("inny.txt", "KATALOG.TMP") == 0);
         else
             QVERIFY(::link("katalog.dat", "KATALOG.TMP") == 0);
         PlikKatalogu h;
-        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).ok());
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
         const WynikPrzepisania w = UsunRekord(h, 5, 2);
-        QVERIFY2(w.status.ok(), qPrintable(w.status.komunikat()));
+        QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
         ZamknijKatalog(h);
-        QCOMPARE(czytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane(przed, false, 5, 2));
-        QCOMPARE(czytajPlik(QStringLiteral("inny.txt")), ofiara);
-        QCOMPARE(wpisy(), (QStringList{"KATALOG.DAT", "inny.txt"}));
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane(przed, false, 5, 2));
+        QCOMPARE(CzytajPlik(QStringLiteral("inny.txt")), ofiara);
+        QCOMPARE(Wpisy(), (QStringList{"KATALOG.DAT", "inny.txt"}));
     }
 
     // Records nobody touched come out as they went in, whatever their bytes.
-    void untouchedRecordsStayByteExact()
+    void nietknieteRekordyZostajaBajtWBajt()
     {
         QByteArray dane;
         for (int i = 0; i < 4 * 73; ++i)
             dane += char(i % 256);
         dane += QByteArray(73, '\xFF'); // NaN floats
-        zapiszPlik(QStringLiteral("katalog.dat"), dane);
+        ZapiszPlik(QStringLiteral("katalog.dat"), dane);
         PlikKatalogu h;
-        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).ok());
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
         for (int i = 0; i < 5; ++i) {
-            QVERIFY(RozsunRekordy(h, 5, 2).status.ok());
-            QVERIFY(UsunRekord(h, 6, 3).status.ok());
+            QVERIFY(RozsunRekordy(h, 5, 2).status.Udany());
+            QVERIFY(UsunRekord(h, 6, 3).status.Udany());
         }
         ZamknijKatalog(h);
-        QCOMPARE(czytajPlik(QStringLiteral("KATALOG.DAT")), dane);
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), dane);
     }
 
-    void refusesWhenTheCatalogueWasReplaced()
+    void odmawiaGdyKatalogPodmieniono()
     {
-        zapiszPlik(QStringLiteral("katalog.dat"), fixture(3));
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
         PlikKatalogu h;
-        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).ok());
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
         QVERIFY(::unlink("katalog.dat") == 0);
-        zapiszPlik(QStringLiteral("katalog.dat"), fixture(7));
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(7));
         const WynikPrzepisania w = UsunRekord(h, 3, 1);
         QVERIFY(!w.zatwierdzony);
-        QVERIFY(!w.status.ok());
-        QCOMPARE(czytajPlik(QStringLiteral("katalog.dat")), fixture(7));
+        QVERIFY(!w.status.Udany());
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(7));
         ZamknijKatalog(h);
     }
 
     // Each system call of the rewrite made to fail in turn: before the rename nothing has
     // changed and no copy is left; after it the new catalogue stands. Either way the handle
     // reads what the file holds.
-    void failureAtEveryCall_data()
+    void awariaPrzyKazdymWywolaniu_data()
     {
         QTest::addColumn<bool>("rozsun");
         QTest::addColumn<int>("blad");
@@ -181,43 +181,43 @@ private slots:
                     QTest::addRow("%s %s %s", rozsun ? "insert" : "delete", strerrorname_np(blad), nazwa)
                             << rozsun << blad << QString::fromLatin1(nazwa);
     }
-    void failureAtEveryCall()
+    void awariaPrzyKazdymWywolaniu()
     {
         QFETCH(bool, rozsun);
         QFETCH(int, blad);
         QFETCH(QString, nazwa);
-        const QByteArray przed = fixture(5);
+        const QByteArray przed = ZestawRekordow(5);
         const QByteArray po = oczekiwane(przed, rozsun, 5, 2);
         int udane = 0;
         for (int k = 1;; ++k) {
             FolderTestowy folder;
-            zapiszPlik(nazwa, przed);
+            ZapiszPlik(nazwa, przed);
             PlikKatalogu h;
-            QVERIFY(OtworzKatalog(kNazwaKatalogu, h).ok());
+            QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
             int wywolanie = 0;
             QByteArray nieudane;
-            sys::ustawPrzechwyt([&](const char *nazwa) {
+            system::UstawPrzechwyt([&](const char *nazwa) {
                 if (++wywolanie != k)
                     return 0;
                 nieudane = nazwa;
                 return blad;
             });
-            const WynikPrzepisania w = przepisz(rozsun, h, 5, 2);
-            sys::ustawPrzechwyt(nullptr);
-            const QStringList zostalo = wpisy();
+            const WynikPrzepisania w = Przepisz(rozsun, h, 5, 2);
+            system::UstawPrzechwyt(nullptr);
+            const QStringList zostalo = Wpisy();
             QCOMPARE(zostalo.size(), 1);
-            const QByteArray teraz = czytajPlik(zostalo.front());
+            const QByteArray teraz = CzytajPlik(zostalo.front());
             QCOMPARE(teraz, w.zatwierdzony ? po : przed);
             // Every failure is reported, except that of closing the replaced catalogue's
             // handle, which cannot matter; a close after the commit may be either.
             if (!(w.zatwierdzony && nieudane == "close"))
-                QVERIFY2(w.status.ok() == (wywolanie < k), nieudane);
+                QVERIFY2(w.status.Udany() == (wywolanie < k), nieudane);
             RekordBajty b;
-            QVERIFY(CzytajSurowy(h, 1, b).ok());
+            QVERIFY(CzytajSurowy(h, 1, b).Udany());
             QCOMPARE(QByteArray(reinterpret_cast<char *>(b.data()), 73), teraz.left(73));
             // The next rewrite works and lands under the final name.
-            QVERIFY(przepisz(rozsun, h, 5, 2).status.ok());
-            QCOMPARE(wpisy(), QStringList{"KATALOG.DAT"});
+            QVERIFY(Przepisz(rozsun, h, 5, 2).status.Udany());
+            QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
             ZamknijKatalog(h);
             if (wywolanie < k)
                 break; // the whole rewrite ran without reaching call k

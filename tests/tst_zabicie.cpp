@@ -21,19 +21,19 @@ enum class Operacja { Zapis, ZapisZaKoncem, Nowy, Wstaw, Usun };
 
 // Runs one operation on the catalogue in the working directory, the way the window's
 // command does, with Ilosc = the file's count and the current record in the middle.
-Status wykonaj(Operacja op)
+Status Wykonaj(Operacja op)
 {
     PlikKatalogu plik;
     Status s = OtworzKatalog(kNazwaKatalogu, plik);
     std::int32_t ilosc = 0;
-    if (s.ok())
+    if (s.Udany())
         s = PoliczRekordy(plik, ilosc);
-    if (!s.ok())
+    if (!s.Udany())
         return s;
     const std::int32_t k = (ilosc + 1) / 2;
     switch (op) {
-    case Operacja::Zapis: s = ZapiszRekord(plik, k, przyklad(QStringLiteral("ZAPIS"))); break;
-    case Operacja::ZapisZaKoncem: s = ZapiszRekord(plik, ilosc + 1, przyklad(QStringLiteral("ZA"))); break;
+    case Operacja::Zapis: s = ZapiszRekord(plik, k, Przyklad(QStringLiteral("ZAPIS"))); break;
+    case Operacja::ZapisZaKoncem: s = ZapiszRekord(plik, ilosc + 1, Przyklad(QStringLiteral("ZA"))); break;
     case Operacja::Nowy: s = ZapiszRekord(plik, ilosc + 1, PustyRekord()); break;
     case Operacja::Wstaw: s = RozsunRekordy(plik, ilosc, k).status; break;
     case Operacja::Usun: s = UsunRekord(plik, ilosc, k).status; break;
@@ -45,7 +45,7 @@ Status wykonaj(Operacja op)
 // Runs `dzialanie` in a child and returns its wait status. The child writes nothing of its
 // own: under a file-size limit even a test's log would fail.
 template <typename F>
-int wDziecku(F dzialanie)
+int WykonajWDziecku(F dzialanie)
 {
     const pid_t pid = ::fork();
     if (pid == 0)
@@ -63,52 +63,52 @@ class tst_zabicie : public QObject
     Q_OBJECT
 
 private slots:
-    void killedAtEveryCall_data()
+    void zabiciePrzyKazdymWywolaniu_data()
     {
         QTest::addColumn<bool>("rozsun");
         QTest::newRow("delete") << false;
         QTest::newRow("insert") << true;
     }
-    void killedAtEveryCall()
+    void zabiciePrzyKazdymWywolaniu()
     {
         QFETCH(bool, rozsun);
         const int n = 100'000;
-        const QByteArray przed = fixture(n);
+        const QByteArray przed = ZestawRekordow(n);
         const std::int32_t k = n / 2;
         const QByteArray po = rozsun ? przed.left(k * 73) + QByteArray(73, '\0') + przed.mid(k * 73)
                                      : przed.left((k - 1) * 73) + przed.mid(k * 73);
         int punkty = 0;
         for (int zabij = 1;; ++zabij) {
             FolderTestowy folder;
-            zapiszPlik(QStringLiteral("katalog.dat"), przed);
-            const int status = wDziecku([&] {
+            ZapiszPlik(QStringLiteral("katalog.dat"), przed);
+            const int status = WykonajWDziecku([&] {
                 int wywolanie = 0;
-                sys::ustawPrzechwyt([&](const char *) {
+                system::UstawPrzechwyt([&](const char *) {
                     if (++wywolanie == zabij)
                         ::kill(::getpid(), SIGKILL);
                     return 0;
                 });
-                return wykonaj(rozsun ? Operacja::Wstaw : Operacja::Usun).ok() ? 0 : 1;
+                return Wykonaj(rozsun ? Operacja::Wstaw : Operacja::Usun).Udany() ? 0 : 1;
             });
             const bool zabity = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             QVERIFY2(zabity || (WIFEXITED(status) && WEXITSTATUS(status) == 0), qPrintable(QString::number(status)));
 
-            const QStringList katalogi = wpisyBezWielkosci("katalog.dat");
+            const QStringList katalogi = WpisyBezWielkosci("katalog.dat");
             QCOMPARE(katalogi.size(), 1);
-            const QByteArray teraz = czytajPlik(katalogi.front());
+            const QByteArray teraz = CzytajPlik(katalogi.front());
             QVERIFY2(teraz == przed || teraz == po, qPrintable(QStringLiteral("killed at call %1").arg(zabij)));
             if (!zabity)
                 QCOMPARE(teraz, po);
             // The next start opens it, and the next rewrite succeeds and leaves no copy.
             PlikKatalogu plik;
-            QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).ok());
+            QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
             std::int32_t ilosc = 0;
-            QVERIFY(PoliczRekordy(plik, ilosc).ok());
+            QVERIFY(PoliczRekordy(plik, ilosc).Udany());
             QCOMPARE(qint64(ilosc) * 73, qint64(teraz.size()));
-            QVERIFY(UsunRekord(plik, ilosc, 1).status.ok());
+            QVERIFY(UsunRekord(plik, ilosc, 1).status.Udany());
             ZamknijKatalog(plik);
-            QCOMPARE(wpisy(), QStringList{"KATALOG.DAT"});
-            QCOMPARE(czytajPlik(QStringLiteral("KATALOG.DAT")), teraz.mid(73));
+            QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
+            QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), teraz.mid(73));
             if (!zabity)
                 break;
             ++punkty;
@@ -118,7 +118,7 @@ private slots:
     }
 
     // RLIMIT_FSIZE makes writes past the limit fail with EFBIG, as a full disk would.
-    void fileSizeLimit_data()
+    void limitRozmiaruPliku_data()
     {
         QTest::addColumn<int>("operacja");
         QTest::addColumn<int>("limit"); // bytes
@@ -130,47 +130,47 @@ private slots:
         QTest::newRow("insert") << int(Operacja::Wstaw) << dlugosc << false;
         QTest::newRow("delete") << int(Operacja::Usun) << dlugosc / 2 << false;
     }
-    void fileSizeLimit()
+    void limitRozmiaruPliku()
     {
         QFETCH(int, operacja);
         QFETCH(int, limit);
         QFETCH(bool, udane);
         FolderTestowy folder;
-        const QByteArray przed = fixture(1000);
-        zapiszPlik(QStringLiteral("katalog.dat"), przed);
-        const int status = wDziecku([&] {
+        const QByteArray przed = ZestawRekordow(1000);
+        ZapiszPlik(QStringLiteral("katalog.dat"), przed);
+        const int status = WykonajWDziecku([&] {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit r{rlim_t(limit), rlim_t(limit)};
             if (::setrlimit(RLIMIT_FSIZE, &r) != 0)
                 return 3;
-            const Status s = wykonaj(Operacja(operacja));
-            return s.ok() ? 0 : s.blad() == EFBIG ? 1 : 2;
+            const Status s = Wykonaj(Operacja(operacja));
+            return s.Udany() ? 0 : s.KodBledu() == EFBIG ? 1 : 2;
         });
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), udane ? 0 : 1);
-        const QStringList katalogi = wpisyBezWielkosci("katalog.dat");
+        const QStringList katalogi = WpisyBezWielkosci("katalog.dat");
         QCOMPARE(katalogi.size(), 1);
         if (!udane)
-            QCOMPARE(czytajPlik(katalogi.front()), przed);
-        QVERIFY(wpisyBezWielkosci("katalog.tmp").isEmpty());
+            QCOMPARE(CzytajPlik(katalogi.front()), przed);
+        QVERIFY(WpisyBezWielkosci("katalog.tmp").isEmpty());
         // Without the limit the same operation succeeds.
-        QVERIFY(wykonaj(Operacja(operacja)).ok());
+        QVERIFY(Wykonaj(Operacja(operacja)).Udany());
     }
 
     // A real full file system: a small tmpfs filled to the last page.
-    void fullTmpfs()
+    void pelnyTmpfs()
     {
         FolderTestowy folder;
         QVERIFY(QDir().mkdir(QStringLiteral("mnt")));
         if (::mount("tmpfs", "mnt", "tmpfs", 0, "size=1m") != 0)
             QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1); the full-disk case runs as root")
-                                     .arg(powodSystemowy(errno))));
+                                     .arg(PowodSystemowy(errno))));
         struct Odmontuj {
             ~Odmontuj() { ::umount2("mnt", MNT_DETACH); }
         } odmontuj;
         QVERIFY(QDir::setCurrent(QStringLiteral("mnt")));
-        const QByteArray przed = fixture(4096); // 73 pages exactly, so a new record needs a page
-        zapiszPlik(QStringLiteral("katalog.dat"), przed);
+        const QByteArray przed = ZestawRekordow(4096); // 73 pages exactly, so a new record needs a page
+        ZapiszPlik(QStringLiteral("katalog.dat"), przed);
         {
             QFile wypelniacz(QStringLiteral("wypelniacz"));
             QVERIFY(wypelniacz.open(QIODevice::WriteOnly));
@@ -179,18 +179,18 @@ private slots:
             }
         }
         for (Operacja op : {Operacja::ZapisZaKoncem, Operacja::Nowy, Operacja::Wstaw, Operacja::Usun}) {
-            const Status s = wykonaj(op);
-            QVERIFY2(!s.ok(), qPrintable(QString::number(int(op))));
-            QCOMPARE(s.blad(), ENOSPC);
-            const QStringList katalogi = wpisyBezWielkosci("katalog.dat");
+            const Status s = Wykonaj(op);
+            QVERIFY2(!s.Udany(), qPrintable(QString::number(int(op))));
+            QCOMPARE(s.KodBledu(), ENOSPC);
+            const QStringList katalogi = WpisyBezWielkosci("katalog.dat");
             QCOMPARE(katalogi.size(), 1);
-            QCOMPARE(czytajPlik(katalogi.front()), przed);
-            QVERIFY(wpisyBezWielkosci("katalog.tmp").isEmpty());
+            QCOMPARE(CzytajPlik(katalogi.front()), przed);
+            QVERIFY(WpisyBezWielkosci("katalog.tmp").isEmpty());
         }
-        QVERIFY(wykonaj(Operacja::Zapis).ok()); // in place needs no new space
+        QVERIFY(Wykonaj(Operacja::Zapis).Udany()); // in place needs no new space
         QVERIFY(QFile::remove(QStringLiteral("wypelniacz")));
-        QVERIFY(wykonaj(Operacja::Usun).ok());
-        QVERIFY(QDir::setCurrent(folder.sciezka()));
+        QVERIFY(Wykonaj(Operacja::Usun).Udany());
+        QVERIFY(QDir::setCurrent(folder.Sciezka()));
     }
 };
 
