@@ -24,6 +24,8 @@ bool frmKatalog::Form_Load()
         return false;
     }
     DlugoscRekordu = katalog::format::kDlugoscRekordu;
+    if (!PrzywrocPozostalaKopie())
+        return false;
     Status s = katalog::OtworzKatalog(katalog::kNazwaKatalogu, NrPliku);
     if (s.Udany())
         s = katalog::PoliczRekordy(NrPliku, Ilosc);
