@@ -150,10 +150,8 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), ekran->availableGeometry()));
 }
 
-frmKatalog::~frmKatalog()
-{
-    katalog::ZamknijKatalog(NrPliku);
-}
+// NrPliku closes the catalogue, if still open, as it is destroyed.
+frmKatalog::~frmKatalog() = default;
 
 void frmKatalog::UstawBlokade(bool zablokowane)
 {

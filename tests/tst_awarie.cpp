@@ -65,7 +65,7 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
-    void everyCallFails_data()
+    void kazdeWywolanieZawodzi_data()
     {
         QTest::addColumn<int>("polecenie");
         QTest::addColumn<int>("blad");
@@ -77,7 +77,7 @@ private slots:
                     QTest::addRow("%s %s %s", nazwy[p], strerrorname_np(blad), trwale ? "from then on" : "once")
                             << p << blad << trwale;
     }
-    void everyCallFails()
+    void kazdeWywolanieZawodzi()
     {
         QFETCH(int, polecenie);
         QFETCH(int, blad);
@@ -172,7 +172,7 @@ private slots:
     }
 
     // Record numbers past 29,417,585 put records past 2^31 bytes.
-    void hugeOffsets()
+    void ogromnePrzesuniecia()
     {
         FolderTestowy folder;
         const std::int32_t n = 30'000'001;

@@ -26,7 +26,7 @@ private slots:
         folder.reset();
     }
 
-    void everyByteRoundTrips()
+    void kazdyBajtWracaBezZmian()
     {
         QVERIFY(KodowanieDostepne());
         for (int b = 0; b < 256; ++b) {
@@ -39,7 +39,7 @@ private slots:
         }
     }
 
-    void textEncoding_data()
+    void kodowanieTekstu_data()
     {
         QTest::addColumn<QString>("tekst");
         QTest::addColumn<QByteArray>("pole"); // the 10 bytes of Typ
@@ -51,7 +51,7 @@ private slots:
         QTest::newRow("cut counts characters, not bytes") << QStringLiteral("\U0001F600123456789X") << QByteArray("?123456789");
         QTest::newRow("empty") << QString() << QByteArray("          ");
     }
-    void textEncoding()
+    void kodowanieTekstu()
     {
         QFETCH(QString, tekst);
         QFETCH(QByteArray, pole);
@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(Bajty(r).left(10), pole);
     }
 
-    void byteLayout()
+    void ukladBajtow()
     {
         Tranzystor r;
         r.Typ = QStringLiteral("T");
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(Bajty(r).mid(68, 2), QByteArray("\xFE\xFF", 2));
     }
 
-    void count_data()
+    void liczbaRekordow_data()
     {
         QTest::addColumn<qint64>("dlugosc");
         QTest::addColumn<int>("ilosc");
@@ -98,14 +98,14 @@ private slots:
         QTest::newRow("past 32-bit offsets") << qint64(30'000'001) * 73 << 30'000'001;
         QTest::newRow("beyond int32 records") << (qint64(1) << 40) << std::numeric_limits<int>::max();
     }
-    void count()
+    void liczbaRekordow()
     {
         QFETCH(qint64, dlugosc);
         QFETCH(int, ilosc);
         QCOMPARE(LiczbaRekordow(dlugosc), ilosc);
     }
 
-    void startOpensOrCreates_data()
+    void startOtwieraLubTworzy_data()
     {
         QTest::addColumn<QStringList>("istniejace");
         QTest::addColumn<bool>("ok");
@@ -116,7 +116,7 @@ private slots:
         QTest::newRow("two cases refused") << QStringList{"KATALOG.DAT", "katalog.dat"} << false
                                            << QStringList{"KATALOG.DAT", "katalog.dat"};
     }
-    void startOpensOrCreates()
+    void startOtwieraLubTworzy()
     {
         QFETCH(QStringList, istniejace);
         QFETCH(bool, ok);
@@ -138,7 +138,7 @@ private slots:
         QVERIFY(!plik.Otwarty());
     }
 
-    void openRefusesWhatIsNotAFile()
+    void otwarcieOdrzucaCoNieJestPlikiem()
     {
         QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
         PlikKatalogu plik;
@@ -149,7 +149,7 @@ private slots:
         QVERIFY(!plik.Otwarty());
     }
 
-    void writePastEndLeavesZeroRecords()
+    void zapisZaKoncemZostawiaZeroweRekordy()
     {
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
         PlikKatalogu plik;
@@ -166,7 +166,7 @@ private slots:
         ZamknijKatalog(plik);
     }
 
-    void readPastEndIsZero()
+    void odczytZaKoncemDajeZera()
     {
         const QByteArray czesc = Bajty(Przyklad(QStringLiteral("DRUGI"))).left(40);
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(1) + czesc);
@@ -181,7 +181,7 @@ private slots:
     }
 
     // In 32 bits, (n - 1) * 73 overflows past record 29,417,585.
-    void offsetsPast32Bits()
+    void przesunieciaPonad32Bity()
     {
         const std::int32_t n = 30'000'001;
         QCOMPARE(PozycjaRekordu(n), std::int64_t(30'000'000) * 73);
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(ilosc, n);
         QVERIFY(ZapiszRekord(plik, n, Przyklad(QStringLiteral("DALEKO"))).Udany());
         char b[73];
-        QCOMPARE(::pread(plik.fd, b, 73, off_t(2'190'000'000LL)), ssize_t(73));
+        QCOMPARE(::pread(plik.Deskryptor(), b, 73, off_t(2'190'000'000LL)), ssize_t(73));
         QCOMPARE(QByteArray(b, 73), Bajty(Przyklad(QStringLiteral("DALEKO"))));
         Tranzystor r;
         QVERIFY(CzytajRekord(plik, n, r).Udany());
@@ -205,7 +205,7 @@ private slots:
     }
 
     // A write that fails part way puts the record and the length back.
-    void failedWriteChangesNothing_data()
+    void nieudanyZapisNicNieZmienia_data()
     {
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("wywolanie");
@@ -214,7 +214,7 @@ private slots:
         QTest::newRow("behind the end, pwrite fails") << 5 << "pwrite";
         QTest::newRow("behind the end, flush fails") << 5 << "fdatasync";
     }
-    void failedWriteChangesNothing()
+    void nieudanyZapisNicNieZmienia()
     {
         QFETCH(int, n);
         QFETCH(QString, wywolanie);
@@ -237,7 +237,7 @@ private slots:
         ZamknijKatalog(plik);
     }
 
-    void search_data()
+    void szukanie_data()
     {
         QTest::addColumn<QString>("odpowiedz");
         QTest::addColumn<int>("znaleziony");
@@ -253,7 +253,7 @@ private slots:
         QTest::newRow("answer longer than any type") << "ABCDEFGHIJKL" << 0;
         QTest::newRow("record past the end") << "NIC" << 0;
     }
-    void search()
+    void szukanie()
     {
         QFETCH(QString, odpowiedz);
         QFETCH(int, znaleziony);
@@ -277,7 +277,7 @@ private slots:
 
     // The block scan with its cheap first test against the record-by-record definition,
     // over types built from the bytes where they could differ.
-    void searchMatchesDefinition()
+    void szukanieZgodneZDefinicja()
     {
         const QByteArray znaki("  aAzZ\xDF\xB5\xB3\xA3\xF3\xD3\x9F\x8F\xFF\x00\x81" "1s", 19);
         QRandomGenerator los(7);

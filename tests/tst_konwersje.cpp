@@ -15,7 +15,7 @@ class tst_konwersje : public QObject
     Q_OBJECT
 
 private slots:
-    void showSingle_data()
+    void pokazSingle_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<float>("wartosc");
@@ -30,7 +30,7 @@ private slots:
         QTest::newRow("pl single's own digits") << "pl_PL" << 0.1f << "0,1";
         QTest::newRow("pl negative") << "pl_PL" << -2.5f << "-2,5";
     }
-    void showSingle()
+    void pokazSingle()
     {
         QFETCH(QString, locale);
         QFETCH(float, wartosc);
@@ -38,7 +38,7 @@ private slots:
         QCOMPARE(PokazSingle(wartosc, QLocale(locale)), tekst);
     }
 
-    void readSingle_data()
+    void czytajSingle_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("tekst");
@@ -61,7 +61,7 @@ private slots:
         QTest::newRow("beyond single") << "pl_PL" << "1E39" << false << 0.0f;
         QTest::newRow("below single") << "pl_PL" << "1E-50" << false << 0.0f;
     }
-    void readSingle()
+    void czytajSingle()
     {
         QFETCH(QString, locale);
         QFETCH(QString, tekst);
@@ -73,7 +73,7 @@ private slots:
             QCOMPARE(*f, wartosc);
     }
 
-    void readHFE_data()
+    void czytajHFE_data()
     {
         QTest::addColumn<QString>("tekst");
         QTest::addColumn<bool>("ok");
@@ -91,7 +91,7 @@ private slots:
         QTest::newRow("group separator") << "1 234" << false << 0;
         QTest::newRow("nan") << "nan" << false << 0;
     }
-    void readHFE()
+    void czytajHFE()
     {
         QFETCH(QString, tekst);
         QFETCH(bool, ok);
@@ -103,7 +103,7 @@ private slots:
     }
 
     // What every shown single reads back as: the shown value, rounded to seven digits.
-    void shownSinglesReadBack()
+    void pokazaneSingleWracajaBezZmian()
     {
         const QLocale pl(QStringLiteral("pl_PL"));
         for (float f : {0.1f, 1.0f / 3.0f, 123456.78f, 3.4e38f, 1.5e-38f, -7.25f}) {
@@ -145,7 +145,7 @@ private slots:
         }
     }
 
-    void showText_data()
+    void pokazTekst_data()
     {
         QTest::addColumn<QString>("pole");
         QTest::addColumn<QString>("tekst");
@@ -155,7 +155,7 @@ private slots:
         QTest::newRow("zero ends the text") << QStringLiteral("AB") + QChar(0) + QStringLiteral("CD") << "AB";
         QTest::newRow("only spaces stripped") << "\tAB\t" << "\tAB\t";
     }
-    void showText()
+    void pokazTekst()
     {
         QFETCH(QString, pole);
         QFETCH(QString, tekst);

@@ -52,7 +52,7 @@ private slots:
         folder.reset();
     }
 
-    void results_data()
+    void wyniki_data()
     {
         QTest::addColumn<QByteArray>("plik");
         QTest::addColumn<bool>("rozsun");
@@ -73,7 +73,7 @@ private slots:
         QTest::newRow("counted tail of 40 copied") << piec + QByteArray(40, 'x') << false << 6 << 1 << 5;
         QTest::newRow("delete the unsaved position") << piec << false << 6 << 6 << 5;
     }
-    void results()
+    void wyniki()
     {
         QFETCH(QByteArray, plik);
         QFETCH(bool, rozsun);
@@ -102,7 +102,7 @@ private slots:
     }
 
     // Whatever sits under the temporary name is removed as an entry, never followed.
-    void leftoverTemporaryEntries_data()
+    void pozostawionePlikiTymczasowe_data()
     {
         QTest::addColumn<QString>("rodzaj");
         QTest::newRow("long leftover") << "dlugi";
@@ -110,7 +110,7 @@ private slots:
         QTest::newRow("symlink to another file") << "symlink";
         QTest::newRow("hard link to the catalogue") << "hardlink";
     }
-    void leftoverTemporaryEntries()
+    void pozostawionePlikiTymczasowe()
     {
         QFETCH(QString, rodzaj);
         const QByteArray przed = ZestawRekordow(5);
@@ -136,7 +136,7 @@ private slots:
     }
 
     // Records nobody touched come out as they went in, whatever their bytes.
-    void untouchedRecordsStayByteExact()
+    void nietknieteRekordyZostajaBajtWBajt()
     {
         QByteArray dane;
         for (int i = 0; i < 4 * 73; ++i)
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), dane);
     }
 
-    void refusesWhenTheCatalogueWasReplaced()
+    void odmawiaGdyKatalogPodmieniono()
     {
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
         PlikKatalogu h;
@@ -170,7 +170,7 @@ private slots:
     // Each system call of the rewrite made to fail in turn: before the rename nothing has
     // changed and no copy is left; after it the new catalogue stands. Either way the handle
     // reads what the file holds.
-    void failureAtEveryCall_data()
+    void awariaPrzyKazdymWywolaniu_data()
     {
         QTest::addColumn<bool>("rozsun");
         QTest::addColumn<int>("blad");
@@ -181,7 +181,7 @@ private slots:
                     QTest::addRow("%s %s %s", rozsun ? "insert" : "delete", strerrorname_np(blad), nazwa)
                             << rozsun << blad << QString::fromLatin1(nazwa);
     }
-    void failureAtEveryCall()
+    void awariaPrzyKazdymWywolaniu()
     {
         QFETCH(bool, rozsun);
         QFETCH(int, blad);
