@@ -1,12 +1,14 @@
 // The record's byte form, the codec, and the catalogue file operations.
 
 #include "pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,7 +24,6 @@ private slots:
     void init() { folder = std::make_unique<FolderTestowy>(); }
     void cleanup()
     {
-        system::UstawPrzechwyt(nullptr);
         folder.reset();
     }
 
@@ -222,14 +223,10 @@ private slots:
         ZapiszPlik(QStringLiteral("katalog.dat"), przed);
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-        bool juz = false;
-        system::UstawPrzechwyt([&](const char *w) {
-            if (!juz && wywolanie == QLatin1String(w))
-                return juz = true, ENOSPC;
-            return 0;
-        });
+        auto wywolania = std::make_optional<Wywolania>();
+        wywolania->ZawiedzNazwane(qPrintable(wywolanie), ENOSPC);
         const Status s = ZapiszRekord(plik, n, Przyklad(QStringLiteral("NOWY")));
-        system::UstawPrzechwyt(nullptr);
+        wywolania.reset();
         QVERIFY(!s.Udany());
         QCOMPARE(s.KodBledu(), ENOSPC);
         QVERIFY(s.Komunikat().contains(QStringLiteral("rekordu %1").arg(n)));

@@ -2,10 +2,12 @@
 
 #include "pomoc.h"
 #include "rewrite.h"
-#include "sysio.h"
+#include "wywolania.h"
 
 #include <QFile>
 #include <QtTest>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,7 +50,6 @@ private slots:
     void init() { folder = std::make_unique<FolderTestowy>(); }
     void cleanup()
     {
-        system::UstawPrzechwyt(nullptr);
         folder.reset();
     }
 
@@ -194,16 +195,12 @@ private slots:
             ZapiszPlik(nazwa, przed);
             PlikKatalogu h;
             QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
-            int wywolanie = 0;
-            QByteArray nieudane;
-            system::UstawPrzechwyt([&](const char *nazwa) {
-                if (++wywolanie != k)
-                    return 0;
-                nieudane = nazwa;
-                return blad;
-            });
+            auto wywolania = std::make_optional<Wywolania>();
+            wywolania->ZawiedzNr(k, blad);
             const WynikPrzepisania w = Przepisz(rozsun, h, 5, 2);
-            system::UstawPrzechwyt(nullptr);
+            const int wywolanie = wywolania->Ile();
+            const QByteArray nieudane = wywolania->Nieudane();
+            wywolania.reset();
             const QStringList zostalo = Wpisy();
             QCOMPARE(zostalo.size(), 1);
             const QByteArray teraz = CzytajPlik(zostalo.front());
