@@ -31,6 +31,8 @@ inline constexpr char kNazwaPoPrzepisaniu[] = "KATALOG.DAT";
 class PlikKatalogu {
 public:
     PlikKatalogu() = default;
+    // Takes over an open descriptor, only to close it.
+    explicit PlikKatalogu(int fd) : m_fd(fd) {}
     // Takes over an open descriptor of the file that the working folder's entry `nazwa`
     // names, `dlugosc` bytes long.
     PlikKatalogu(int fd, QByteArray nazwa, std::int64_t dlugosc)

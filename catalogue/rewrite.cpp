@@ -100,17 +100,12 @@ struct MiejsceKatalogu {
     }
 };
 
+// Flushes the folder where the catalogue lives.
 int UtrwalFolder(int folder)
 {
-    if (folder != AT_FDCWD)
-        return system::fsync(folder) == 0 ? 0 : errno;
-    const int dir = system::openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return errno;
-    int blad = system::fsync(dir) == 0 ? 0 : errno;
-    if (system::close(dir) != 0 && blad == 0)
-        blad = errno;
-    return blad;
+    if (folder == AT_FDCWD)
+        return katalog::UtrwalFolder();
+    return system::fsync(folder) == 0 ? 0 : errno;
 }
 
 // Renames `z` to `na` only when `na` does not exist yet.

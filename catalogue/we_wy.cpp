@@ -60,4 +60,15 @@ int ZalozBlokade(int fd, short rodzaj)
     }
 }
 
+int UtrwalFolder()
+{
+    const int dir = system::openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    int blad = system::fsync(dir) == 0 ? 0 : errno;
+    if (system::close(dir) != 0 && blad == 0)
+        blad = errno;
+    return blad;
+}
+
 } // namespace katalog

@@ -1,7 +1,7 @@
 #pragma once
-// Descriptor-level helpers of the catalogue layer: its one read-all and write-all loop, and
-// its lock. Internal to catalogue/: the editor reaches the file only through katalog_file.h
-// and rewrite.h.
+// Descriptor-level helpers of the catalogue layer: its one read-all and write-all loop, its
+// lock, and its flush of the working folder. Internal to catalogue/: the editor reaches the
+// file only through katalog_file.h, rewrite.h and odtworzenie.h.
 
 #include <cstdint>
 
@@ -22,5 +22,9 @@ int PiszWszystko(int fd, const unsigned char *bufor, std::int64_t ile, std::int6
 // 0 when taken, and also where the system has no such locks (the file is then simply not
 // locked); EAGAIN when another open file holds a conflicting lock; else the errno value.
 int ZalozBlokade(int fd, short rodzaj);
+
+// Flushes the working folder's entries to the disk, so that a rename in it survives a power
+// cut. Returns 0 or the errno value.
+int UtrwalFolder();
 
 } // namespace katalog

@@ -2,7 +2,7 @@
 # Sourced, not run.
 
 # Packages the editor needs to build and run.
-PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev fonts-dejavu-core)
+PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev libxcb1-dev fonts-dejavu-core)
 
 # Installs those of the given packages that are not installed yet; asks apt nothing when
 # all are there, so a second run starts in seconds.

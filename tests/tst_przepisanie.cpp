@@ -2,10 +2,12 @@
 
 #include "pomoc.h"
 #include "rewrite.h"
-#include "sysio.h"
+#include "wywolania.h"
 
 #include <QFile>
 #include <QtTest>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,11 +50,10 @@ private slots:
     void init() { folder = std::make_unique<FolderTestowy>(); }
     void cleanup()
     {
-        system::UstawPrzechwyt(nullptr);
         folder.reset();
     }
 
-    void results_data()
+    void wyniki_data()
     {
         QTest::addColumn<QByteArray>("plik");
         QTest::addColumn<bool>("rozsun");
@@ -73,7 +74,7 @@ private slots:
         QTest::newRow("counted tail of 40 copied") << piec + QByteArray(40, 'x') << false << 6 << 1 << 5;
         QTest::newRow("delete the unsaved position") << piec << false << 6 << 6 << 5;
     }
-    void results()
+    void wyniki()
     {
         QFETCH(QByteArray, plik);
         QFETCH(bool, rozsun);
@@ -102,7 +103,7 @@ private slots:
     }
 
     // Whatever sits under the temporary name is removed as an entry, never followed.
-    void leftoverTemporaryEntries_data()
+    void pozostawionePlikiTymczasowe_data()
     {
         QTest::addColumn<QString>("rodzaj");
         QTest::newRow("long leftover") << "dlugi";
@@ -110,7 +111,7 @@ private slots:
         QTest::newRow("symlink to another file") << "symlink";
         QTest::newRow("hard link to the catalogue") << "hardlink";
     }
-    void leftoverTemporaryEntries()
+    void pozostawionePlikiTymczasowe()
     {
         QFETCH(QString, rodzaj);
         const QByteArray przed = ZestawRekordow(5);
@@ -136,7 +137,7 @@ private slots:
     }
 
     // Records nobody touched come out as they went in, whatever their bytes.
-    void untouchedRecordsStayByteExact()
+    void nietknieteRekordyZostajaBajtWBajt()
     {
         QByteArray dane;
         for (int i = 0; i < 4 * 73; ++i)
@@ -153,7 +154,7 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), dane);
     }
 
-    void refusesWhenTheCatalogueWasReplaced()
+    void odmawiaGdyKatalogPodmieniono()
     {
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
         PlikKatalogu h;
@@ -170,7 +171,7 @@ private slots:
     // Each system call of the rewrite made to fail in turn: before the rename nothing has
     // changed and no copy is left; after it the new catalogue stands. Either way the handle
     // reads what the file holds.
-    void failureAtEveryCall_data()
+    void awariaPrzyKazdymWywolaniu_data()
     {
         QTest::addColumn<bool>("rozsun");
         QTest::addColumn<int>("blad");
@@ -181,7 +182,7 @@ private slots:
                     QTest::addRow("%s %s %s", rozsun ? "insert" : "delete", strerrorname_np(blad), nazwa)
                             << rozsun << blad << QString::fromLatin1(nazwa);
     }
-    void failureAtEveryCall()
+    void awariaPrzyKazdymWywolaniu()
     {
         QFETCH(bool, rozsun);
         QFETCH(int, blad);
@@ -194,16 +195,12 @@ private slots:
             ZapiszPlik(nazwa, przed);
             PlikKatalogu h;
             QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
-            int wywolanie = 0;
-            QByteArray nieudane;
-            system::UstawPrzechwyt([&](const char *nazwa) {
-                if (++wywolanie != k)
-                    return 0;
-                nieudane = nazwa;
-                return blad;
-            });
+            auto wywolania = std::make_optional<Wywolania>();
+            wywolania->ZawiedzNr(k, blad);
             const WynikPrzepisania w = Przepisz(rozsun, h, 5, 2);
-            system::UstawPrzechwyt(nullptr);
+            const int wywolanie = wywolania->Ile();
+            const QByteArray nieudane = wywolania->Nieudane();
+            wywolania.reset();
             const QStringList zostalo = Wpisy();
             QCOMPARE(zostalo.size(), 1);
             const QByteArray teraz = CzytajPlik(zostalo.front());
