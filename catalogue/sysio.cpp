@@ -85,7 +85,7 @@ int sync_file_range(int fd, off_t pozycja, off_t ile, unsigned flagi)
 
 int fcntl(int fd, int polecenie, struct flock *blokada)
 {
-    if (Odmowa("fcntl"))
+    if (Odmowa("fcntl", fd))
         return -1;
     int wynik;
     do
@@ -96,27 +96,27 @@ int fcntl(int fd, int polecenie, struct flock *blokada)
 
 int fchown(int fd, uid_t wlasciciel, gid_t grupa)
 {
-    return Odmowa("fchown") ? -1 : ::fchown(fd, wlasciciel, grupa);
+    return Odmowa("fchown", fd) ? -1 : ::fchown(fd, wlasciciel, grupa);
 }
 
 ssize_t flistxattr(int fd, char *nazwy, size_t rozmiar)
 {
-    return Odmowa("flistxattr") ? -1 : ::flistxattr(fd, nazwy, rozmiar);
+    return Odmowa("flistxattr", fd) ? -1 : ::flistxattr(fd, nazwy, rozmiar);
 }
 
 ssize_t fgetxattr(int fd, const char *nazwa, void *wartosc, size_t rozmiar)
 {
-    return Odmowa("fgetxattr") ? -1 : ::fgetxattr(fd, nazwa, wartosc, rozmiar);
+    return Odmowa("fgetxattr", fd, nazwa) ? -1 : ::fgetxattr(fd, nazwa, wartosc, rozmiar);
 }
 
 int fsetxattr(int fd, const char *nazwa, const void *wartosc, size_t rozmiar, int flagi)
 {
-    return Odmowa("fsetxattr") ? -1 : ::fsetxattr(fd, nazwa, wartosc, rozmiar, flagi);
+    return Odmowa("fsetxattr", fd, nazwa) ? -1 : ::fsetxattr(fd, nazwa, wartosc, rozmiar, flagi);
 }
 
 char *getcwd(char *bufor, size_t rozmiar) { return Odmowa("getcwd") ? nullptr : ::getcwd(bufor, rozmiar); }
 
-char *realpath(const char *sciezka, char *wynik) { return Odmowa("realpath") ? nullptr : ::realpath(sciezka, wynik); }
+char *realpath(const char *sciezka, char *wynik) { return Odmowa("realpath", -1, sciezka) ? nullptr : ::realpath(sciezka, wynik); }
 
 int CzytajFolder(const char *sciezka, std::vector<std::string> &nazwy)
 {
