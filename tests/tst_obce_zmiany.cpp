@@ -386,6 +386,7 @@ private slots:
         QTest::newRow("not a file") << "folder" << "katalog.dat";
         QTest::newRow("two names") << "dwa" << "";
         QTest::newRow("folder unreadable") << "lista" << "";
+        QTest::newRow("two leftover copies, no catalogue") << "kopie" << "";
     }
     void komunikatyStartuZPelnaSciezka()
     {
@@ -397,6 +398,9 @@ private slots:
             system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "openat") ? 0 : EIO; });
         } else if (przypadek == "folder") {
             QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
+        } else if (przypadek == "kopie") {
+            ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(1));
+            ZapiszPlik(QStringLiteral("katalog.tmp"), ZestawRekordow(1));
         } else if (przypadek == "dwa") {
             ZapiszPlik(QStringLiteral("katalog.dat"), {});
             ZapiszPlik(QStringLiteral("Katalog.dat"), {});
