@@ -28,13 +28,16 @@ zwd_slowo_powloki(ZWD_EDYTOR "${bin}/zwd-edytor")
 zwd_slowo_powloki(ZWD_FOLDER "${ZWD_FOLDER_KATALOGU}")
 configure_file("${ZWD_ZRODLA}/uruchom.in" "${ZWD_ROBOCZY}/uruchom" @ONLY)
 
-# Exec= quoting: inside double quotes a backslash, a quote, a backtick and a dollar take a
-# backslash; then the entry's own string escaping doubles every backslash, and a percent sign,
-# a field code otherwise, is written twice.
-string(REGEX REPLACE "([\\\\\"`$])" "\\\\\\1" exec "${uruchom}")
-string(REPLACE "\\" "\\\\" exec "${exec}")
-string(REPLACE "%" "%%" exec "${exec}")
-set(ZWD_EXEC "\"${exec}\"")
+# Exec= quoting, needed only where the path holds a reserved character: inside double quotes
+# a backslash, a quote, a backtick and a dollar take a backslash; then the entry's own string
+# escaping doubles every backslash. A percent sign, a field code otherwise, is written twice.
+set(exec "${uruchom}")
+if(exec MATCHES "[] \t\"'\\><~|&;$*?#()`[]")
+  string(REGEX REPLACE "([\\\\\"`$])" "\\\\\\1" exec "${exec}")
+  string(REPLACE "\\" "\\\\" exec "${exec}")
+  set(exec "\"${exec}\"")
+endif()
+string(REPLACE "%" "%%" ZWD_EXEC "${exec}")
 configure_file("${ZWD_ZRODLA}/zwd-edytor.desktop.in" "${ZWD_ROBOCZY}/zwd-edytor.desktop" @ONLY)
 
 file(INSTALL "${ZWD_ROBOCZY}/uruchom" DESTINATION "${libexec}/zwd-edytor"
