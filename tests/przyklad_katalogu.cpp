@@ -1,5 +1,6 @@
 // Writes a small sample catalogue, or one of N generated records, as katalog.dat in the
-// working directory: for the screenshot, the real-window test and the benchmark.
+// working directory. scripts/zrzut_ekranu.sh takes the window's picture on the sample; N
+// records make a large catalogue to try the editor on by hand.
 
 #include "katalog_file.h"
 

@@ -270,7 +270,7 @@ private slots:
         OpisOkna pytanie, brak;
         OdpowiedzPytaniu(odpowiedz, odpowiedz.isEmpty(), &pytanie);
         if (biezacy == 6 && !odpowiedz.isEmpty())
-            GdyOknoModalne([&](QWidget *) { OdpowiedzOknu(QMessageBox::Ok, &brak); });
+            OdpowiedzOknu(QMessageBox::Ok, &brak);
         okno->Przycisk("plcZnajdz")->click();
         QCOMPARE(pytanie.tytul, QStringLiteral("Szukaj"));
         QCOMPARE(pytanie.tekst, QStringLiteral("Znajdź tranzystor typu:"));
@@ -345,7 +345,7 @@ private slots:
             QVERIFY(!box->close());
             QVERIFY(box->isVisible());
             box->button(QMessageBox::No)->click();
-        });
+        }, QStringLiteral("the delete question"));
         okno->Przycisk("plcDel")->click();
         QCOMPARE(Plik(), ZestawRekordow(2));
     }
