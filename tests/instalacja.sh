@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed tree: the program, a menu entry that passes desktop-file-validate and starts
 # the launcher by its absolute path, the launcher pointing at the program, the catalogue's MIME
 # type, and the icon at every size the hicolor theme gets, with the scalable one.

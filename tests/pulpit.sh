@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed menu entry, launched the way a desktop launches it: gio launch from the menu,
 # gio open on a catalogue in a file manager. What matters is the folder the editor runs in
 # (/proc/PID/cwd), since that is the catalogue it opens. The prefix's bin folder is off PATH,
