@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real window under Xvfb, driven by real X key events: Alt+N, a type, Enter, Alt+A,
 # Alt+K. The catalogue must then hold a zero record 1 and the typed type in record 2.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record's byte form, the codec, and the catalogue file operations.
 
 #include "pomoc.h"

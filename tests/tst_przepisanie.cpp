@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inserting and deleting through the copy that replaces the catalogue in one rename.
 
 #include "pomoc.h"
