@@ -171,7 +171,7 @@ void Uruchomienie(benchmark::State &state, const char *podfolder)
     WFolderze f(podfolder);
     for (auto _ : state) {
         frmKatalog okno;
-        okno.zglosBlad = [&](const QString &) { state.SkipWithError("start-up failed"); };
+        okno.PrzechwycBledy([&](const QString &) { state.SkipWithError("start-up failed"); });
         if (!okno.Form_Load())
             state.SkipWithError("start-up failed");
         benchmark::DoNotOptimize(okno.PodajBiezacy());

@@ -1,5 +1,7 @@
 #include "status.h"
 
+#include "sysio.h"
+
 #include <cerrno>
 #include <cstring>
 

@@ -1,32 +1,11 @@
 #include "sysio.h"
+#include "sysio_przechwyt.h"
 
 #include <cerrno>
 #include <dirent.h>
 #include <cstdio>
 
 namespace katalog::system {
-namespace {
-Przechwyt &BiezacyPrzechwyt()
-{
-    static Przechwyt p;
-    return p;
-}
-
-// Returns true when the hook asked this call to fail; errno is then set.
-bool Odmowa(const char *wywolanie)
-{
-    const Przechwyt &p = BiezacyPrzechwyt();
-    if (!p)
-        return false;
-    if (const int blad = p(wywolanie)) {
-        errno = blad;
-        return true;
-    }
-    return false;
-}
-} // namespace
-
-void UstawPrzechwyt(Przechwyt p) { BiezacyPrzechwyt() = std::move(p); }
 
 int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb)
 {

@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include "sysio_win32.h"
+#endif
 
 namespace katalog::system {
 

@@ -3,6 +3,7 @@
 #include "frmkatalog.h"
 #include "ustawienia.h"
 
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -74,5 +75,8 @@ void frmKatalog::plcKoniec_Click()
     // Ends at once: no question, and text typed but not saved is not saved.
     ZabezpieczPola();
     katalog::ZamknijKatalog(NrPliku);
-    zakonczProgram(0);
+    if (m_zakoncz)
+        m_zakoncz(0);
+    else
+        QCoreApplication::exit(0);
 }

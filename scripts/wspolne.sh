@@ -4,8 +4,8 @@
 # Packages the editor needs to build and run.
 PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev libxcb1-dev fonts-dejavu-core)
 # And those the test suite needs beyond them: the real window under Xvfb, the menu entry's
-# check, and a case-blind FUSE file system of the tests' own.
-PAKIETY_TESTOW=(xvfb xdotool desktop-file-utils python3-fusepy fuse3)
+# and MIME checks, and a case-blind FUSE file system of the tests' own.
+PAKIETY_TESTOW=(xvfb xdotool desktop-file-utils libglib2.0-bin shared-mime-info python3-fusepy fuse3)
 
 # Installs those of the given packages that are not installed yet; asks apt nothing when
 # all are there, so a second run starts in seconds.

@@ -28,8 +28,8 @@ bool OknoTestowe::Uruchom()
 {
     PilnujOkien();
     okno = std::make_unique<frmKatalog>();
-    okno->zglosBlad = [this](const QString &t) { bledy << t; };
-    okno->zakonczProgram = [this](int kod) { kodWyjscia = kod; };
+    okno->PrzechwycBledy([this](const QString &t) { bledy << t; });
+    okno->PrzechwycWyjscie([this](int kod) { kodWyjscia = kod; });
     QObject::connect(okno.get(), &frmKatalog::SygnalWydany, [this] { ++sygnaly; });
     if (!okno->Form_Load())
         return false;

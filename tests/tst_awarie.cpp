@@ -147,6 +147,9 @@ private slots:
                 // editor stays on the record it came from.
                 if (p == Polecenie::Nowy && wykonane && trafiony)
                     oczekiwany.second = 3;
+                // The same when the inserted position cannot be read: the fields stay locked.
+                if (p == Polecenie::Wstaw && wykonane && trafiony && okno.Zablokowane())
+                    oczekiwany.second = 3;
                 QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), oczekiwany);
                 if (okno->Pokazany())
                     QCOMPARE(okno->PodajRekord(), RekordZBajtow(RekordZPliku(teraz, okno->PodajBiezacy())));

@@ -1,0 +1,29 @@
+#include "sysio.h"
+#include "sysio_przechwyt.h"
+
+#include <cerrno>
+
+namespace katalog::system {
+namespace {
+Przechwyt &BiezacyPrzechwyt()
+{
+    static Przechwyt p;
+    return p;
+}
+} // namespace
+
+bool Odmowa(const char *wywolanie)
+{
+    const Przechwyt &p = BiezacyPrzechwyt();
+    if (!p)
+        return false;
+    if (const int blad = p(wywolanie)) {
+        errno = blad;
+        return true;
+    }
+    return false;
+}
+
+void UstawPrzechwyt(Przechwyt p) { BiezacyPrzechwyt() = std::move(p); }
+
+} // namespace katalog::system
