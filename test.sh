@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds in Release into build/, and runs the whole suite headless.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/wspolne.sh"

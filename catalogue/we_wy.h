@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The catalogue layer's one read-all and write-all loop over a descriptor, and its flush of
 // the working folder. Internal to catalogue/: the editor reaches the file only through

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the suite with -fsanitize=address,undefined into build-asan/ and runs it: any
 # sanitizer report fails the test that caused it.
 set -euo pipefail

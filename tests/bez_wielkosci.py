@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A case-blind pass-through of one directory, presenting names the way FAT, exFAT, SMB and
 NTFS mounts do: a name finds an entry in any letter case, an entry keeps the case it was
 created with, and renaming an entry to another case of its own name changes only the case.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rewrites on a case-blind file system, where a catalogue found as katalog.dat already
 // answers to KATALOG.DAT: the rewrite must end under the name KATALOG.DAT and report no
 // failure. This kernel has no vfat module, so a small case-blind FUSE pass-through of the
