@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record's byte form, the codec, and the catalogue file operations.
 
 #include "pomoc.h"
@@ -197,7 +198,7 @@ private slots:
         QCOMPARE(ilosc, n);
         QVERIFY(ZapiszRekord(plik, n, Przyklad(QStringLiteral("DALEKO"))).Udany());
         char b[73];
-        QCOMPARE(::pread(plik.Deskryptor(), b, 73, off_t(2'190'000'000LL)), ssize_t(73));
+        QCOMPARE(system::pread(plik.Deskryptor(), b, 73, off_t(2'190'000'000LL)), ssize_t(73));
         QCOMPARE(QByteArray(b, 73), Bajty(Przyklad(QStringLiteral("DALEKO"))));
         Tranzystor r;
         QVERIFY(CzytajRekord(plik, n, r).Udany());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands: edit, save and new; browsing, search, information and exit; insert and delete.
 
 #include "okno_pomoc.h"
