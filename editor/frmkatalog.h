@@ -101,6 +101,9 @@ private:
     // only when every field converts and the write succeeds.
     WynikZapisu ZachowajBiezacyRekord();
 
+    // Before the catalogue is opened: when only a KATALOG.TMP of an interrupted rewrite is
+    // there, asks whether to restore it. False when the program should end.
+    bool PrzywrocPozostalaKopie();
     bool ZapytajOUsuniecie();
     void Sygnal();
     void PokazBlad(const QString &tekst);

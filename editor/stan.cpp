@@ -24,6 +24,8 @@ bool frmKatalog::Form_Load()
                                  "bez niego nie można odczytać katalogu."));
         return false;
     }
+    if (!PrzywrocPozostalaKopie())
+        return false;
     Status s = katalog::OtworzKatalog(katalog::kNazwaKatalogu, NrPliku);
     if (s.Udany())
         s = katalog::PoliczRekordy(NrPliku, Ilosc);

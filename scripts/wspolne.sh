@@ -3,7 +3,7 @@
 # Sourced, not run.
 
 # Packages the editor needs to build and run.
-PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev fonts-dejavu-core)
+PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev libxcb1-dev fonts-dejavu-core)
 # What the suite runs beyond the program: the X server and its driver for the real-window test,
 # and the desktop's own tools for the installed entry, its file type and the metainfo.
 PAKIETY_TESTOW=(xvfb xdotool desktop-file-utils libglib2.0-bin shared-mime-info appstream)

@@ -69,6 +69,11 @@ sprawdz_folder() {
   pidy+=("$pid")
   cwd=$(readlink "/proc/$pid/cwd")
   [ "$cwd" = "$oczekiwany" ] || fail "$opis: the editor runs in '$cwd', not '$oczekiwany'"
+  # Ended only once it has its catalogue open: killed earlier, it has not yet made one.
+  for _ in $(seq 1 100); do
+    find "/proc/$pid/fd" -lname '*/[kK][aA][tT][aA][lL][oO][gG].[dD][aA][tT]' 2>/dev/null | grep -q . && break
+    sleep 0.1
+  done
   kill "$pid"
   echo "ok: $opis"
 }

@@ -3,12 +3,14 @@
 // new version byte for byte, the user is told, and the editor goes on working.
 
 #include "okno_pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QtTest>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -62,7 +64,6 @@ private slots:
     void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
     void cleanup()
     {
-        katalog::system::UstawPrzechwyt(nullptr);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
@@ -89,12 +90,10 @@ private slots:
             FolderTestowy folder;
             ZapiszPlik(QStringLiteral("katalog.dat"), StaryKatalog());
             OknoTestowe okno;
-            int wywolanie = 0;
+            std::optional<Wywolania> wywolania;
             const auto wlacz = [&] {
-                katalog::system::UstawPrzechwyt([&](const char *) {
-                    ++wywolanie;
-                    return wywolanie == k || (trwale && wywolanie > k) ? blad : 0;
-                });
+                wywolania.emplace();
+                wywolania->ZawiedzNr(k, blad, trwale);
             };
             bool uruchomiony;
             if (p == Polecenie::Start) {
@@ -115,8 +114,8 @@ private slots:
                 okno.Przycisk(przycisk[polecenie])->click();
                 uruchomiony = true;
             }
-            katalog::system::UstawPrzechwyt(nullptr);
-            const bool trafiony = wywolanie >= k;
+            const bool trafiony = wywolania->Ile() >= k;
+            wywolania.reset();
             const QString kontekst = QStringLiteral("call %1").arg(k);
 
             // One catalogue, old or new, byte for byte.

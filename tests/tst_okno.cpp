@@ -40,7 +40,7 @@ private slots:
         QCOMPARE(okno->get()->size(), QSize(257, 306));
         QCOMPARE(okno->get()->minimumSize(), okno->get()->maximumSize());
         QVERIFY(!(okno->get()->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(!okno->get()->windowIcon().isNull());
+        QVERIFY(okno->get()->windowIcon().availableSizes().contains(QSize(32, 32)));
         const QPoint odSrodka = okno->get()->geometry().center() - okno->get()->screen()->availableGeometry().center();
         QVERIFY(odSrodka.manhattanLength() <= 2); // an odd width cannot centre exactly
         QVERIFY(okno->get()->PodpisyMieszczaSie());

@@ -4,7 +4,7 @@
 
 #include "pomoc.h"
 #include "rewrite.h"
-#include "sysio.h"
+#include "wywolania.h"
 
 #include <QtTest>
 
@@ -83,12 +83,8 @@ private slots:
             FolderTestowy folder;
             ZapiszPlik(QStringLiteral("katalog.dat"), przed);
             const int status = WykonajWDziecku([&] {
-                int wywolanie = 0;
-                system::UstawPrzechwyt([&](const char *) {
-                    if (++wywolanie == zabij)
-                        ::kill(::getpid(), SIGKILL);
-                    return 0;
-                });
+                Wywolania wywolania;
+                wywolania.ZabijNr(zabij);
                 return Wykonaj(rozsun ? Operacja::Wstaw : Operacja::Usun).Udany() ? 0 : 1;
             });
             const bool zabity = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
