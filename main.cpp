@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmkatalog.h"
 #include "proces.h"
 #include "teksty_pl.h"

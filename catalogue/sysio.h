@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every system call that the catalogue layer makes goes through these wrappers, so that a
 // test can make any one of them fail (or stop the process there) and check that nothing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The test hook of the seam, shared by its POSIX and its Win32 implementation.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam's calls on Windows, with the promises the POSIX side keeps: positioned reads and
 // writes at 64-bit offsets, FlushFileBuffers for fsync and fdatasync, a replacing rename that
 // never deletes the target first. Descriptors are C runtime descriptors wrapping Win32

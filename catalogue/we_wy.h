@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Descriptor-level helpers of the catalogue layer: its one read-all and write-all loop, its
 // lock, and its flush of the working folder. Internal to catalogue/: the editor reaches the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The editor's one window: fourteen fields showing the current record, ten commands, and
 // the editor state behind them. The catalogue itself stays on disk; only the current record

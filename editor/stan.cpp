@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor state: start-up, and the transfer of the current record into and out of the
 // fields.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every system call of every command made to fail, in turn: the catalogue is the old or the
 // new version byte for byte, the user is told, and the editor goes on working.
 

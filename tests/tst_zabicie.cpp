@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process killed at every system call of a rewrite, and writes refused by a file-size
 // limit or a full tmpfs: the catalogue is always the old or the new version.
 
