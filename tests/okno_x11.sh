@@ -5,6 +5,9 @@
 # The arguments are the command that starts the editor (on Windows: Wine and the .exe).
 set -euo pipefail
 program=("$@")
+for narzedzie in Xvfb xdotool; do
+  command -v "$narzedzie" >/dev/null || { echo "SKIP: $narzedzie is not installed"; exit 77; }
+done
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 uruchom_xvfb 1024x768x24 || fail "no X server"
