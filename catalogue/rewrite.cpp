@@ -276,10 +276,28 @@ bool RownyAtrybut(int fd, const char *nazwa, const char *wartosc, std::size_t il
     return n == ssize_t(ile) && std::memcmp(jest.data(), wartosc, ile) == 0;
 }
 
+// A folder's default ACL gives the new copy an access ACL of its own. A catalogue without
+// one must not gain it: its named entries would let in users the catalogue kept out. Removes
+// it from `cel` when `zrodlo` has none; one that `zrodlo` has is copied with the others.
+int UsunNabytaAcl(int zrodlo, int cel)
+{
+    constexpr char kAcl[] = "system.posix_acl_access";
+    const auto brak = [] { return errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP; };
+    if (system::fgetxattr(zrodlo, kAcl, nullptr, 0) >= 0)
+        return 0;
+    if (!brak())
+        return errno;
+    if (system::fgetxattr(cel, kAcl, nullptr, 0) < 0)
+        return brak() ? 0 : errno;
+    return system::fremovexattr(cel, kAcl) == 0 ? 0 : errno;
+}
+
 // Copies every extended attribute of `zrodlo` to `cel`, POSIX ACLs included (they are the
 // system.posix_acl_* attributes). A file system without attributes has none to copy.
 int KopiujAtrybuty(int zrodlo, int cel)
 {
+    if (const int blad = UsunNabytaAcl(zrodlo, cel))
+        return blad;
     ssize_t dlugosc = system::flistxattr(zrodlo, nullptr, 0);
     if (dlugosc < 0)
         return errno == ENOTSUP || errno == EOPNOTSUPP ? 0 : errno;

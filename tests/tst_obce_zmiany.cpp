@@ -307,6 +307,30 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), ZestawRekordow(3).mid(146));
     }
 
+    // A folder's default ACL, set after the catalogue was made, would give the copy named
+    // entries of its own: the rewritten catalogue keeps having no ACL, and its mode.
+    void domyslnaAclFolderuNieDochodzi()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        QVERIFY(::chmod("katalog.dat", 0640) == 0);
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        const QByteArray acl = PrzykladowaAcl(nobody->pw_uid);
+        if (::setxattr(".", "system.posix_acl_default", acl.constData(), size_t(acl.size()), 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("this file system refuses default ACLs: %1").arg(std::strerror(errno))));
+
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        const WynikPrzepisania w = UsunRekord(plik, 3, 1);
+        QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
+        QCOMPARE(Xattr("KATALOG.DAT", "system.posix_acl_access"), QByteArray());
+        QCOMPARE(errno, ENODATA);
+        struct stat po;
+        QVERIFY(::stat("KATALOG.DAT", &po) == 0);
+        QCOMPARE(po.st_mode & 07777, mode_t(0640));
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), ZestawRekordow(3).mid(73));
+    }
+
     void dowiazanieTwardeOdmowione()
     {
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
