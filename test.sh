@@ -3,7 +3,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/wspolne.sh"
 
-zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" xvfb xdotool desktop-file-utils libglib2.0-bin shared-mime-info
+zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" xvfb xdotool x11-utils imagemagick desktop-file-utils libglib2.0-bin shared-mime-info
 zbuduj "$ZWD_ZRODLA/build"
 cd "$ZWD_ZRODLA/build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "$@"

@@ -10,6 +10,17 @@ _zakoncz_x() {
 }
 trap _zakoncz_x EXIT
 
+# Ends a test as skipped (CTest's SKIP_RETURN_CODE 77) when one of the named tools is missing.
+wymagaj_narzedzi() {
+  local narzedzie
+  for narzedzie in "$@"; do
+    if ! command -v "$narzedzie" >/dev/null; then
+      echo "SKIP: $narzedzie is not installed (packages xvfb, xdotool, x11-utils, imagemagick)"
+      exit 77
+    fi
+  done
+}
+
 # Starts Xvfb at the given screen size on a display it picks itself, and exports DISPLAY.
 uruchom_xvfb() {
   local log="$work/xvfb.log" display
@@ -26,4 +37,17 @@ uruchom_xvfb() {
 # Waits for the editor's window to appear and prints its id.
 czekaj_na_okno() {
   timeout 20 xdotool search --sync --onlyvisible --name '^Zbiorowid - EDYTOR$' | head -n 1
+}
+
+# Waits up to 10 s for the editor started as `app` to end, and fails the test (with `fail`)
+# when it does not end or ends with an error.
+czekaj_na_koniec() {
+  local _
+  for _ in $(seq 1 100); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app" 2>/dev/null && fail "the program did not end on Alt+K"
+  wait "$app" || fail "exit status $?"
+  app=
 }

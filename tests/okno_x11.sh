@@ -4,6 +4,7 @@
 set -euo pipefail
 program=$1
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
+wymagaj_narzedzi Xvfb xdotool
 fail() { echo "FAIL: $*"; exit 1; }
 uruchom_xvfb 1024x768x24 || fail "no X server"
 
@@ -17,13 +18,7 @@ xdotool key --delay 150 alt+n
 sleep 0.5
 xdotool type --delay 60 'BC547'
 xdotool key --delay 150 Return alt+a alt+k
-for _ in $(seq 1 100); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app" 2>/dev/null && fail "the program did not end on Alt+K"
-wait "$app" || fail "exit status $?"
-app=
+czekaj_na_koniec
 size=$(stat -c %s katalog.dat)
 [ "$size" = 146 ] || fail "katalog.dat is $size bytes, not 146"
 [ "$(head -c 73 katalog.dat | tr -d '\0' | wc -c)" = 0 ] || fail "record 1 is not a zero record"
