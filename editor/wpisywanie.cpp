@@ -143,7 +143,7 @@ bool frmKatalog::ZamienPrzecinekKlawiatury(QLineEdit *pole, QKeyEvent *klawisz)
 void frmKatalog::RysujKursor(QLineEdit *pole)
 {
     const QRect miejsce = pole->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    if (miejsce.isEmpty() && miejsce.height() <= 0)
+    if (miejsce.height() <= 0)
         return;
     QPainter p(pole);
     p.fillRect(QRect(miejsce.left(), miejsce.top(), 1, miejsce.height()), pole->palette().color(QPalette::Text));
