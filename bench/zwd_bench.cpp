@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations whose cost grows with the catalogue, each beside a baseline measured in the
 // same run on the same file: the search against reading the file, the rewrites against a
 // durable copy, start-up on a large catalogue against an empty one, and the peak memory of a

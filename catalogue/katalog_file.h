@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The catalogue file: fixed 73-byte records, record n at byte (n - 1) * 73, its length alone
 // telling how many records it holds. Nothing of the catalogue is kept in memory.

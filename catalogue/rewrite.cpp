@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rewrite.h"
 
 #include "sysio.h"
@@ -75,17 +76,6 @@ int Kopiuj(int zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t konie
         od = dziura;
     }
     return 0;
-}
-
-int UtrwalFolder()
-{
-    const int dir = system::openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return errno;
-    int blad = system::fsync(dir) == 0 ? 0 : errno;
-    if (system::close(dir) != 0 && blad == 0)
-        blad = errno;
-    return blad;
 }
 
 // Renames `z` to `na` only when `na` does not exist yet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "we_wy.h"
 
 #include "sysio.h"
@@ -37,6 +38,17 @@ int PiszWszystko(int fd, const unsigned char *bufor, std::int64_t ile, std::int6
         bufor += n, ile -= n, pozycja += n;
     }
     return 0;
+}
+
+int UtrwalFolder()
+{
+    const int dir = system::openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    int blad = system::fsync(dir) == 0 ? 0 : errno;
+    if (system::close(dir) != 0 && blad == 0)
+        blad = errno;
+    return blad;
 }
 
 } // namespace katalog

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The catalogue layer's one read-all and write-all loop over a descriptor. Internal to
-// catalogue/: the editor reaches the file only through katalog_file.h and rewrite.h.
+// The catalogue layer's one read-all and write-all loop over a descriptor, and its flush of
+// the working folder. Internal to catalogue/: the editor reaches the file only through
+// katalog_file.h, rewrite.h and odtworzenie.h.
 
 #include <cstdint>
 
@@ -15,5 +17,9 @@ int CzytajWszystko(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t 
 // Writes all `ile` bytes at `pozycja` or fails, retrying after EINTR and short writes.
 // Returns 0 or the errno value; a write that makes no progress counts as a full disk.
 int PiszWszystko(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
+
+// Flushes the working folder's entries to the disk, so that a rename in it survives a power
+// cut. Returns 0 or the errno value.
+int UtrwalFolder();
 
 } // namespace katalog

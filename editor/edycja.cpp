@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Editing the current record, saving it, and appending a blank one.
 
 #include "frmkatalog.h"

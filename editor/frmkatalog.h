@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The editor's one window: fourteen fields showing the current record, ten commands, and
 // the editor state behind them. The catalogue itself stays on disk; only the current record
@@ -100,6 +101,9 @@ private:
     // only when every field converts and the write succeeds.
     WynikZapisu ZachowajBiezacyRekord();
 
+    // Before the catalogue is opened: when only a KATALOG.TMP of an interrupted rewrite is
+    // there, asks whether to restore it. False when the program should end.
+    bool PrzywrocPozostalaKopie();
     bool ZapytajOUsuniecie();
     void Sygnal();
     void PokazBlad(const QString &tekst);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving through the catalogue without changing it, the information box and the exit.
 
 #include "frmkatalog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor state: start-up, and the transfer of the current record into and out of the
 // fields.
 
@@ -23,6 +24,8 @@ bool frmKatalog::Form_Load()
                                  "bez niego nie można odczytać katalogu."));
         return false;
     }
+    if (!PrzywrocPozostalaKopie())
+        return false;
     Status s = katalog::OtworzKatalog(katalog::kNazwaKatalogu, NrPliku);
     if (s.Udany())
         s = katalog::PoliczRekordy(NrPliku, Ilosc);

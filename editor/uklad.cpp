@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's layout, its keyboard behaviour and the lock of the fields.
 
 #include "frmkatalog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fields take from the keyboard, the clipboard and drops, and how they show it: a
 // refused character makes the field flash, a locked field keeps its caret and looks locked.
 

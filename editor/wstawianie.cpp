@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inserting a position behind the current record and deleting the current record.
 
 #include "frmkatalog.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build's steps, shared by windows.sh and the CI. Sourced after wspolne.sh.
 
 # What the cross-build needs besides the Linux build's packages: the compiler, Wine to run
@@ -17,7 +18,7 @@ MINGW_GXX=x86_64-w64-mingw32-g++-posix
 QT_OPCJE_MINGW=(
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=ON
   -DFEATURE_icu=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF
-  -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
+  -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
   -DFEATURE_zstd=OFF -DFEATURE_sql_sqlite=OFF -DFEATURE_openssl=OFF
   # Debian leaves the tablet headers out of its source (their licence): no tablet events.
   -DFEATURE_tabletevent=OFF

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed tree: the program, a menu entry that passes desktop-file-validate and starts
 # the launcher by its absolute path, the launcher pointing at the program, the catalogue's MIME
 # type, and the icon at every size the hicolor theme gets, with the scalable one.
@@ -13,7 +14,7 @@ entry="$prefix/share/applications/zwd-edytor.desktop"
 [ -f "$entry" ] || fail "menu entry missing"
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
 uruchom="$prefix/libexec/zwd-edytor/uruchom"
-grep -qxF "Exec=\"$uruchom\" %f" "$entry" || fail "Exec line: $(grep '^Exec=' "$entry")"
+grep -qxF "Exec=$uruchom %f" "$entry" || fail "Exec line: $(grep '^Exec=' "$entry")"
 [ -x "$uruchom" ] || fail "launcher missing"
 grep -qxF "edytor='$prefix/bin/zwd-edytor'" "$uruchom" || fail "the launcher does not start $prefix/bin/zwd-edytor"
 [ -f "$prefix/share/mime/packages/zwd-edytor.xml" ] || fail "MIME type missing"

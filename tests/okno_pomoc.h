@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window under test: started in a fresh working directory, with its error reports and
 // its exit caught instead of shown.

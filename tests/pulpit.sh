@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed menu entry, launched the way a desktop launches it: gio launch from the menu,
 # gio open on a catalogue in a file manager. What matters is the folder the editor runs in
 # (/proc/PID/cwd), since that is the catalogue it opens. The prefix's bin folder is off PATH,
@@ -78,8 +79,19 @@ sprawdz_folder() {
 }
 
 # From the menu: the user's data folder, created at the first start.
+# The editor is ended as soon as it runs in the folder, maybe before it made the catalogue, so
+# the start that makes it is waited for.
+czekaj_na_plik() {
+  for _ in $(seq 1 100); do
+    [ -f "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+ZWD_ZNACZNIK=pierwszy gio launch "$entry"
+czekaj_na_plik "$HOME/.local/share/zwd-edytor/katalog.dat" || fail "no catalogue in the data folder"
+pidy+=("$(czekaj_na_edytor pierwszy)")
 sprawdz_folder "$HOME/.local/share/zwd-edytor" "menu, no XDG_DATA_HOME" gio launch "$entry"
-[ -f "$HOME/.local/share/zwd-edytor/katalog.dat" ] || fail "no catalogue in the data folder"
 export XDG_DATA_HOME="$tmp/dane \$(touch zle)"
 sprawdz_folder "$XDG_DATA_HOME/zwd-edytor" "menu, XDG_DATA_HOME set" gio launch "$entry"
 XDG_DATA_HOME=wzgledny sprawdz_folder "$HOME/.local/share/zwd-edytor" "menu, relative XDG_DATA_HOME ignored" \

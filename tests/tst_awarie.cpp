@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every system call of every command made to fail, in turn: the catalogue is the old or the
 // new version byte for byte, the user is told, and the editor goes on working.
 
 #include "okno_pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QtTest>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -61,7 +64,6 @@ private slots:
     void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
     void cleanup()
     {
-        katalog::system::UstawPrzechwyt(nullptr);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
@@ -88,12 +90,10 @@ private slots:
             FolderTestowy folder;
             ZapiszPlik(QStringLiteral("katalog.dat"), StaryKatalog());
             OknoTestowe okno;
-            int wywolanie = 0;
+            std::optional<Wywolania> wywolania;
             const auto wlacz = [&] {
-                katalog::system::UstawPrzechwyt([&](const char *) {
-                    ++wywolanie;
-                    return wywolanie == k || (trwale && wywolanie > k) ? blad : 0;
-                });
+                wywolania.emplace();
+                wywolania->ZawiedzNr(k, blad, trwale);
             };
             bool uruchomiony;
             if (p == Polecenie::Start) {
@@ -114,8 +114,8 @@ private slots:
                 okno.Przycisk(przycisk[polecenie])->click();
                 uruchomiony = true;
             }
-            katalog::system::UstawPrzechwyt(nullptr);
-            const bool trafiony = wywolanie >= k;
+            const bool trafiony = wywolania->Ile() >= k;
+            wywolania.reset();
             const QString kontekst = QStringLiteral("call %1").arg(k);
 
             // One catalogue, old or new, byte for byte.

@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record's byte form, the codec, and the catalogue file operations.
 
 #include "pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,7 +25,6 @@ private slots:
     void init() { folder = std::make_unique<FolderTestowy>(); }
     void cleanup()
     {
-        system::UstawPrzechwyt(nullptr);
         folder.reset();
     }
 
@@ -196,7 +198,7 @@ private slots:
         QCOMPARE(ilosc, n);
         QVERIFY(ZapiszRekord(plik, n, Przyklad(QStringLiteral("DALEKO"))).Udany());
         char b[73];
-        QCOMPARE(::pread(plik.Deskryptor(), b, 73, off_t(2'190'000'000LL)), ssize_t(73));
+        QCOMPARE(system::pread(plik.Deskryptor(), b, 73, off_t(2'190'000'000LL)), ssize_t(73));
         QCOMPARE(QByteArray(b, 73), Bajty(Przyklad(QStringLiteral("DALEKO"))));
         Tranzystor r;
         QVERIFY(CzytajRekord(plik, n, r).Udany());
@@ -222,14 +224,10 @@ private slots:
         ZapiszPlik(QStringLiteral("katalog.dat"), przed);
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-        bool juz = false;
-        system::UstawPrzechwyt([&](const char *w) {
-            if (!juz && wywolanie == QLatin1String(w))
-                return juz = true, ENOSPC;
-            return 0;
-        });
+        auto wywolania = std::make_optional<Wywolania>();
+        wywolania->ZawiedzNazwane(qPrintable(wywolanie), ENOSPC);
         const Status s = ZapiszRekord(plik, n, Przyklad(QStringLiteral("NOWY")));
-        system::UstawPrzechwyt(nullptr);
+        wywolania.reset();
         QVERIFY(!s.Udany());
         QCOMPARE(s.KodBledu(), ENOSPC);
         QVERIFY(s.Komunikat().contains(QStringLiteral("rekordu %1").arg(n)));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the fields show and read numbers and texts, under a decimal comma and a decimal point.
 
 #include "konwersje.h"

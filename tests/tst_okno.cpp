@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window: its layout, keyboard, lock, start-up and the record shown.
 
 #include "okno_pomoc.h"

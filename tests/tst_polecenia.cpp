@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands: edit, save and new; browsing, search, information and exit; insert and delete.
 
 #include "okno_pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@ private slots:
     }
     void cleanup()
     {
-        katalog::system::UstawPrzechwyt(nullptr);
         okno.reset();
         folder.reset();
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
@@ -195,9 +195,11 @@ private slots:
         okno->Przycisk("plcEdit")->click();
         okno->Pole("txtZam")->setText(QStringLiteral("WPISANE"));
         const QStringList teksty = okno->Teksty();
-        katalog::system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "pwrite") ? 0 : ENOSPC; });
-        okno->Przycisk(qPrintable(polecenie))->click();
-        katalog::system::UstawPrzechwyt(nullptr);
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("pwrite", ENOSPC, true);
+            okno->Przycisk(qPrintable(polecenie))->click();
+        }
         QCOMPARE(okno->bledy.size(), 1);
         QVERIFY(okno->bledy.front().contains(katalog::PowodSystemowy(ENOSPC)));
         QCOMPARE(Plik(), ZestawRekordow(3));
@@ -423,11 +425,13 @@ private slots:
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(5)));
         okno->Przycisk("plcPrv")->click();
-        katalog::system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "fsync") ? 0 : EIO; });
-        okno->Przycisk("plcIns")->click();
-        OdpowiedzOknu(QMessageBox::Yes);
-        okno->Przycisk("plcDel")->click();
-        katalog::system::UstawPrzechwyt(nullptr);
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("fsync", EIO, true);
+            okno->Przycisk("plcIns")->click();
+            OdpowiedzOknu(QMessageBox::Yes);
+            okno->Przycisk("plcDel")->click();
+        }
         QCOMPARE(okno->bledy.size(), 2);
         QVERIFY(okno->bledy[0].contains(katalog::PowodSystemowy(EIO)));
         QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
