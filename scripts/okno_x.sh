@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Shared by the real-window test and the screenshot: a private Xvfb and the editor's window
+# Shared by the real-window tests and the screenshot: a private Xvfb and the editor's window
 # on it. Sourced, not run. Sets `xvfb` and `app` to the pids it starts and kills them, with
 # the folder `work`, on exit.
 
@@ -11,14 +11,12 @@ _zakoncz_x() {
 }
 trap _zakoncz_x EXIT
 
-# Ends a test as skipped (CTest's SKIP_RETURN_CODE 77) when one of the named tools is missing.
-wymagaj_narzedzi() {
+# For a test: ends it as skipped (status 77) with a message when one of the given tools is
+# missing.
+pomin_bez() {
   local narzedzie
   for narzedzie in "$@"; do
-    if ! command -v "$narzedzie" >/dev/null; then
-      echo "SKIP: $narzedzie is not installed (packages xvfb, xdotool, x11-utils, imagemagick)"
-      exit 77
-    fi
+    command -v "$narzedzie" >/dev/null || { echo "SKIP: $narzedzie is not installed"; exit 77; }
   done
 }
 
@@ -40,15 +38,29 @@ czekaj_na_okno() {
   timeout 20 xdotool search --sync --onlyvisible --name '^Zbiorowid - EDYTOR$' | head -n 1
 }
 
-# Waits up to 10 s for the editor started as `app` to end, and fails the test (with `fail`)
-# when it does not end or ends with an error.
-czekaj_na_koniec() {
-  local _
+# Drives the editor's window $1 as a user would: Alt+N, the type BC547, Enter, Alt+A,
+# Alt+K. Waits for the program `app` to end; fails unless it ends with status 0.
+nowy_bc547_i_koniec() {
+  xdotool windowfocus --sync "$1"
+  sleep 0.3
+  xdotool key --delay 150 alt+n
+  sleep 0.5
+  xdotool type --delay 60 'BC547'
+  xdotool key --delay 150 Return alt+a alt+k
   for _ in $(seq 1 100); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$app" 2>/dev/null && fail "the program did not end on Alt+K"
-  wait "$app" || fail "exit status $?"
+  kill -0 "$app" 2>/dev/null && { echo "FAIL: the program did not end on Alt+K"; return 1; }
+  wait "$app" || { echo "FAIL: exit status $?"; return 1; }
   app=
+}
+
+# Fails unless katalog.dat holds a zero record 1 and the type BC547 in record 2.
+sprawdz_bc547() {
+  local size
+  size=$(stat -c %s katalog.dat)
+  [ "$size" = 146 ] || { echo "FAIL: katalog.dat is $size bytes, not 146"; return 1; }
+  [ "$(head -c 73 katalog.dat | tr -d '\0' | wc -c)" = 0 ] || { echo "FAIL: record 1 is not a zero record"; return 1; }
+  [ "$(tail -c 73 katalog.dat | head -c 10)" = 'BC547     ' ] || { echo "FAIL: record 2's type is not BC547"; return 1; }
 }

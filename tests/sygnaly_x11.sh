@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program ended by SIGTERM, SIGINT and SIGHUP: while idle, while the delete question
 # is open, and in the middle of an insert or delete of 3,000,000 records (219 MB), seen
 # through the copy's open descriptor. Each time the program ends by that signal, leaves no
@@ -25,8 +26,8 @@ sprawdz() {
   local plik dlugosc
   plik=$(ls)
   dlugosc=$(stat -c %s "$plik")
-  # The old catalogue, kept by a second link: the rewrite replaces the name, not the file.
-  ln -f "$plik" ../zapas/przed
+  # The old catalogue, kept as a copy: a second hard link would make the rewrite refuse.
+  cp "$plik" ../zapas/przed
   uruchom
   case $stan in
     wstawianie) xdotool key --delay 150 alt+p alt+w ;;

@@ -3,18 +3,10 @@
 # drawn on the fields, the caret of a locked field, the default button, and the keypad's
 # decimal key under a Polish locale, with screenshots read pixel by pixel.
 set -euo pipefail
-program=$1
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
-wymagaj_narzedzi Xvfb xdotool xprop import
-fail() { echo "FAIL: $*"; exit 1; }
-uruchom_xvfb 1024x768x24 || fail "no X server"
-
-cd "$work"
-LC_ALL=pl_PL.UTF-8 env -u QT_QPA_PLATFORM "$program" &
-app=$!
-win=$(czekaj_na_okno) || fail "no window"
-xdotool windowfocus --sync "$win"
-sleep 0.5
+source "$(dirname "${BASH_SOURCE[0]}")/proces_x.sh"
+pomin_bez xprop import
+uruchom env LC_ALL=pl_PL.UTF-8
+sleep 0.3
 szerokosc=$(xdotool getwindowgeometry "$win" | sed -n 's/^ *Geometry: \([0-9]*\)x.*/\1/p')
 [ "$szerokosc" = 257 ] || fail "the window is $szerokosc pixels wide, not 257"
 
@@ -79,7 +71,8 @@ if xdotool search --onlyvisible --name '^ZWD - EDYTOR$' >/dev/null; then
   fail "the save refused what the keypad typed (an error box is open)"
 fi
 xdotool key alt+k
-czekaj_na_koniec
+czekaj_na_koniec 10
+[ "$status" = 0 ] || fail "exit status $status"
 ic=$(od -An -tx1 -j 24 -N 4 katalog.dat | xargs)
 [ "$ic" = "00 00 00 3f" ] || fail "Ic stored as bytes '$ic', not 0.5"
 echo "PASS: icon, lock, caret, default button and the keypad's decimal key in the real window"
