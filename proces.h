@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The process around the window: what the system may hand the program at its start (closed
 // standard descriptors, no display) and do to it while it runs (a termination signal, a

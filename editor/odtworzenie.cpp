@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up on a catalogue left only as KATALOG.TMP: the question whether to restore it.
 
 #include "frmkatalog.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program's start and end in a broken setting: standard descriptors closed (with
 # XDG_RUNTIME_DIR unset, so that Qt warns at once), no display at all, and its window
 # destroyed from outside while it runs.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program ended by SIGTERM, SIGINT and SIGHUP: while idle, while the delete question
 # is open, and in the middle of an insert or delete of 3,000,000 records (219 MB), seen
 # through the copy's open descriptor. Each time the program ends by that signal, leaves no

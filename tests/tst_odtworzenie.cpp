@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up when only the KATALOG.TMP of an interrupted rewrite is there: which files count as
 // such a copy, the durable restore (with each of its system calls failing in turn), and the
 // window's question, answered Tak and Nie.
