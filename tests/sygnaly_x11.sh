@@ -26,8 +26,8 @@ sprawdz() {
   local plik dlugosc
   plik=$(ls)
   dlugosc=$(stat -c %s "$plik")
-  # The old catalogue, kept by a second link: the rewrite replaces the name, not the file.
-  ln -f "$plik" ../zapas/przed
+  # The old catalogue, kept as a copy: a second hard link would make the rewrite refuse.
+  cp "$plik" ../zapas/przed
   uruchom
   case $stan in
     wstawianie) xdotool key --delay 150 alt+p alt+w ;;
