@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Other programs beside the editor: a second editor on the same catalogue, a program that
 // replaces, removes, appends to or truncates the catalogue while the editor has it open, a
 // catalogue reached through a symlink or shared with other users, one that is read-only,
