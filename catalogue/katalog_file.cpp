@@ -14,7 +14,15 @@
 namespace katalog {
 namespace {
 
-QString NazwaPliku() { return QString::fromLatin1(kNazwaKatalogu); }
+// The catalogue as messages name it: with the folder's full path.
+QString NazwaPliku() { return PelnaSciezka(kNazwaKatalogu); }
+
+// A failed call on the file `wpis`: `opis` with the file's full path for %1. The errno value
+// comes in first, as finding the path makes a call of its own.
+Status BladPliku(int blad, const QString &opis, const QByteArray &wpis = kNazwaKatalogu)
+{
+    return Status::Blad(opis.arg(PelnaSciezka(wpis)), blad);
+}
 
 bool RowneBezWielkosci(const char *a, const char *b)
 {
@@ -46,12 +54,28 @@ std::int32_t LiczbaRekordow(std::int64_t dlugosc)
     return std::int32_t(std::clamp<std::int64_t>(ilosc, 1, std::numeric_limits<std::int32_t>::max()));
 }
 
-QString PelnaSciezka(const QByteArray &nazwa)
+namespace {
+bool SciezkaFolderu(QString &sciezka)
 {
     char folder[PATH_MAX];
     if (!system::getcwd(folder, sizeof folder))
+        return false;
+    sciezka = QString::fromLocal8Bit(folder);
+    return true;
+}
+} // namespace
+
+QString FolderRoboczy()
+{
+    QString sciezka;
+    return SciezkaFolderu(sciezka) ? sciezka : QStringLiteral("bieżący folder");
+}
+
+QString PelnaSciezka(const QByteArray &nazwa)
+{
+    QString sciezka;
+    if (!SciezkaFolderu(sciezka))
         return QString::fromLocal8Bit(nazwa);
-    QString sciezka = QString::fromLocal8Bit(folder);
     if (!sciezka.endsWith(u'/'))
         sciezka += u'/';
     return sciezka + QString::fromLocal8Bit(nazwa);
@@ -63,7 +87,7 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
     if (system::CzytajFolder(folder, nazwy) != 0) {
         const int blad = errno;
         return Status::Blad(QStringLiteral("Nie można odczytać zawartości folderu %1")
-                                    .arg(std::strcmp(folder, ".") == 0 ? PelnaSciezka(".") : QString::fromLocal8Bit(folder)),
+                                    .arg(std::strcmp(folder, ".") == 0 ? FolderRoboczy() : QString::fromLocal8Bit(folder)),
                             blad);
     }
     wpisy.clear();
@@ -87,7 +111,7 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
                                            "różniących się tylko wielkością liter: %3. "
                                            "Nie wiadomo, który z nich jest katalogiem; "
                                            "zostaw jeden z nich")
-                                    .arg(PelnaSciezka("."), QString::fromLatin1(nazwa), nazwy.join(QStringLiteral(", "))));
+                                    .arg(FolderRoboczy(), QString::fromLatin1(nazwa), nazwy.join(QStringLiteral(", "))));
     }
     const QByteArray wpis = wpisy.empty() ? QByteArray(nazwa) : wpisy.front();
     const auto sciezka = [&wpis] { return PelnaSciezka(wpis); }; // only for a message
@@ -96,7 +120,7 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
     if (wpisy.empty()) {
         fd = system::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0)
-            return Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(sciezka()), errno);
+            return BladPliku(errno, QStringLiteral("Nie można utworzyć pliku %1"), wpis);
     } else {
         fd = system::openat(AT_FDCWD, wpis.constData(), O_RDWR | O_CLOEXEC);
         // A file we may not write, or one on a read-only disk, can still be browsed.
@@ -105,13 +129,13 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
             fd = system::openat(AT_FDCWD, wpis.constData(), O_RDONLY | O_CLOEXEC);
         }
         if (fd < 0)
-            return Status::Blad(QStringLiteral("Nie można otworzyć pliku %1").arg(sciezka()), errno);
+            return BladPliku(errno, QStringLiteral("Nie można otworzyć pliku %1"), wpis);
     }
     PlikKatalogu otwarty(fd, wpis, 0);
     otwarty.UstawTylkoDoOdczytu(tylkoDoOdczytu);
     struct stat st;
     if (system::fstat(fd, &st) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(sciezka()), errno);
+        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
     if (!S_ISREG(st.st_mode))
         return Status::Blad(QStringLiteral("%1 nie jest zwykłym plikiem").arg(sciezka()));
     otwarty.UstawDlugosc(st.st_size);
@@ -132,12 +156,12 @@ Status SprawdzKatalog(const PlikKatalogu &plik, struct stat *st)
         return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu").arg(NazwaPliku()));
     struct stat stPliku, stWpisu;
     if (system::fstat(plik.Deskryptor(), &stPliku) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(NazwaPliku()), errno);
+        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"));
     if (system::fstatat(AT_FDCWD, plik.Nazwa().constData(), &stWpisu, 0) != 0) {
         if (errno == ENOENT)
             return Status::ObcaZmiana(QStringLiteral("Inny program usunął plik %1 z folderu albo zmienił jego nazwę")
                                               .arg(NazwaPliku()));
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(NazwaPliku()), errno);
+        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"));
     }
     if (stPliku.st_dev != stWpisu.st_dev || stPliku.st_ino != stWpisu.st_ino)
         return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik %1 innym plikiem").arg(NazwaPliku()));
@@ -154,7 +178,7 @@ Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc)
 {
     struct stat st;
     if (system::fstat(plik.Deskryptor(), &st) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać długości pliku %1").arg(NazwaPliku()), errno);
+        return BladPliku(errno, QStringLiteral("Nie można odczytać długości pliku %1"));
     ilosc = LiczbaRekordow(st.st_size);
     return Status::Powodzenie();
 }
@@ -255,7 +279,7 @@ Status ZamknijKatalog(PlikKatalogu &plik)
         return Status::Powodzenie();
     const int fd = std::exchange(plik.m_fd, -1);
     if (system::close(fd) != 0)
-        return Status::Blad(QStringLiteral("Błąd przy zamykaniu pliku %1").arg(NazwaPliku()), errno);
+        return BladPliku(errno, QStringLiteral("Błąd przy zamykaniu pliku %1"));
     return Status::Powodzenie();
 }
 

@@ -264,6 +264,18 @@ int KopiujRekordy(const PlikKatalogu &plik, std::int64_t dlugosc, std::int64_t n
     return blad;
 }
 
+// Whether `fd` already has the attribute with this value: a new file may be given one that
+// it may not set itself (a security label), and then carries the same already. Leaves errno
+// as it found it.
+bool RownyAtrybut(int fd, const char *nazwa, const char *wartosc, std::size_t ile)
+{
+    const int blad = errno;
+    std::vector<char> jest(ile + 1);
+    const ssize_t n = system::fgetxattr(fd, nazwa, jest.data(), jest.size());
+    errno = blad;
+    return n == ssize_t(ile) && std::memcmp(jest.data(), wartosc, ile) == 0;
+}
+
 // Copies every extended attribute of `zrodlo` to `cel`, POSIX ACLs included (they are the
 // system.posix_acl_* attributes). A file system without attributes has none to copy.
 int KopiujAtrybuty(int zrodlo, int cel)
@@ -283,7 +295,10 @@ int KopiujAtrybuty(int zrodlo, int cel)
             wartosc.resize(std::size_t(ile) + 1);
             ile = system::fgetxattr(zrodlo, nazwa, wartosc.data(), std::size_t(ile));
         }
-        if (ile < 0 || system::fsetxattr(cel, nazwa, wartosc.data(), std::size_t(ile), 0) != 0)
+        if (ile < 0)
+            return errno;
+        if (system::fsetxattr(cel, nazwa, wartosc.data(), std::size_t(ile), 0) != 0
+            && !RownyAtrybut(cel, nazwa, wartosc.data(), std::size_t(ile)))
             return errno;
     }
     return 0;

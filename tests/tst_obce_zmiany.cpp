@@ -222,6 +222,51 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("wspolny/baza.dat")), oczekiwany);
     }
 
+    // A delete through a symlink, of a catalogue with an extended attribute, with each of its
+    // calls failing in turn: the target holds the old or the new catalogue, the link stays,
+    // nothing is left behind, and every failure that matters is reported.
+    void dowiazanieKazdeWywolanieZawodzi()
+    {
+        const QByteArray przed = ZestawRekordow(4);
+        const QByteArray po = przed.left(73) + przed.mid(146);
+        int udane = 0;
+        for (int k = 1;; ++k) {
+            FolderTestowy folder;
+            QVERIFY(QDir().mkdir(QStringLiteral("wspolny")));
+            ZapiszPlik(QStringLiteral("wspolny/baza.dat"), przed);
+            QVERIFY(::symlink("wspolny/baza.dat", "katalog.dat") == 0);
+            const bool atrybut = ::setxattr("wspolny/baza.dat", "user.zwd", "znak", 4, 0) == 0;
+            PlikKatalogu plik;
+            QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+            int wywolanie = 0;
+            QByteArray nieudane;
+            system::UstawPrzechwyt([&](const char *nazwa) {
+                if (++wywolanie != k)
+                    return 0;
+                nieudane = nazwa;
+                return EIO;
+            });
+            const WynikPrzepisania w = UsunRekord(plik, 4, 2);
+            system::UstawPrzechwyt(nullptr);
+            const QString kontekst = QStringLiteral("call %1 (%2)").arg(k).arg(QString::fromLatin1(nieudane));
+            QVERIFY2(QFileInfo(QStringLiteral("katalog.dat")).isSymLink(), qPrintable(kontekst));
+            QCOMPARE(Wpisy(), (QStringList{"katalog.dat", "wspolny"}));
+            QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden), QStringList{"baza.dat"});
+            QCOMPARE(CzytajPlik(QStringLiteral("wspolny/baza.dat")), w.zatwierdzony ? po : przed);
+            if (atrybut)
+                QCOMPARE(Xattr("wspolny/baza.dat", "user.zwd"), QByteArray("znak"));
+            if (nieudane != "close")
+                QVERIFY2(w.status.Udany() == (wywolanie < k), qPrintable(kontekst));
+            // The editor goes on: the next delete works through the link.
+            QVERIFY(UsunRekord(plik, w.zatwierdzony ? 3 : 4, 1).status.Udany());
+            QVERIFY(QFileInfo(QStringLiteral("katalog.dat")).isSymLink());
+            if (wywolanie < k)
+                break;
+            udane += w.zatwierdzony;
+        }
+        QVERIFY(udane > 0);
+    }
+
     // An extended attribute and an ACL survive a rewrite, and as root the owner and group
     // too; where the system refuses the owner, the rewrite lands and says so.
     void wlasnoscIAtrybuty()
@@ -385,6 +430,7 @@ private slots:
         QTest::newRow("not a file") << "folder" << "katalog.dat";
         QTest::newRow("two names") << "dwa" << "";
         QTest::newRow("folder unreadable") << "lista" << "";
+        QTest::newRow("two leftover copies, no catalogue") << "kopie" << "";
     }
     void komunikatyStartuZPelnaSciezka()
     {
@@ -398,6 +444,9 @@ private slots:
             wywolania->ZawiedzNazwane("openat", EIO, true);
         } else if (przypadek == "folder") {
             QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
+        } else if (przypadek == "kopie") {
+            ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(1));
+            ZapiszPlik(QStringLiteral("katalog.tmp"), ZestawRekordow(1));
         } else if (przypadek == "dwa") {
             ZapiszPlik(QStringLiteral("katalog.dat"), {});
             ZapiszPlik(QStringLiteral("Katalog.dat"), {});

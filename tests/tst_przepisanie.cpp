@@ -249,6 +249,10 @@ private slots:
     {
         QFETCH(int, blad);
         QFETCH(QStringList, podczasKopii);
+#ifdef _WIN32
+        if (blad == 0)
+            QSKIP("Windows has no unnamed files; the copy is named from the start");
+#endif
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
         PlikKatalogu h;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
