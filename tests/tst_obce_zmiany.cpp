@@ -238,16 +238,12 @@ private slots:
             const bool atrybut = ::setxattr("wspolny/baza.dat", "user.zwd", "znak", 4, 0) == 0;
             PlikKatalogu plik;
             QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-            int wywolanie = 0;
-            QByteArray nieudane;
-            system::UstawPrzechwyt([&](const char *nazwa) {
-                if (++wywolanie != k)
-                    return 0;
-                nieudane = nazwa;
-                return EIO;
-            });
+            auto wywolania = std::make_optional<Wywolania>();
+            wywolania->ZawiedzNr(k, EIO);
             const WynikPrzepisania w = UsunRekord(plik, 4, 2);
-            system::UstawPrzechwyt(nullptr);
+            const int wywolanie = wywolania->Ile();
+            const QByteArray nieudane = wywolania->Nieudane();
+            wywolania.reset();
             const QString kontekst = QStringLiteral("call %1 (%2)").arg(k).arg(QString::fromLatin1(nieudane));
             QVERIFY2(QFileInfo(QStringLiteral("katalog.dat")).isSymLink(), qPrintable(kontekst));
             QCOMPARE(Wpisy(), (QStringList{"katalog.dat", "wspolny"}));
