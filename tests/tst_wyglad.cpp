@@ -4,7 +4,7 @@
 // file when a record cannot be shown.
 
 #include "okno_pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QApplication>
@@ -16,8 +16,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <cstring>
 
 using katalog::Tranzystor;
 
@@ -352,13 +350,10 @@ private slots:
                 OdpowiedzOknu(QMessageBox::Yes);
             if (przycisk == QLatin1String("plcZnajdz"))
                 OdpowiedzPytaniu(QStringLiteral("T4"));
-            int odczyty = 0;
-            katalog::system::UstawPrzechwyt([&](const char *wywolanie) {
-                return std::strcmp(wywolanie, "pread") == 0 && ++odczyty == k ? EIO : 0;
-            });
+            Wywolania wywolania;
+            wywolania.ZawiedzNr(k, EIO, false, "pread");
             o.Przycisk(qPrintable(przycisk))->click();
-            katalog::system::UstawPrzechwyt(nullptr);
-            return odczyty;
+            return wywolania.Ile("pread");
         };
         int odczyty;
         {
