@@ -1,5 +1,6 @@
 #include "rewrite.h"
 
+#include "bufor.h"
 #include "sysio.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace katalog {
 namespace {
 
 constexpr std::int64_t kDlugoscRekordu = format::kDlugoscRekordu;
-constexpr std::size_t kBlok = 1 << 20;
+constexpr std::size_t kBlok = kRozmiarBufora;
 
 QString NazwaTymczasowa() { return QString::fromLatin1(kNazwaTymczasowa); }
 
@@ -23,10 +24,10 @@ Status BladKopii(int blad)
 // Copies bytes [od, do) of `zrodlo` to `cel` at `celOd` through a 1 MiB buffer. (On ext4,
 // copy_file_range measured slower here: the fsync after it took half as long again.)
 int KopiujBuforem(int zrodlo, std::int64_t od, std::int64_t koniec, int cel, std::int64_t celOd,
-                  std::unique_ptr<unsigned char[]> &bufor)
+                  BuforWyrownany &bufor)
 {
     if (!bufor)
-        bufor = std::make_unique<unsigned char[]>(kBlok);
+        bufor = PrzydzielBufor(kBlok);
     while (od < koniec) {
         // Writes end on block boundaries of the copy, so that whole pages are written.
         const std::int64_t ile = std::min<std::int64_t>(koniec - od, kBlok - celOd % std::int64_t(kBlok));
@@ -59,7 +60,7 @@ int KopiujBuforem(int zrodlo, std::int64_t od, std::int64_t koniec, int cel, std
 // Copies bytes [od, do) of the catalogue, clipped to its length. Holes of a sparse catalogue
 // stay holes: the copy is new and empty, so skipping them leaves the same zeros.
 int Kopiuj(int zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t koniec, int cel,
-           std::int64_t celOd, std::unique_ptr<unsigned char[]> &bufor)
+           std::int64_t celOd, BuforWyrownany &bufor)
 {
     koniec = std::min(koniec, dlugosc);
     while (od < koniec) {
@@ -169,7 +170,7 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     // Records 1 ... k - 1 (delete) or 1 ... k (insert) stay where they are; the rest move
     // down or up by one. Bytes past the catalogue's end read as zeros, which the final
     // length supplies.
-    std::unique_ptr<unsigned char[]> bufor;
+    BuforWyrownany bufor;
     const std::int64_t przed = rozsun ? k : k - 1;
     const std::int64_t doKonca = rozsun ? (k < n ? n + 1 : n) : n - 1;
     int blad = Kopiuj(plik.fd, stKatalogu.st_size, 0, przed * kDlugoscRekordu, cel, 0, bufor);
