@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations whose cost grows with the catalogue, each beside a baseline measured in the
 // same run on the same file, at several sizes: the search against reading the file, the
 // rewrites against a durable replacement of the file, start-up on a large catalogue against
@@ -187,7 +188,7 @@ void Uruchomienie(benchmark::State &state, const std::string &folder)
     WFolderze f(folder);
     for (auto _ : state) {
         frmKatalog okno;
-        okno.zglosBlad = [&](const QString &) { state.SkipWithError("start-up failed"); };
+        okno.PrzechwycBledy([&](const QString &) { state.SkipWithError("start-up failed"); });
         if (!okno.Form_Load())
             state.SkipWithError("start-up failed");
         benchmark::DoNotOptimize(okno.PodajBiezacy());

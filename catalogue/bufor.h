@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The buffers that large reads and writes of a catalogue go through. They start on a 4 KiB
 // boundary: the kernel's copy between the page cache and user memory runs several times

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "katalog_file.h"
 
 #include "bufor.h"
 #include "sysio.h"
+#include "we_wy.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,21 +35,15 @@ bool RowneBezWielkosci(const char *a, const char *b)
     }
 }
 
-// Writes all `ile` bytes or fails; a write that makes no progress counts as a full disk.
-int PiszWszystko(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+// Reads `ile` bytes at `pozycja` into `bufor`; what lies past the end of the file reads as
+// zeros.
+Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
 {
-    while (ile > 0) {
-        const ssize_t n = system::pwrite(fd, bufor, size_t(ile), off_t(pozycja));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return ENOSPC;
-        bufor += n, ile -= n, pozycja += n;
-    }
-    return 0;
+    std::int64_t przeczytane = 0;
+    if (const int blad = CzytajWszystko(plik.Deskryptor(), bufor, ile, pozycja, przeczytane))
+        return Status::Blad(QStringLiteral("Nie można czytać z pliku %1").arg(NazwaPliku()), blad);
+    std::memset(bufor + przeczytane, 0, size_t(ile - przeczytane));
+    return Status::Powodzenie();
 }
 
 } // namespace
@@ -92,52 +88,28 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
             : system::openat(AT_FDCWD, wpisy.front().constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return Status::Blad(QStringLiteral("Nie można otworzyć pliku %1").arg(wyswietlana), errno);
+    PlikKatalogu otwarty(fd);
     struct stat st;
-    if (system::fstat(fd, &st) != 0) {
-        const int blad = errno;
-        system::close(fd);
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(wyswietlana), blad);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        system::close(fd);
+    if (system::fstat(fd, &st) != 0)
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(wyswietlana), errno);
+    if (!S_ISREG(st.st_mode))
         return Status::Blad(QStringLiteral("%1 nie jest zwykłym plikiem").arg(wyswietlana));
-    }
-    plik.fd = fd;
+    plik = std::move(otwarty);
     return Status::Powodzenie();
 }
 
 Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc)
 {
     struct stat st;
-    if (system::fstat(plik.fd, &st) != 0)
+    if (system::fstat(plik.Deskryptor(), &st) != 0)
         return Status::Blad(QStringLiteral("Nie można odczytać długości pliku %1").arg(NazwaPliku()), errno);
     ilosc = LiczbaRekordow(st.st_size);
     return Status::Powodzenie();
 }
 
-Status CzytajBlok(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja,
-                  const QString &nazwa)
-{
-    std::int64_t przeczytane = 0;
-    while (przeczytane < ile) {
-        const ssize_t n = system::pread(fd, bufor + przeczytane, size_t(ile - przeczytane),
-                                     off_t(pozycja + przeczytane));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Status::Blad(QStringLiteral("Nie można czytać z pliku %1").arg(nazwa), errno);
-        }
-        if (n == 0)
-            break;
-        przeczytane += n;
-    }
-    std::memset(bufor + przeczytane, 0, size_t(ile - przeczytane));
-    return Status::Powodzenie();
-}
-
 Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty)
 {
-    const Status s = CzytajBlok(plik.fd, bajty.data(), bajty.size(), PozycjaRekordu(n), NazwaPliku());
+    const Status s = CzytajBlok(plik, bajty.data(), bajty.size(), PozycjaRekordu(n));
     if (!s.Udany())
         return Status::Blad(QStringLiteral("Nie można odczytać rekordu %1 z pliku %2")
                                     .arg(n).arg(NazwaPliku()), s.KodBledu());
@@ -161,15 +133,15 @@ Status ZapiszSurowy(const PlikKatalogu &plik, std::int32_t n, const RekordBajty 
     };
     const std::int64_t pozycja = PozycjaRekordu(n);
     struct stat st;
-    if (system::fstat(plik.fd, &st) != 0)
+    if (system::fstat(plik.Deskryptor(), &st) != 0)
         return niepowodzenie(errno);
     const std::int64_t staraDlugosc = st.st_size;
     RekordBajty stare;
-    if (const Status s = CzytajBlok(plik.fd, stare.data(), stare.size(), pozycja, NazwaPliku()); !s.Udany())
+    if (const Status s = CzytajBlok(plik, stare.data(), stare.size(), pozycja); !s.Udany())
         return niepowodzenie(s.KodBledu());
 
-    int blad = PiszWszystko(plik.fd, bajty.data(), bajty.size(), pozycja);
-    if (blad == 0 && system::fdatasync(plik.fd) != 0)
+    int blad = PiszWszystko(plik.Deskryptor(), bajty.data(), bajty.size(), pozycja);
+    if (blad == 0 && system::fdatasync(plik.Deskryptor()) != 0)
         blad = errno;
     if (blad == 0)
         return Status::Powodzenie();
@@ -177,9 +149,9 @@ Status ZapiszSurowy(const PlikKatalogu &plik, std::int32_t n, const RekordBajty 
     // Put back what the failed write may have changed: the old bytes inside the old length,
     // and the old length itself where the write went past it.
     if (pozycja < staraDlugosc)
-        PiszWszystko(plik.fd, stare.data(), std::min<std::int64_t>(stare.size(), staraDlugosc - pozycja), pozycja);
+        PiszWszystko(plik.Deskryptor(), stare.data(), std::min<std::int64_t>(stare.size(), staraDlugosc - pozycja), pozycja);
     if (pozycja + std::int64_t(bajty.size()) > staraDlugosc)
-        system::ftruncate(plik.fd, off_t(staraDlugosc));
+        system::ftruncate(plik.Deskryptor(), off_t(staraDlugosc));
     return niepowodzenie(blad);
 }
 
@@ -190,11 +162,27 @@ Status ZapiszRekord(const PlikKatalogu &plik, std::int32_t n, const Tranzystor &
     return ZapiszSurowy(plik, n, bajty);
 }
 
+PlikKatalogu::~PlikKatalogu()
+{
+    if (m_fd >= 0)
+        system::close(m_fd);
+}
+
+PlikKatalogu &PlikKatalogu::operator=(PlikKatalogu &&inny) noexcept
+{
+    if (this != &inny) {
+        if (m_fd >= 0)
+            system::close(m_fd);
+        m_fd = std::exchange(inny.m_fd, -1);
+    }
+    return *this;
+}
+
 Status ZamknijKatalog(PlikKatalogu &plik)
 {
     if (!plik.Otwarty())
         return Status::Powodzenie();
-    const int fd = std::exchange(plik.fd, -1);
+    const int fd = std::exchange(plik.m_fd, -1);
     if (system::close(fd) != 0)
         return Status::Blad(QStringLiteral("Błąd przy zamykaniu pliku %1").arg(NazwaPliku()), errno);
     return Status::Powodzenie();
@@ -314,7 +302,7 @@ Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &sz
         const std::int32_t wBloku = std::int32_t(std::min<std::int64_t>(kRekordowWBloku, std::int64_t(ilosc) - pierwszy + 1));
         const std::int64_t pozycja = PozycjaRekordu(pierwszy);
         unsigned char *const blok = bufor.get() + pozycja % std::int64_t(kWyrownanieBufora);
-        const Status s = CzytajBlok(plik.fd, blok, std::int64_t(wBloku) * format::kDlugoscRekordu, pozycja, NazwaPliku());
+        const Status s = CzytajBlok(plik, blok, std::int64_t(wBloku) * format::kDlugoscRekordu, pozycja);
         if (!s.Udany())
             return s;
         const auto rekord = [&](std::int32_t r) { return blok + std::size_t(r) * format::kDlugoscRekordu + format::kPozycjaTyp; };

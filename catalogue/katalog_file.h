@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The catalogue file: fixed 73-byte records, record n at byte (n - 1) * 73, its length alone
 // telling how many records it holds. Nothing of the catalogue is kept in memory.
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace katalog {
@@ -19,10 +21,26 @@ namespace katalog {
 inline constexpr char kNazwaKatalogu[] = "katalog.dat";
 inline constexpr char kNazwaPoPrzepisaniu[] = "KATALOG.DAT";
 
-// An open catalogue. Owned by whoever opened it; closed by ZamknijKatalog or by a rewrite.
-struct PlikKatalogu {
-    int fd = -1;
-    bool Otwarty() const { return fd >= 0; }
+// An open catalogue. The handle owns its descriptor and closes it when destroyed, quietly;
+// ZamknijKatalog is the close that reports a failure. Move-only, so that exactly one owner
+// closes it: a rewrite moves the new catalogue's handle into the caller's.
+class PlikKatalogu {
+public:
+    PlikKatalogu() = default;
+    // Takes over an open descriptor.
+    explicit PlikKatalogu(int fd) : m_fd(fd) {}
+    ~PlikKatalogu();
+    PlikKatalogu(PlikKatalogu &&inny) noexcept : m_fd(std::exchange(inny.m_fd, -1)) {}
+    PlikKatalogu &operator=(PlikKatalogu &&inny) noexcept;
+    PlikKatalogu(const PlikKatalogu &) = delete;
+    PlikKatalogu &operator=(const PlikKatalogu &) = delete;
+
+    bool Otwarty() const { return m_fd >= 0; }
+    int Deskryptor() const { return m_fd; }
+
+private:
+    friend Status ZamknijKatalog(PlikKatalogu &plik);
+    int m_fd = -1;
 };
 
 // Byte offset of record n (n >= 1), in 64 bits: in 32 bits it would overflow past record
@@ -58,10 +76,5 @@ Status ZamknijKatalog(PlikKatalogu &plik);
 // in large sequential blocks.
 Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &szukany,
                  std::int32_t &znaleziony);
-
-// Reads exactly `ile` bytes at `pozycja`, or fewer at the end of the file; the rest of the
-// buffer is zeroed. Shared with the rewrite.
-Status CzytajBlok(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja,
-                  const QString &nazwa);
 
 } // namespace katalog

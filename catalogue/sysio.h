@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every system call that the catalogue layer makes goes through these wrappers, so that a
 // test can make any one of them fail (or stop the process there) and check that nothing is
@@ -11,12 +12,26 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include "sysio_win32.h"
+#endif
 
 namespace katalog::system {
 
-// Called with the wrapper's name before the real call. Returning 0 lets the call go
+// What a wrapper is about to do: its name, and the descriptor and paths it was given, so that
+// a hook can tell, say, a folder's fsync from a file's. Converts to the name, for a hook that
+// needs nothing more.
+struct Wywolanie {
+    const char *nazwa;
+    int fd = -1;                    // the descriptor acted on; for an *at call, its directory's
+    const char *sciezka = nullptr;  // the path, or for a rename or link the source
+    const char *cel = nullptr;      // a rename's or link's target
+    operator const char *() const { return nazwa; }
+};
+
+// Called with the call's description before the real call. Returning 0 lets the call go
 // ahead; returning an errno value makes the wrapper fail with it, without calling.
-using Przechwyt = std::function<int(const char *wywolanie)>;
+using Przechwyt = std::function<int(const Wywolanie &wywolanie)>;
 void UstawPrzechwyt(Przechwyt przechwyt);
 
 int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb = 0);

@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tranzystor.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "strona_kodowa.h"
 
 #include <cstring>
 #include <memory>
@@ -9,7 +9,7 @@
 namespace katalog {
 namespace {
 
-// Both directions of the code page as tables, built once from Qt's converter and checked
+// Both directions of the code page as tables, built once from the converter and checked
 // to be a bijection on all 256 bytes. Going through tables instead of the encoder lets us
 // store '?' for a missing character (the converter would write 0x1A) and cut on characters.
 struct StronaKodowa {
@@ -20,21 +20,11 @@ struct StronaKodowa {
     StronaKodowa() : bajt(new std::int16_t[0x10000])
     {
         std::fill_n(bajt.get(), 0x10000, std::int16_t(-1));
-        QStringDecoder dekoder("windows-1250");
-        QStringEncoder koder("windows-1250");
-        if (!dekoder.isValid() || !koder.isValid())
-            return;
-        char wszystkie[256];
-        for (int i = 0; i < 256; ++i)
-            wszystkie[i] = char(i);
-        const QString znaki = dekoder.decode(QByteArrayView(wszystkie, 256));
-        if (dekoder.hasError() || znaki.size() != 256)
-            return;
-        const QByteArray zpowrotem = koder.encode(znaki);
-        if (koder.hasError() || zpowrotem != QByteArray(wszystkie, 256))
+        char16_t znaki[256];
+        if (!ZnakiStronyKodowej(znaki))
             return;
         for (int i = 0; i < 256; ++i) {
-            const char16_t z = znaki.at(i).unicode();
+            const char16_t z = znaki[i];
             if (QChar::isSurrogate(z) || bajt[z] != -1)
                 return;
             znak[i] = z;

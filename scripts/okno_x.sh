@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the real-window test and the screenshot: a private Xvfb and the editor's window
 # on it. Sourced, not run. Sets `xvfb` and `app` to the pids it starts and kills them, with
 # the folder `work`, on exit.

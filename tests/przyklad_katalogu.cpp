@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a small sample catalogue, or one of N generated records, as katalog.dat in the
-// working directory: for the screenshot, the real-window test and the benchmark.
+// working directory. scripts/zrzut_ekranu.sh takes the window's picture on the sample; N
+// records make a large catalogue to try the editor on by hand.
 
 #include "katalog_file.h"
 
@@ -46,7 +48,7 @@ int main(int argc, char **argv)
         katalog::Koduj(r, b);
         blok.append(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
         if (blok.size() >= (1 << 20) || i + 1 == ile) {
-            if (::write(plik.fd, blok.constData(), size_t(blok.size())) != blok.size())
+            if (::write(plik.Deskryptor(), blok.constData(), size_t(blok.size())) != blok.size())
                 return 1;
             blok.clear();
         }

@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every system call of every command made to fail, in turn: the catalogue is the old or the
 // new version byte for byte, the user is told, and the editor goes on working.
 
 #include "okno_pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QtTest>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -61,11 +64,10 @@ private slots:
     void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
     void cleanup()
     {
-        katalog::system::UstawPrzechwyt(nullptr);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
-    void everyCallFails_data()
+    void kazdeWywolanieZawodzi_data()
     {
         QTest::addColumn<int>("polecenie");
         QTest::addColumn<int>("blad");
@@ -77,7 +79,7 @@ private slots:
                     QTest::addRow("%s %s %s", nazwy[p], strerrorname_np(blad), trwale ? "from then on" : "once")
                             << p << blad << trwale;
     }
-    void everyCallFails()
+    void kazdeWywolanieZawodzi()
     {
         QFETCH(int, polecenie);
         QFETCH(int, blad);
@@ -88,12 +90,10 @@ private slots:
             FolderTestowy folder;
             ZapiszPlik(QStringLiteral("katalog.dat"), StaryKatalog());
             OknoTestowe okno;
-            int wywolanie = 0;
+            std::optional<Wywolania> wywolania;
             const auto wlacz = [&] {
-                katalog::system::UstawPrzechwyt([&](const char *) {
-                    ++wywolanie;
-                    return wywolanie == k || (trwale && wywolanie > k) ? blad : 0;
-                });
+                wywolania.emplace();
+                wywolania->ZawiedzNr(k, blad, trwale);
             };
             bool uruchomiony;
             if (p == Polecenie::Start) {
@@ -114,8 +114,8 @@ private slots:
                 okno.Przycisk(przycisk[polecenie])->click();
                 uruchomiony = true;
             }
-            katalog::system::UstawPrzechwyt(nullptr);
-            const bool trafiony = wywolanie >= k;
+            const bool trafiony = wywolania->Ile() >= k;
+            wywolania.reset();
             const QString kontekst = QStringLiteral("call %1").arg(k);
 
             // One catalogue, old or new, byte for byte.
@@ -147,6 +147,9 @@ private slots:
                 // editor stays on the record it came from.
                 if (p == Polecenie::Nowy && wykonane && trafiony)
                     oczekiwany.second = 3;
+                // The same when the inserted position cannot be read: the fields stay locked.
+                if (p == Polecenie::Wstaw && wykonane && trafiony && okno.Zablokowane())
+                    oczekiwany.second = 3;
                 QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), oczekiwany);
                 if (okno->Pokazany())
                     QCOMPARE(okno->PodajRekord(), RekordZBajtow(RekordZPliku(teraz, okno->PodajBiezacy())));
@@ -169,7 +172,7 @@ private slots:
     }
 
     // Record numbers past 29,417,585 put records past 2^31 bytes.
-    void hugeOffsets()
+    void ogromnePrzesuniecia()
     {
         FolderTestowy folder;
         const std::int32_t n = 30'000'001;

@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record's byte form, the codec, and the catalogue file operations.
 
 #include "pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,11 +25,10 @@ private slots:
     void init() { folder = std::make_unique<FolderTestowy>(); }
     void cleanup()
     {
-        system::UstawPrzechwyt(nullptr);
         folder.reset();
     }
 
-    void everyByteRoundTrips()
+    void kazdyBajtWracaBezZmian()
     {
         QVERIFY(KodowanieDostepne());
         for (int b = 0; b < 256; ++b) {
@@ -39,7 +41,7 @@ private slots:
         }
     }
 
-    void textEncoding_data()
+    void kodowanieTekstu_data()
     {
         QTest::addColumn<QString>("tekst");
         QTest::addColumn<QByteArray>("pole"); // the 10 bytes of Typ
@@ -51,7 +53,7 @@ private slots:
         QTest::newRow("cut counts characters, not bytes") << QStringLiteral("\U0001F600123456789X") << QByteArray("?123456789");
         QTest::newRow("empty") << QString() << QByteArray("          ");
     }
-    void textEncoding()
+    void kodowanieTekstu()
     {
         QFETCH(QString, tekst);
         QFETCH(QByteArray, pole);
@@ -60,7 +62,7 @@ private slots:
         QCOMPARE(Bajty(r).left(10), pole);
     }
 
-    void byteLayout()
+    void ukladBajtow()
     {
         Tranzystor r;
         r.Typ = QStringLiteral("T");
@@ -86,7 +88,7 @@ private slots:
         QCOMPARE(Bajty(r).mid(68, 2), QByteArray("\xFE\xFF", 2));
     }
 
-    void count_data()
+    void liczbaRekordow_data()
     {
         QTest::addColumn<qint64>("dlugosc");
         QTest::addColumn<int>("ilosc");
@@ -98,14 +100,14 @@ private slots:
         QTest::newRow("past 32-bit offsets") << qint64(30'000'001) * 73 << 30'000'001;
         QTest::newRow("beyond int32 records") << (qint64(1) << 40) << std::numeric_limits<int>::max();
     }
-    void count()
+    void liczbaRekordow()
     {
         QFETCH(qint64, dlugosc);
         QFETCH(int, ilosc);
         QCOMPARE(LiczbaRekordow(dlugosc), ilosc);
     }
 
-    void startOpensOrCreates_data()
+    void startOtwieraLubTworzy_data()
     {
         QTest::addColumn<QStringList>("istniejace");
         QTest::addColumn<bool>("ok");
@@ -116,7 +118,7 @@ private slots:
         QTest::newRow("two cases refused") << QStringList{"KATALOG.DAT", "katalog.dat"} << false
                                            << QStringList{"KATALOG.DAT", "katalog.dat"};
     }
-    void startOpensOrCreates()
+    void startOtwieraLubTworzy()
     {
         QFETCH(QStringList, istniejace);
         QFETCH(bool, ok);
@@ -138,7 +140,7 @@ private slots:
         QVERIFY(!plik.Otwarty());
     }
 
-    void openRefusesWhatIsNotAFile()
+    void otwarcieOdrzucaCoNieJestPlikiem()
     {
         QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
         PlikKatalogu plik;
@@ -149,7 +151,7 @@ private slots:
         QVERIFY(!plik.Otwarty());
     }
 
-    void writePastEndLeavesZeroRecords()
+    void zapisZaKoncemZostawiaZeroweRekordy()
     {
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
         PlikKatalogu plik;
@@ -166,7 +168,7 @@ private slots:
         ZamknijKatalog(plik);
     }
 
-    void readPastEndIsZero()
+    void odczytZaKoncemDajeZera()
     {
         const QByteArray czesc = Bajty(Przyklad(QStringLiteral("DRUGI"))).left(40);
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(1) + czesc);
@@ -181,7 +183,7 @@ private slots:
     }
 
     // In 32 bits, (n - 1) * 73 overflows past record 29,417,585.
-    void offsetsPast32Bits()
+    void przesunieciaPonad32Bity()
     {
         const std::int32_t n = 30'000'001;
         QCOMPARE(PozycjaRekordu(n), std::int64_t(30'000'000) * 73);
@@ -196,7 +198,7 @@ private slots:
         QCOMPARE(ilosc, n);
         QVERIFY(ZapiszRekord(plik, n, Przyklad(QStringLiteral("DALEKO"))).Udany());
         char b[73];
-        QCOMPARE(::pread(plik.fd, b, 73, off_t(2'190'000'000LL)), ssize_t(73));
+        QCOMPARE(system::pread(plik.Deskryptor(), b, 73, off_t(2'190'000'000LL)), ssize_t(73));
         QCOMPARE(QByteArray(b, 73), Bajty(Przyklad(QStringLiteral("DALEKO"))));
         Tranzystor r;
         QVERIFY(CzytajRekord(plik, n, r).Udany());
@@ -205,7 +207,7 @@ private slots:
     }
 
     // A write that fails part way puts the record and the length back.
-    void failedWriteChangesNothing_data()
+    void nieudanyZapisNicNieZmienia_data()
     {
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("wywolanie");
@@ -214,7 +216,7 @@ private slots:
         QTest::newRow("behind the end, pwrite fails") << 5 << "pwrite";
         QTest::newRow("behind the end, flush fails") << 5 << "fdatasync";
     }
-    void failedWriteChangesNothing()
+    void nieudanyZapisNicNieZmienia()
     {
         QFETCH(int, n);
         QFETCH(QString, wywolanie);
@@ -222,14 +224,10 @@ private slots:
         ZapiszPlik(QStringLiteral("katalog.dat"), przed);
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-        bool juz = false;
-        system::UstawPrzechwyt([&](const char *w) {
-            if (!juz && wywolanie == QLatin1String(w))
-                return juz = true, ENOSPC;
-            return 0;
-        });
+        auto wywolania = std::make_optional<Wywolania>();
+        wywolania->ZawiedzNazwane(qPrintable(wywolanie), ENOSPC);
         const Status s = ZapiszRekord(plik, n, Przyklad(QStringLiteral("NOWY")));
-        system::UstawPrzechwyt(nullptr);
+        wywolania.reset();
         QVERIFY(!s.Udany());
         QCOMPARE(s.KodBledu(), ENOSPC);
         QVERIFY(s.Komunikat().contains(QStringLiteral("rekordu %1").arg(n)));
@@ -237,7 +235,7 @@ private slots:
         ZamknijKatalog(plik);
     }
 
-    void search_data()
+    void szukanie_data()
     {
         QTest::addColumn<QString>("odpowiedz");
         QTest::addColumn<int>("znaleziony");
@@ -253,7 +251,7 @@ private slots:
         QTest::newRow("answer longer than any type") << "ABCDEFGHIJKL" << 0;
         QTest::newRow("record past the end") << "NIC" << 0;
     }
-    void search()
+    void szukanie()
     {
         QFETCH(QString, odpowiedz);
         QFETCH(int, znaleziony);
@@ -283,7 +281,7 @@ private slots:
     // ASCII with no case at all, and zero. The answers are types that exist, those with one
     // character changed, cut short or lengthened, and random texts. Enough records for two
     // blocks of the scan, and a last block whose length is no multiple of four.
-    void searchMatchesDefinition()
+    void szukanieZgodneZDefinicja()
     {
         const QByteArray znaki("  aAzZ@[`{19s\xDF\xB5\xB3\xA3\xF3\xD3\x9F\x8F\x9A\x8A\xB9\xA5\xBE\xBC\xFF\xA0\x00\x81", 33);
         const int kAscii = 13;

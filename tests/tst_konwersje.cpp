@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the fields show and read numbers and texts, under a decimal comma and a decimal point.
 
 #include "konwersje.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <cmath>
@@ -14,7 +16,7 @@ class tst_konwersje : public QObject
     Q_OBJECT
 
 private slots:
-    void showSingle_data()
+    void pokazSingle_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<float>("wartosc");
@@ -29,7 +31,7 @@ private slots:
         QTest::newRow("pl single's own digits") << "pl_PL" << 0.1f << "0,1";
         QTest::newRow("pl negative") << "pl_PL" << -2.5f << "-2,5";
     }
-    void showSingle()
+    void pokazSingle()
     {
         QFETCH(QString, locale);
         QFETCH(float, wartosc);
@@ -37,7 +39,7 @@ private slots:
         QCOMPARE(PokazSingle(wartosc, QLocale(locale)), tekst);
     }
 
-    void readSingle_data()
+    void czytajSingle_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("tekst");
@@ -60,7 +62,7 @@ private slots:
         QTest::newRow("beyond single") << "pl_PL" << "1E39" << false << 0.0f;
         QTest::newRow("below single") << "pl_PL" << "1E-50" << false << 0.0f;
     }
-    void readSingle()
+    void czytajSingle()
     {
         QFETCH(QString, locale);
         QFETCH(QString, tekst);
@@ -72,7 +74,7 @@ private slots:
             QCOMPARE(*f, wartosc);
     }
 
-    void readHFE_data()
+    void czytajHFE_data()
     {
         QTest::addColumn<QString>("tekst");
         QTest::addColumn<bool>("ok");
@@ -90,7 +92,7 @@ private slots:
         QTest::newRow("group separator") << "1 234" << false << 0;
         QTest::newRow("nan") << "nan" << false << 0;
     }
-    void readHFE()
+    void czytajHFE()
     {
         QFETCH(QString, tekst);
         QFETCH(bool, ok);
@@ -102,7 +104,7 @@ private slots:
     }
 
     // What every shown single reads back as: the shown value, rounded to seven digits.
-    void shownSinglesReadBack()
+    void pokazaneSingleWracajaBezZmian()
     {
         const QLocale pl(QStringLiteral("pl_PL"));
         for (float f : {0.1f, 1.0f / 3.0f, 123456.78f, 3.4e38f, 1.5e-38f, -7.25f}) {
@@ -112,7 +114,39 @@ private slots:
         }
     }
 
-    void showText_data()
+    // What a field shows must be accepted when it is saved, in every locale: those of the
+    // system (locale -a) and every one in Qt's own data, which the user's settings may pick
+    // whatever the system has installed.
+    void pokazaneLiczbyWracajaWKazdymLocale_data()
+    {
+        QTest::addColumn<QString>("nazwa");
+        QProcess locale;
+        locale.start(QStringLiteral("locale"), {QStringLiteral("-a")});
+        if (locale.waitForFinished(10000) && locale.exitCode() == 0)
+            for (const QByteArray &n : locale.readAllStandardOutput().split('\n'))
+                if (!n.trimmed().isEmpty())
+                    QTest::addRow("system %s", n.trimmed().constData()) << QString::fromLocal8Bit(n.trimmed());
+        for (const QLocale &l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory))
+            QTest::addRow("Qt %s", qPrintable(l.name())) << l.name();
+    }
+    void pokazaneLiczbyWracajaWKazdymLocale()
+    {
+        QFETCH(QString, nazwa);
+        const QLocale l(nazwa);
+        for (float f : {0.0f, 0.5f, -2.5f, 1e7f, 5e-5f, -1.234568e7f, -5e-5f, 3.4e38f, 123456.7f}) {
+            const QString tekst = PokazSingle(f, l);
+            const auto z = CzytajSingle(tekst, l);
+            QVERIFY2(z.has_value(), qPrintable(QStringLiteral("%1 shown as %2").arg(double(f)).arg(tekst)));
+            QCOMPARE(*z, f);
+        }
+        for (std::int16_t h : {std::int16_t(0), std::int16_t(-5), std::int16_t(-32768), std::int16_t(32767)}) {
+            const auto z = CzytajHFE(PokazHFE(h), l);
+            QVERIFY2(z.has_value(), qPrintable(PokazHFE(h)));
+            QCOMPARE(*z, h);
+        }
+    }
+
+    void pokazTekst_data()
     {
         QTest::addColumn<QString>("pole");
         QTest::addColumn<QString>("tekst");
@@ -122,7 +156,7 @@ private slots:
         QTest::newRow("zero ends the text") << QStringLiteral("AB") + QChar(0) + QStringLiteral("CD") << "AB";
         QTest::newRow("only spaces stripped") << "\tAB\t" << "\tAB\t";
     }
-    void showText()
+    void pokazTekst()
     {
         QFETCH(QString, pole);
         QFETCH(QString, tekst);

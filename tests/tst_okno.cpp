@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window: its layout, keyboard, lock, start-up and the record shown.
 
 #include "okno_pomoc.h"
@@ -32,20 +33,20 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
-    void window()
+    void tytulRozmiarIPolozenie()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(1)));
         QCOMPARE(okno->get()->windowTitle(), QStringLiteral("Zbiorowid - EDYTOR"));
         QCOMPARE(okno->get()->size(), QSize(257, 306));
         QCOMPARE(okno->get()->minimumSize(), okno->get()->maximumSize());
         QVERIFY(!(okno->get()->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(!okno->get()->windowIcon().isNull());
+        QVERIFY(okno->get()->windowIcon().availableSizes().contains(QSize(32, 32)));
         const QPoint odSrodka = okno->get()->geometry().center() - okno->get()->screen()->availableGeometry().center();
         QVERIFY(odSrodka.manhattanLength() <= 2); // an odd width cannot centre exactly
         QVERIFY(okno->get()->PodpisyMieszczaSie());
     }
 
-    void fields_data()
+    void pola_data()
     {
         QTest::addColumn<QString>("nazwa");
         QTest::addColumn<QString>("podpowiedz");
@@ -72,7 +73,7 @@ private slots:
             QTest::newRow(w.n) << QString::fromLatin1(w.n) << QString::fromUtf8(w.t) << QRect(w.l, w.g, w.w, w.h)
                                << w.m << QString::fromLatin1(w.p);
     }
-    void fields()
+    void pola()
     {
         QFETCH(QString, nazwa);
         QFETCH(QString, podpowiedz);
@@ -90,7 +91,7 @@ private slots:
         QCOMPARE(okno->get()->findChild<QLabel *>(podpis)->buddy(), p);
     }
 
-    void captions_data()
+    void napisy_data()
     {
         QTest::addColumn<QString>("nazwa");
         QTest::addColumn<QString>("tekst");
@@ -116,7 +117,7 @@ private slots:
             QTest::newRow(w.n) << QString::fromLatin1(w.n) << QString::fromUtf8(w.t) << QRect(w.l, w.g, w.w, w.h)
                                << int(w.a);
     }
-    void captions()
+    void napisy()
     {
         QFETCH(QString, nazwa);
         QFETCH(QString, tekst);
@@ -133,7 +134,7 @@ private slots:
         QCOMPARE(l->focusPolicy(), Qt::NoFocus);
     }
 
-    void buttons_data()
+    void przyciski_data()
     {
         QTest::addColumn<QString>("nazwa");
         QTest::addColumn<QString>("tekst");
@@ -155,7 +156,7 @@ private slots:
             QTest::newRow(w.n) << QString::fromLatin1(w.n) << QString::fromUtf8(w.t) << QRect(w.l, w.g, w.w, w.h)
                                << QKeySequence(QString::fromLatin1(w.k));
     }
-    void buttons()
+    void przyciski()
     {
         QFETCH(QString, nazwa);
         QFETCH(QString, tekst);
@@ -170,7 +171,7 @@ private slots:
         QCOMPARE(b->isDefault(), nazwa == QLatin1String("plcSave"));
     }
 
-    void tabOrderAndFirstFocus()
+    void kolejnoscTabIPierwszyFokus()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(1)));
         const QStringList kolejnosc = {"txtTyp", "txtPol", "txtTO", "txtIc", "txtVCB", "txtVCE", "txtVEB",
@@ -188,7 +189,7 @@ private slots:
     }
 
     // Enter in a field, locked or not, saves; on a focused button it presses that button.
-    void enterPressesSave_data()
+    void enterNaciskaZapisz_data()
     {
         QTest::addColumn<bool>("odblokuj");
         QTest::addColumn<QString>("pole");
@@ -197,7 +198,7 @@ private slots:
         QTest::newRow("unlocked, txtVCE") << true << "txtVCE";
         QTest::newRow("unlocked, txtTypObud") << true << "txtTypObud";
     }
-    void enterPressesSave()
+    void enterNaciskaZapisz()
     {
         QFETCH(bool, odblokuj);
         QFETCH(QString, pole);
@@ -217,7 +218,7 @@ private slots:
             QCOMPARE(okno->get()->PodajRekord().VCE, 7.0f);
     }
 
-    void enterOnAButtonPressesIt()
+    void enterNaPrzyciskuGoNaciska()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(3)));
         okno->Przycisk("plcPrv")->setFocus();
@@ -226,7 +227,7 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
     }
 
-    void escapeDoesNothing()
+    void escNicNieRobi()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(3)));
         okno->Przycisk("plcEdit")->click();
@@ -239,7 +240,7 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
     }
 
-    void mnemonics()
+    void klawiszeDostepu()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(3)));
         okno->Przycisk("plcPrv")->click();
@@ -251,7 +252,7 @@ private slots:
         QTRY_COMPARE(opis.tytul, QStringLiteral("Pytanie"));
     }
 
-    void lockedFieldRefusesTyping()
+    void zablokowanePoleOdrzucaPisanie()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(1)));
         QLineEdit *typ = okno->Pole("txtTyp");
@@ -271,7 +272,7 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(1));
     }
 
-    void startUp_data()
+    void start_data()
     {
         QTest::addColumn<QString>("nazwa"); // empty: no file at all
         QTest::addColumn<QByteArray>("dane");
@@ -282,7 +283,7 @@ private slots:
         QTest::newRow("three records") << "katalog.dat" << ZestawRekordow(3) << 3 << "T3";
         QTest::newRow("upper-case name") << "KATALOG.DAT" << ZestawRekordow(2) << 2 << "T2";
     }
-    void startUp()
+    void start()
     {
         QFETCH(QString, nazwa);
         QFETCH(QByteArray, dane);
@@ -306,14 +307,14 @@ private slots:
         QCOMPARE(CzytajPlik(Wpisy().front()), dane);
     }
 
-    void startUpRefuses_data()
+    void startOdmawia_data()
     {
         QTest::addColumn<QString>("przypadek");
         QTest::addColumn<QString>("wKomunikacie");
         QTest::newRow("two names differing in case") << "dwa" << "wielkością liter";
         QTest::newRow("a directory") << "folder" << "katalog.dat";
     }
-    void startUpRefuses()
+    void startOdmawia()
     {
         QFETCH(QString, przypadek);
         QFETCH(QString, wKomunikacie);
@@ -329,7 +330,7 @@ private slots:
         QVERIFY(!okno->get()->Otwarty());
     }
 
-    void recordShown()
+    void rekordPokazany()
     {
         katalog::Tranzystor r = Przyklad(QStringLiteral("  AB"));
         r.Ic = 0.5f;
@@ -348,7 +349,7 @@ private slots:
         QCOMPARE(zapisany.mid(16), dane.mid(16));
     }
 
-    void polishStandardButtons()
+    void polskiePrzyciskiStandardowe()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(1)));
         OpisOkna pytanie;

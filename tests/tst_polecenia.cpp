@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands: edit, save and new; browsing, search, information and exit; insert and delete.
 
 #include "okno_pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QApplication>
@@ -29,13 +30,12 @@ private slots:
     }
     void cleanup()
     {
-        katalog::system::UstawPrzechwyt(nullptr);
         okno.reset();
         folder.reset();
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
-    void editUnlocksAndFocusesType()
+    void edycjaOdblokowujeIUstawiaFokusNaTyp()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(2)));
         okno->Przycisk("plcEdit")->setFocus();
@@ -45,7 +45,7 @@ private slots:
         QCOMPARE(w()->focusWidget(), okno->Pole("txtTyp"));
     }
 
-    void saveKeepsTextAsTyped()
+    void zapisZachowujeTekstJakWpisany()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(2)));
         okno->Przycisk("plcEdit")->click();
@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(w()->PodajRekord(), RekordZBajtow(Bajty(r)));
     }
 
-    void saveWhileLockedWritesWhatIsShown()
+    void zapisPrzyBlokadzieZapisujePokazane()
     {
         Tranzystor r = Przyklad(QStringLiteral("BC107"));
         r.Ft = 1.23456789f;
@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(Plik(), Bajty(r));
     }
 
-    void saveOnAFreshCatalogueWritesRecordOne()
+    void zapisWNowymKataloguTworzyRekordPierwszy()
     {
         QVERIFY(okno->Uruchom());
         QTest::keyClick(okno->Pole("txtTyp"), Qt::Key_Return);
@@ -86,7 +86,7 @@ private slots:
 
     // A field that holds no number stops the save: nothing is written, and the user is
     // taken back to the field to correct it.
-    void unreadableNumberWritesNothing_data()
+    void nieczytelnaLiczbaNicNieZapisuje_data()
     {
         QTest::addColumn<QString>("pole");
         QTest::addColumn<QString>("tekst");
@@ -100,7 +100,7 @@ private slots:
         QTest::newRow("HFE beyond int16") << "txtHFE" << "40000" << "hFE";
         QTest::newRow("decimal point under a comma locale") << "txtVCB" << "1.5" << "Vcb [V]";
     }
-    void unreadableNumberWritesNothing()
+    void nieczytelnaLiczbaNicNieZapisuje()
     {
         QFETCH(QString, pole);
         QFETCH(QString, tekst);
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(RekordZPliku(Plik(), 2).left(10), QByteArray("NOWY TYP  "));
     }
 
-    void maximumLengthsLimitTyping()
+    void maksymalneDlugosciOgraniczajaPisanie()
     {
         Tranzystor dlugi = Przyklad(QStringLiteral("DLUGI"));
         dlugi.Ft = 12345678.0f; // shown whole, longer than its field allows typing
@@ -149,7 +149,7 @@ private slots:
         }
     }
 
-    void newOnAnEmptyCatalogue()
+    void nowyWPustymKatalogu()
     {
         QVERIFY(okno->Uruchom());
         okno->Przycisk("plcNew")->click();
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(Plik(), QByteArray(73, '\0') + Bajty(r));
     }
 
-    void editThenNextLosesTheTyping()
+    void edycjaPotemNastepnyPorzucaWpisane()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(3)));
         okno->Przycisk("plcPrv")->click();
@@ -182,22 +182,24 @@ private slots:
         QCOMPARE(Plik(), ZestawRekordow(3));
     }
 
-    void failedWritesKeepEverything_data()
+    void nieudaneZapisyZachowujaWszystko_data()
     {
         QTest::addColumn<QString>("polecenie");
         QTest::newRow("save") << "plcSave";
         QTest::newRow("new") << "plcNew";
     }
-    void failedWritesKeepEverything()
+    void nieudaneZapisyZachowujaWszystko()
     {
         QFETCH(QString, polecenie);
         QVERIFY(okno->Uruchom(ZestawRekordow(3)));
         okno->Przycisk("plcEdit")->click();
         okno->Pole("txtZam")->setText(QStringLiteral("WPISANE"));
         const QStringList teksty = okno->Teksty();
-        katalog::system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "pwrite") ? 0 : ENOSPC; });
-        okno->Przycisk(qPrintable(polecenie))->click();
-        katalog::system::UstawPrzechwyt(nullptr);
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("pwrite", ENOSPC, true);
+            okno->Przycisk(qPrintable(polecenie))->click();
+        }
         QCOMPARE(okno->bledy.size(), 1);
         QVERIFY(okno->bledy.front().contains(katalog::PowodSystemowy(ENOSPC)));
         QCOMPARE(Plik(), ZestawRekordow(3));
@@ -208,7 +210,7 @@ private slots:
         QCOMPARE(Bajty(w()->PodajRekord()), RekordZPliku(ZestawRekordow(3), 3));
     }
 
-    void previousAndNextStopAtTheEnds_data()
+    void poprzedniINastepnyStajaNaKoncach_data()
     {
         QTest::addColumn<int>("ilosc");
         QTest::addColumn<QStringList>("polecenia");
@@ -221,7 +223,7 @@ private slots:
         QTest::newRow("three, past the first") << 3 << QStringList{"plcPrv", "plcPrv", "plcPrv"} << 1 << 1;
         QTest::newRow("three, back and forth") << 3 << QStringList{"plcPrv", "plcPrv", "plcNext"} << 2 << 0;
     }
-    void previousAndNextStopAtTheEnds()
+    void poprzedniINastepnyStajaNaKoncach()
     {
         QFETCH(int, ilosc);
         QFETCH(QStringList, polecenia);
@@ -238,7 +240,7 @@ private slots:
         QCOMPARE(w()->focusWidget(), okno->Pole("txtTyp"));
     }
 
-    void typingSurvivesTheBeep()
+    void wpisanePrzetrwaSygnal()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(3)));
         okno->Przycisk("plcEdit")->click();
@@ -251,7 +253,7 @@ private slots:
         QCOMPARE(RekordZPliku(Plik(), 3).mid(10, 6), QByteArray("XYZ   "));
     }
 
-    void search_data()
+    void szukanie_data()
     {
         QTest::addColumn<QString>("odpowiedz");
         QTest::addColumn<int>("biezacy");
@@ -260,7 +262,7 @@ private slots:
         QTest::newRow("not found") << "bc107" << 6;
         QTest::newRow("cancelled") << "" << 6;
     }
-    void search()
+    void szukanie()
     {
         QFETCH(QString, odpowiedz);
         QFETCH(int, biezacy);
@@ -270,7 +272,7 @@ private slots:
         OpisOkna pytanie, brak;
         OdpowiedzPytaniu(odpowiedz, odpowiedz.isEmpty(), &pytanie);
         if (biezacy == 6 && !odpowiedz.isEmpty())
-            GdyOknoModalne([&](QWidget *) { OdpowiedzOknu(QMessageBox::Ok, &brak); });
+            OdpowiedzOknu(QMessageBox::Ok, &brak);
         okno->Przycisk("plcZnajdz")->click();
         QCOMPARE(pytanie.tytul, QStringLiteral("Szukaj"));
         QCOMPARE(pytanie.tekst, QStringLiteral("Znajdź tranzystor typu:"));
@@ -288,7 +290,7 @@ private slots:
         QVERIFY(okno->bledy.isEmpty());
     }
 
-    void information()
+    void informacja()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(2)));
         okno->Przycisk("plcEdit")->click();
@@ -300,7 +302,7 @@ private slots:
         QCOMPARE(info.przyciski, QStringList{"OK"});
         const QStringList linie = info.tekst.split(QStringLiteral("\r\n"));
         QCOMPARE(linie.size(), 3);
-        QVERIFY(linie[0].contains(QStringLiteral("v1.22")));
+        QVERIFY2(linie[0].contains(QStringLiteral(" v" ZWD_WERSJA_PROJEKTU ", ")), qPrintable(linie[0]));
         QVERIFY(!linie[0].contains(u'\n') && !linie[1].contains(u'\n'));
         QVERIFY(linie[1].startsWith(QStringLiteral("WWW: '")) && linie[1].endsWith(u'\''));
         QVERIFY(linie[2].startsWith(QStringLiteral("E-mail: '")) && linie[2].endsWith(u'\''));
@@ -309,7 +311,7 @@ private slots:
         QCOMPARE(w()->PodajBiezacy(), 2);
     }
 
-    void exitClosesTheCatalogue()
+    void wyjscieZamykaKatalog()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(2)));
         okno->Przycisk("plcEdit")->click();
@@ -321,7 +323,7 @@ private slots:
         QCOMPARE(Plik(), ZestawRekordow(2));
     }
 
-    void closingTheWindowClosesTheCatalogue()
+    void zamkniecieOknaZamykaKatalog()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(2)));
         QVERIFY(w()->close());
@@ -329,7 +331,7 @@ private slots:
         QCOMPARE(Plik(), ZestawRekordow(2));
     }
 
-    void deleteQuestion()
+    void pytanieOUsuniecie()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(2)));
         GdyOknoModalne([](QWidget *pytanie) {
@@ -345,12 +347,12 @@ private slots:
             QVERIFY(!box->close());
             QVERIFY(box->isVisible());
             box->button(QMessageBox::No)->click();
-        });
+        }, QStringLiteral("the delete question"));
         okno->Przycisk("plcDel")->click();
         QCOMPARE(Plik(), ZestawRekordow(2));
     }
 
-    void insertAndDelete_data()
+    void wstawianieIUsuwanie_data()
     {
         QTest::addColumn<QStringList>("kroki"); // a command, or "tak"/"nie" answering the next question
         QTest::addColumn<int>("start");
@@ -368,7 +370,7 @@ private slots:
         QTest::newRow("insert then delete it") << QStringList{"plcIns", "tak", "plcDel"} << 2 << f << 5 << 3 << true;
         QTest::newRow("insert at the end, then delete it") << QStringList{"plcIns", "tak", "plcDel"} << 5 << f << 5 << 5 << true;
     }
-    void insertAndDelete()
+    void wstawianieIUsuwanie()
     {
         QFETCH(QStringList, kroki);
         QFETCH(int, start);
@@ -394,7 +396,7 @@ private slots:
         QCOMPARE(w()->PodajRekord(), RekordZBajtow(RekordZPliku(wynik, biezacy)));
     }
 
-    void deleteTheOnlyRecord()
+    void usuniecieJedynegoRekordu()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(1)));
         OdpowiedzOknu(QMessageBox::Yes);
@@ -407,7 +409,7 @@ private slots:
         QCOMPARE(okno->Pole("txtIc")->text(), QStringLiteral("0"));
     }
 
-    void insertThenSave()
+    void wstawieniePotemZapis()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(5)));
         okno->Przycisk("plcIns")->click(); // behind the last: the file stays as it was
@@ -419,15 +421,17 @@ private slots:
         QCOMPARE(Plik(), ZestawRekordow(5) + Bajty(r));
     }
 
-    void failedRewriteChangesNothing()
+    void nieudanePrzepisanieNicNieZmienia()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(5)));
         okno->Przycisk("plcPrv")->click();
-        katalog::system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "fsync") ? 0 : EIO; });
-        okno->Przycisk("plcIns")->click();
-        OdpowiedzOknu(QMessageBox::Yes);
-        okno->Przycisk("plcDel")->click();
-        katalog::system::UstawPrzechwyt(nullptr);
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("fsync", EIO, true);
+            okno->Przycisk("plcIns")->click();
+            OdpowiedzOknu(QMessageBox::Yes);
+            okno->Przycisk("plcDel")->click();
+        }
         QCOMPARE(okno->bledy.size(), 2);
         QVERIFY(okno->bledy[0].contains(katalog::PowodSystemowy(EIO)));
         QCOMPARE(Wpisy(), QStringList{"katalog.dat"});

@@ -1,11 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inserting and deleting through the copy that replaces the catalogue in one rename.
 
 #include "pomoc.h"
 #include "rewrite.h"
-#include "sysio.h"
+#include "wywolania.h"
 
 #include <QFile>
 #include <QtTest>
+
+#include <filesystem>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,11 +52,10 @@ private slots:
     void init() { folder = std::make_unique<FolderTestowy>(); }
     void cleanup()
     {
-        system::UstawPrzechwyt(nullptr);
         folder.reset();
     }
 
-    void results_data()
+    void wyniki_data()
     {
         QTest::addColumn<QByteArray>("plik");
         QTest::addColumn<bool>("rozsun");
@@ -73,7 +76,7 @@ private slots:
         QTest::newRow("counted tail of 40 copied") << piec + QByteArray(40, 'x') << false << 6 << 1 << 5;
         QTest::newRow("delete the unsaved position") << piec << false << 6 << 6 << 5;
     }
-    void results()
+    void wyniki()
     {
         QFETCH(QByteArray, plik);
         QFETCH(bool, rozsun);
@@ -82,6 +85,10 @@ private slots:
         QFETCH(int, dlugosc);
         ZapiszPlik(QStringLiteral("katalog.dat"), plik);
         QVERIFY(::chmod("katalog.dat", 0640) == 0);
+        // As the system keeps it: 0640 on Linux, only writable or not on Windows.
+        struct stat st;
+        QVERIFY(::stat("katalog.dat", &st) == 0);
+        const auto prawa = st.st_mode & 07777;
         PlikKatalogu h;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
         const WynikPrzepisania w = Przepisz(rozsun, h, ilosc, k);
@@ -91,9 +98,8 @@ private slots:
         const QByteArray wynik = CzytajPlik(QStringLiteral("KATALOG.DAT"));
         QCOMPARE(wynik.size(), dlugosc * 73);
         QCOMPARE(wynik, oczekiwane(plik, rozsun, ilosc, k).left(dlugosc * 73));
-        struct stat st;
         QVERIFY(::stat("KATALOG.DAT", &st) == 0);
-        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        QCOMPARE(st.st_mode & 07777, prawa);
 
         // The handle handed back is the new catalogue.
         QVERIFY(ZapiszRekord(h, 1, Przyklad(QStringLiteral("PRZEZ"))).Udany());
@@ -102,7 +108,7 @@ private slots:
     }
 
     // Whatever sits under the temporary name is removed as an entry, never followed.
-    void leftoverTemporaryEntries_data()
+    void pozostawionePlikiTymczasowe_data()
     {
         QTest::addColumn<QString>("rodzaj");
         QTest::newRow("long leftover") << "dlugi";
@@ -110,7 +116,7 @@ private slots:
         QTest::newRow("symlink to another file") << "symlink";
         QTest::newRow("hard link to the catalogue") << "hardlink";
     }
-    void leftoverTemporaryEntries()
+    void pozostawionePlikiTymczasowe()
     {
         QFETCH(QString, rodzaj);
         const QByteArray przed = ZestawRekordow(5);
@@ -121,10 +127,16 @@ private slots:
             ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(50));
         else if (rodzaj == "male")
             ZapiszPlik(QStringLiteral("katalog.tmp"), ZestawRekordow(50));
-        else if (rodzaj == "symlink")
-            QVERIFY(::symlink("inny.txt", "KATALOG.TMP") == 0);
-        else
-            QVERIFY(::link("katalog.dat", "KATALOG.TMP") == 0);
+        else if (rodzaj == "symlink") {
+            std::error_code blad;
+            std::filesystem::create_symlink("inny.txt", "KATALOG.TMP", blad);
+            // Windows lets only privileged users make symbolic links.
+            if (blad == std::errc::operation_not_permitted)
+                QSKIP("no right to make a symbolic link here");
+            QVERIFY2(!blad, blad.message().c_str());
+        } else {
+            QVERIFY(system::linkat(AT_FDCWD, "katalog.dat", AT_FDCWD, "KATALOG.TMP", 0) == 0);
+        }
         PlikKatalogu h;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
         const WynikPrzepisania w = UsunRekord(h, 5, 2);
@@ -136,7 +148,7 @@ private slots:
     }
 
     // Records nobody touched come out as they went in, whatever their bytes.
-    void untouchedRecordsStayByteExact()
+    void nietknieteRekordyZostajaBajtWBajt()
     {
         QByteArray dane;
         for (int i = 0; i < 4 * 73; ++i)
@@ -153,7 +165,7 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), dane);
     }
 
-    void refusesWhenTheCatalogueWasReplaced()
+    void odmawiaGdyKatalogPodmieniono()
     {
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
         PlikKatalogu h;
@@ -170,7 +182,7 @@ private slots:
     // Each system call of the rewrite made to fail in turn: before the rename nothing has
     // changed and no copy is left; after it the new catalogue stands. Either way the handle
     // reads what the file holds.
-    void failureAtEveryCall_data()
+    void awariaPrzyKazdymWywolaniu_data()
     {
         QTest::addColumn<bool>("rozsun");
         QTest::addColumn<int>("blad");
@@ -181,7 +193,7 @@ private slots:
                     QTest::addRow("%s %s %s", rozsun ? "insert" : "delete", strerrorname_np(blad), nazwa)
                             << rozsun << blad << QString::fromLatin1(nazwa);
     }
-    void failureAtEveryCall()
+    void awariaPrzyKazdymWywolaniu()
     {
         QFETCH(bool, rozsun);
         QFETCH(int, blad);
@@ -194,16 +206,12 @@ private slots:
             ZapiszPlik(nazwa, przed);
             PlikKatalogu h;
             QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
-            int wywolanie = 0;
-            QByteArray nieudane;
-            system::UstawPrzechwyt([&](const char *nazwa) {
-                if (++wywolanie != k)
-                    return 0;
-                nieudane = nazwa;
-                return blad;
-            });
+            auto wywolania = std::make_optional<Wywolania>();
+            wywolania->ZawiedzNr(k, blad);
             const WynikPrzepisania w = Przepisz(rozsun, h, 5, 2);
-            system::UstawPrzechwyt(nullptr);
+            const int wywolanie = wywolania->Ile();
+            const QByteArray nieudane = wywolania->Nieudane();
+            wywolania.reset();
             const QStringList zostalo = Wpisy();
             QCOMPARE(zostalo.size(), 1);
             const QByteArray teraz = CzytajPlik(zostalo.front());

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process killed at every system call of a rewrite, and writes refused by a file-size
 // limit or a full tmpfs: the catalogue is always the old or the new version.
 
 #include "pomoc.h"
 #include "rewrite.h"
-#include "sysio.h"
+#include "wywolania.h"
 
 #include <QtTest>
 
@@ -63,13 +64,13 @@ class tst_zabicie : public QObject
     Q_OBJECT
 
 private slots:
-    void killedAtEveryCall_data()
+    void zabiciePrzyKazdymWywolaniu_data()
     {
         QTest::addColumn<bool>("rozsun");
         QTest::newRow("delete") << false;
         QTest::newRow("insert") << true;
     }
-    void killedAtEveryCall()
+    void zabiciePrzyKazdymWywolaniu()
     {
         QFETCH(bool, rozsun);
         const int n = 100'000;
@@ -82,12 +83,8 @@ private slots:
             FolderTestowy folder;
             ZapiszPlik(QStringLiteral("katalog.dat"), przed);
             const int status = WykonajWDziecku([&] {
-                int wywolanie = 0;
-                system::UstawPrzechwyt([&](const char *) {
-                    if (++wywolanie == zabij)
-                        ::kill(::getpid(), SIGKILL);
-                    return 0;
-                });
+                Wywolania wywolania;
+                wywolania.ZabijNr(zabij);
                 return Wykonaj(rozsun ? Operacja::Wstaw : Operacja::Usun).Udany() ? 0 : 1;
             });
             const bool zabity = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
@@ -118,7 +115,7 @@ private slots:
     }
 
     // RLIMIT_FSIZE makes writes past the limit fail with EFBIG, as a full disk would.
-    void fileSizeLimit_data()
+    void limitRozmiaruPliku_data()
     {
         QTest::addColumn<int>("operacja");
         QTest::addColumn<int>("limit"); // bytes
@@ -130,7 +127,7 @@ private slots:
         QTest::newRow("insert") << int(Operacja::Wstaw) << dlugosc << false;
         QTest::newRow("delete") << int(Operacja::Usun) << dlugosc / 2 << false;
     }
-    void fileSizeLimit()
+    void limitRozmiaruPliku()
     {
         QFETCH(int, operacja);
         QFETCH(int, limit);
@@ -158,7 +155,7 @@ private slots:
     }
 
     // A real full file system: a small tmpfs filled to the last page.
-    void fullTmpfs()
+    void pelnyTmpfs()
     {
         FolderTestowy folder;
         QVERIFY(QDir().mkdir(QStringLiteral("mnt")));

@@ -1,0 +1,450 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The seam's calls on Windows, with the promises the POSIX side keeps: positioned reads and
+// writes at 64-bit offsets, FlushFileBuffers for fsync and fdatasync, a replacing rename that
+// never deletes the target first. Descriptors are C runtime descriptors wrapping Win32
+// handles, so the layer's `int fd` means the same on both systems.
+//
+// Names are UTF-8 here and UTF-16 towards the system. Every file is opened with all three
+// share modes: the catalogue program may read (and write) the catalogue while the editor has
+// it open, and the rewrite may rename over our own open catalogue.
+
+#include "sysio.h"
+#include "sysio_przechwyt.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace katalog::system {
+namespace {
+
+// The errno value closest to a Win32 error, for the messages of status.cpp.
+int BladZSystemu(DWORD blad)
+{
+    switch (blad) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_ACCESS:
+        return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return ETXTBSY;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_DISK_QUOTA_EXCEEDED:
+        return EDQUOT;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+        return ENAMETOOLONG;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_DIR_NOT_EMPTY:
+        return ENOTEMPTY;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+        return EINVAL;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+        return ENOSYS;
+    case ERROR_FILE_TOO_LARGE:
+        return EFBIG;
+    case ERROR_BUSY:
+    case ERROR_DRIVE_LOCKED:
+        return EBUSY;
+    default:
+        return EIO;
+    }
+}
+
+// Sets errno from GetLastError() and returns `wynik`, for the failure paths.
+template <typename T>
+T Niepowodzenie(T wynik)
+{
+    errno = BladZSystemu(GetLastError());
+    return wynik;
+}
+
+// A UTF-8 name as the system's UTF-16; false (errno EINVAL) for bytes that are not UTF-8.
+bool Szeroka(const char *nazwa, std::wstring &wynik)
+{
+    const int dlugosc = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, nazwa, -1, nullptr, 0);
+    if (dlugosc <= 0) {
+        errno = EINVAL;
+        return false;
+    }
+    wynik.resize(std::size_t(dlugosc));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, nazwa, -1, wynik.data(), dlugosc);
+    wynik.resize(std::size_t(dlugosc - 1));
+    return true;
+}
+
+std::string Waska(const wchar_t *nazwa)
+{
+    const int dlugosc = WideCharToMultiByte(CP_UTF8, 0, nazwa, -1, nullptr, 0, nullptr, nullptr);
+    if (dlugosc <= 0)
+        return {};
+    std::string wynik(std::size_t(dlugosc), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, nazwa, -1, wynik.data(), dlugosc, nullptr, nullptr);
+    wynik.resize(std::size_t(dlugosc - 1));
+    return wynik;
+}
+
+HANDLE Uchwyt(int fd)
+{
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE)
+        errno = EBADF;
+    return h;
+}
+
+bool JestFolderem(HANDLE h)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Opens `nazwa` relative to the working folder with every share mode; INVALID_HANDLE_VALUE
+// and errno on failure.
+HANDLE Otworz(const char *nazwa, DWORD dostep, DWORD tworzenie, DWORD flagi)
+{
+    std::wstring szeroka;
+    if (!Szeroka(nazwa, szeroka))
+        return INVALID_HANDLE_VALUE;
+    const HANDLE h = CreateFileW(szeroka.c_str(), dostep, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, tworzenie, flagi, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD blad = GetLastError();
+        errno = BladZSystemu(blad);
+        // Opening a folder as a file: say so, as Linux does.
+        const DWORD atrybuty = GetFileAttributesW(szeroka.c_str());
+        if (blad == ERROR_ACCESS_DENIED && atrybuty != INVALID_FILE_ATTRIBUTES
+            && (atrybuty & FILE_ATTRIBUTE_DIRECTORY))
+            errno = EISDIR;
+    }
+    return h;
+}
+
+void WypelnijStat(const BY_HANDLE_FILE_INFORMATION &info, DWORD rodzaj, struct stat *st)
+{
+    *st = {};
+    const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    const bool tylkoDoOdczytu = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY;
+    if (folder)
+        st->st_mode = S_IFDIR | 0777;
+    else if (rodzaj == FILE_TYPE_DISK)
+        st->st_mode = S_IFREG | (tylkoDoOdczytu ? 0444 : 0666);
+    else
+        st->st_mode = S_IFCHR | 0666;
+    st->st_size = std::int64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    st->st_nlink = short(info.nNumberOfLinks);
+    // The C library's st_ino holds 16 bits: fold the 64-bit file index into it. Together
+    // with the volume serial it tells whether two names are one file, as far as 16 bits can.
+    const std::uint64_t indeks = std::uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    st->st_ino = _ino_t(indeks ^ indeks >> 16 ^ indeks >> 32 ^ indeks >> 48);
+    st->st_dev = info.dwVolumeSerialNumber;
+    const std::uint64_t czas = std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
+    st->st_mtime = time_t(czas / 10000000 - 11644473600ULL);
+}
+
+int StatUchwytu(HANDLE h, struct stat *st)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info))
+        return Niepowodzenie(-1);
+    WypelnijStat(info, GetFileType(h), st);
+    return 0;
+}
+
+// One read or write at a 64-bit offset, the file's own position untouched; at most 1 GiB
+// at a time, as Linux's pread and pwrite move at most about 2 GiB.
+ssize_t WMiejscu(int fd, void *bufor, size_t ile, off_t pozycja, bool pisz)
+{
+    const HANDLE h = Uchwyt(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    OVERLAPPED miejsce = {};
+    miejsce.Offset = DWORD(std::uint64_t(pozycja));
+    miejsce.OffsetHigh = DWORD(std::uint64_t(pozycja) >> 32);
+    const DWORD porcja = DWORD(std::min<size_t>(ile, 1u << 30));
+    DWORD przeniesione = 0;
+    const BOOL udane = pisz ? WriteFile(h, bufor, porcja, &przeniesione, &miejsce)
+                            : ReadFile(h, bufor, porcja, &przeniesione, &miejsce);
+    if (!udane)
+        return !pisz && GetLastError() == ERROR_HANDLE_EOF ? 0 : Niepowodzenie<ssize_t>(-1);
+    return ssize_t(przeniesione);
+}
+
+bool TylkoFolderRoboczy(int dirfd)
+{
+    if (dirfd == AT_FDCWD)
+        return true;
+    errno = EBADF;
+    return false;
+}
+
+} // namespace
+
+int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb)
+{
+    if (Odmowa("openat", dirfd, sciezka) || !TylkoFolderRoboczy(dirfd))
+        return -1;
+    DWORD dostep = 0;
+    switch (flagi & O_ACCMODE) {
+    case O_RDONLY: dostep = GENERIC_READ; break;
+    case O_WRONLY: dostep = GENERIC_WRITE; break;
+    default: dostep = GENERIC_READ | GENERIC_WRITE; break;
+    }
+    DWORD tworzenie = OPEN_EXISTING;
+    if ((flagi & O_CREAT) && (flagi & O_EXCL))
+        tworzenie = CREATE_NEW;
+    else if (flagi & O_CREAT)
+        tworzenie = (flagi & O_TRUNC) ? CREATE_ALWAYS : OPEN_ALWAYS;
+    else if (flagi & O_TRUNC)
+        tworzenie = TRUNCATE_EXISTING;
+    DWORD atrybuty = (flagi & O_CREAT) && !(tryb & 0200) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    if (flagi & O_DIRECTORY)
+        atrybuty |= FILE_FLAG_BACKUP_SEMANTICS, dostep = FILE_READ_ATTRIBUTES;
+    if (flagi & O_NOFOLLOW)
+        atrybuty |= FILE_FLAG_OPEN_REPARSE_POINT;
+
+    const HANDLE h = Otworz(sciezka, dostep, tworzenie, atrybuty);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    BY_HANDLE_FILE_INFORMATION info;
+    int blad = 0;
+    if (!GetFileInformationByHandle(h, &info))
+        blad = BladZSystemu(GetLastError());
+    else if ((flagi & O_DIRECTORY) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        blad = ENOTDIR;
+    else if ((flagi & O_NOFOLLOW) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        blad = ELOOP; // a link in the name's place: refused, as O_NOFOLLOW does on Linux
+    const int fd = blad ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h), (flagi & O_ACCMODE) | O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        errno = blad ? blad : EMFILE;
+        return -1;
+    }
+    return fd;
+}
+
+int close(int fd)
+{
+    if (Odmowa("close", fd)) {
+        // A failed close still releases the descriptor, as on Linux.
+        const int blad = errno;
+        ::_close(fd);
+        errno = blad;
+        return -1;
+    }
+    return ::_close(fd);
+}
+
+ssize_t pread(int fd, void *bufor, size_t ile, off_t pozycja)
+{
+    return Odmowa("pread", fd) ? -1 : WMiejscu(fd, bufor, ile, pozycja, false);
+}
+
+ssize_t pwrite(int fd, const void *bufor, size_t ile, off_t pozycja)
+{
+    return Odmowa("pwrite", fd) ? -1 : WMiejscu(fd, const_cast<void *>(bufor), ile, pozycja, true);
+}
+
+int ftruncate(int fd, off_t dlugosc)
+{
+    if (Odmowa("ftruncate", fd))
+        return -1;
+    const HANDLE h = Uchwyt(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    FILE_END_OF_FILE_INFO koniec;
+    koniec.EndOfFile.QuadPart = dlugosc;
+    return SetFileInformationByHandle(h, FileEndOfFileInfo, &koniec, sizeof koniec) ? 0 : Niepowodzenie(-1);
+}
+
+// Only the write bit means anything on Windows: without it the file is read-only.
+int fchmod(int fd, mode_t tryb)
+{
+    if (Odmowa("fchmod", fd))
+        return -1;
+    const HANDLE h = Uchwyt(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    FILE_BASIC_INFO podstawowe;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &podstawowe, sizeof podstawowe))
+        return Niepowodzenie(-1);
+    DWORD atrybuty = podstawowe.FileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL);
+    if (!(tryb & 0200))
+        atrybuty |= FILE_ATTRIBUTE_READONLY;
+    podstawowe.FileAttributes = atrybuty ? atrybuty : FILE_ATTRIBUTE_NORMAL;
+    // Zero times leave the file's times as they are.
+    podstawowe.CreationTime.QuadPart = podstawowe.LastAccessTime.QuadPart = 0;
+    podstawowe.LastWriteTime.QuadPart = podstawowe.ChangeTime.QuadPart = 0;
+    return SetFileInformationByHandle(h, FileBasicInfo, &podstawowe, sizeof podstawowe) ? 0 : Niepowodzenie(-1);
+}
+
+// A folder's handle cannot be flushed on Windows, and needs not be: NTFS journals its
+// entries, and the renames below are written through before they return.
+int fsync(int fd)
+{
+    if (Odmowa("fsync", fd))
+        return -1;
+    const HANDLE h = Uchwyt(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    if (JestFolderem(h))
+        return 0;
+    return FlushFileBuffers(h) ? 0 : Niepowodzenie(-1);
+}
+
+// Windows has no data-only flush; FlushFileBuffers writes the data and the metadata.
+int fdatasync(int fd)
+{
+    if (Odmowa("fdatasync", fd))
+        return -1;
+    const HANDLE h = Uchwyt(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    return FlushFileBuffers(h) ? 0 : Niepowodzenie(-1);
+}
+
+int fstat(int fd, struct stat *st)
+{
+    if (Odmowa("fstat", fd))
+        return -1;
+    const HANDLE h = Uchwyt(fd);
+    return h == INVALID_HANDLE_VALUE ? -1 : StatUchwytu(h, st);
+}
+
+int fstatat(int dirfd, const char *sciezka, struct stat *st, int flagi)
+{
+    if (Odmowa("fstatat", dirfd, sciezka) || !TylkoFolderRoboczy(dirfd))
+        return -1;
+    const DWORD tryb = FILE_FLAG_BACKUP_SEMANTICS | ((flagi & AT_SYMLINK_NOFOLLOW) ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    const HANDLE h = Otworz(sciezka, FILE_READ_ATTRIBUTES, OPEN_EXISTING, tryb);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    const int wynik = StatUchwytu(h, st);
+    const int blad = errno;
+    CloseHandle(h);
+    errno = blad;
+    return wynik;
+}
+
+int unlinkat(int dirfd, const char *sciezka, int flagi)
+{
+    if (Odmowa("unlinkat", dirfd, sciezka) || !TylkoFolderRoboczy(dirfd))
+        return -1;
+    std::wstring szeroka;
+    if (!Szeroka(sciezka, szeroka))
+        return -1;
+    const BOOL usuniety = (flagi & AT_REMOVEDIR) ? RemoveDirectoryW(szeroka.c_str()) : DeleteFileW(szeroka.c_str());
+    return usuniety ? 0 : Niepowodzenie(-1);
+}
+
+// The commit of a rewrite: MoveFileExW replaces the target in one step (the old catalogue
+// is never deleted first) and, written through, is on the disk when it returns. Without
+// REPLACE_EXISTING it refuses an existing target, which is RENAME_NOREPLACE; a name that
+// differs from the file's own only in letter case is the same file and is renamed.
+int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi)
+{
+    if (Odmowa("renameat2", zdir, z, na) || !TylkoFolderRoboczy(zdir) || !TylkoFolderRoboczy(nadir))
+        return -1;
+    if (flagi & ~RENAME_NOREPLACE) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::wstring zSzeroka, naSzeroka;
+    if (!Szeroka(z, zSzeroka) || !Szeroka(na, naSzeroka))
+        return -1;
+    DWORD tryb = MOVEFILE_WRITE_THROUGH;
+    if (!(flagi & RENAME_NOREPLACE))
+        tryb |= MOVEFILE_REPLACE_EXISTING;
+    return MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), tryb) ? 0 : Niepowodzenie(-1);
+}
+
+int linkat(int zdir, const char *z, int nadir, const char *na, int flagi)
+{
+    if (Odmowa("linkat", zdir, z, na) || !TylkoFolderRoboczy(zdir) || !TylkoFolderRoboczy(nadir))
+        return -1;
+    (void)flagi;
+    std::wstring zSzeroka, naSzeroka;
+    if (!Szeroka(z, zSzeroka) || !Szeroka(na, naSzeroka))
+        return -1;
+    return CreateHardLinkW(naSzeroka.c_str(), zSzeroka.c_str(), nullptr) ? 0 : Niepowodzenie(-1);
+}
+
+off_t lseek(int fd, off_t pozycja, int skad)
+{
+    if (Odmowa("lseek", fd))
+        return -1;
+    if (skad != SEEK_SET && skad != SEEK_CUR && skad != SEEK_END) {
+        errno = EINVAL; // SEEK_DATA, SEEK_HOLE
+        return -1;
+    }
+    const HANDLE h = Uchwyt(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    LARGE_INTEGER o, wynik;
+    o.QuadPart = pozycja;
+    const DWORD sposob = skad == SEEK_SET ? FILE_BEGIN : skad == SEEK_CUR ? FILE_CURRENT : FILE_END;
+    return SetFilePointerEx(h, o, &wynik, sposob) ? off_t(wynik.QuadPart) : Niepowodzenie<off_t>(-1);
+}
+
+int sync_file_range(int, off_t, off_t, unsigned)
+{
+    if (Odmowa("sync_file_range"))
+        return -1;
+    errno = ENOSYS;
+    return -1;
+}
+
+int CzytajFolder(const char *sciezka, std::vector<std::string> &nazwy)
+{
+    if (Odmowa("CzytajFolder", AT_FDCWD, sciezka))
+        return -1;
+    std::wstring wzorzec;
+    if (!Szeroka(sciezka, wzorzec))
+        return -1;
+    wzorzec += L"\\*";
+    WIN32_FIND_DATAW wpis;
+    const HANDLE szukanie = FindFirstFileExW(wzorzec.c_str(), FindExInfoBasic, &wpis, FindExSearchNameMatch, nullptr, 0);
+    if (szukanie == INVALID_HANDLE_VALUE)
+        return Niepowodzenie(-1);
+    nazwy.clear();
+    do {
+        const std::wstring nazwa = wpis.cFileName;
+        if (nazwa != L"." && nazwa != L"..")
+            nazwy.push_back(Waska(wpis.cFileName));
+    } while (FindNextFileW(szukanie, &wpis));
+    const DWORD blad = GetLastError();
+    FindClose(szukanie);
+    if (blad != ERROR_NO_MORE_FILES) {
+        errno = BladZSystemu(blad);
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace katalog::system

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "we_wy.h"
+
+#include "sysio.h"
+
+#include <cerrno>
+
+namespace katalog {
+
+int CzytajWszystko(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja,
+                   std::int64_t &przeczytane)
+{
+    przeczytane = 0;
+    while (przeczytane < ile) {
+        const ssize_t n = system::pread(fd, bufor + przeczytane, size_t(ile - przeczytane),
+                                        off_t(pozycja + przeczytane));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        przeczytane += n;
+    }
+    return 0;
+}
+
+int PiszWszystko(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+{
+    while (ile > 0) {
+        const ssize_t n = system::pwrite(fd, bufor, size_t(ile), off_t(pozycja));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        bufor += n, ile -= n, pozycja += n;
+    }
+    return 0;
+}
+
+int UtrwalFolder()
+{
+    const int dir = system::openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    int blad = system::fsync(dir) == 0 ? 0 : errno;
+    if (system::close(dir) != 0 && blad == 0)
+        blad = errno;
+    return blad;
+}
+
+} // namespace katalog

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The catalogue layer's one read-all and write-all loop over a descriptor, and its flush of
+// the working folder. Internal to catalogue/: the editor reaches the file only through
+// katalog_file.h, rewrite.h and odtworzenie.h.
+
+#include <cstdint>
+
+namespace katalog {
+
+// Reads up to `ile` bytes at `pozycja`, retrying after EINTR and after short reads, and
+// stops early only at the end of the file. Returns 0 with the count read in `przeczytane`,
+// or the errno value of the failed call.
+int CzytajWszystko(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja,
+                   std::int64_t &przeczytane);
+
+// Writes all `ile` bytes at `pozycja` or fails, retrying after EINTR and short writes.
+// Returns 0 or the errno value; a write that makes no progress counts as a full disk.
+int PiszWszystko(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
+
+// Flushes the working folder's entries to the disk, so that a rename in it survives a power
+// cut. Returns 0 or the errno value.
+int UtrwalFolder();
+
+} // namespace katalog

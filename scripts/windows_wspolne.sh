@@ -1,0 +1,85 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows build's steps, shared by windows.sh and the CI. Sourced after wspolne.sh.
+
+# What the cross-build needs besides the Linux build's packages: the compiler, Wine to run
+# the results, NSIS for the installer, dpkg-dev for `apt-get source`, and Xvfb/xdotool for
+# the real window under Wine.
+PAKIETY_WINDOWS=(g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev ninja-build perl xvfb xdotool)
+
+ZWD_QT_CACHE=${ZWD_QT_CACHE:-/var/cache/zwd-edytor}
+ZWD_BUDOWA_WINDOWS=${ZWD_BUDOWA_WINDOWS:-$ZWD_ZRODLA/build-windows}
+# Wine's first start builds its prefix for a minute or more: keep it outside the clone too.
+export WINEPREFIX=${WINEPREFIX:-$ZWD_QT_CACHE/wine}
+export WINEDEBUG=${WINEDEBUG:--all}
+MINGW_GXX=x86_64-w64-mingw32-g++-posix
+
+# The Qt modules the editor uses (Core, Gui, Widgets, Test) and nothing it does not: no ICU,
+# since the code page goes through the system's own converter.
+QT_OPCJE_MINGW=(
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=ON
+  -DFEATURE_icu=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF
+  -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
+  -DFEATURE_zstd=OFF -DFEATURE_sql_sqlite=OFF -DFEATURE_openssl=OFF
+  # Debian leaves the tablet headers out of its source (their licence): no tablet events.
+  -DFEATURE_tabletevent=OFF
+)
+
+wersja_qt_hosta() {
+  dpkg-query -W -f='${Version}' qt6-base-dev
+}
+
+# The cache folder of one Qt build: the Debian source version, the compiler's version and a
+# digest of the options, so a change of any of them builds anew beside the old one.
+katalog_qt_mingw() {
+  local opcje
+  opcje=$(printf '%s\n' "${QT_OPCJE_MINGW[@]}" | cat - "$ZWD_ZRODLA/cmake/mingw-w64.cmake" | sha1sum | cut -c1-8)
+  echo "$ZWD_QT_CACHE/qt-$(wersja_qt_hosta | tr '+~:' '___')-mingw64-gcc$($MINGW_GXX -dumpversion)-$opcje"
+}
+
+# `apt-get source` needs a deb-src entry; Debian's images ship only the binary one.
+dodaj_zrodla_apt() {
+  if grep -rqs '^\(Types:.*deb-src\|deb-src\)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 0
+  fi
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    | "${sudo[@]}" tee /etc/apt/sources.list.d/zwd-edytor-zrodla.sources >/dev/null
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+}
+
+# Builds Debian's own qtbase source for MinGW once; the finished tree carries the file
+# .gotowe, written last, so a build broken off half-way is started over, not used.
+zbuduj_qt_mingw() {
+  QT_MINGW=$(katalog_qt_mingw)
+  [ -f "$QT_MINGW/.gotowe" ] && return 0
+  mkdir -p "$ZWD_QT_CACHE"
+  # One build at a time per machine; a second caller waits and then finds it done.
+  exec 9>"$ZWD_QT_CACHE/.blokada"
+  flock 9
+  if [ -f "$QT_MINGW/.gotowe" ]; then exec 9>&-; return 0; fi
+
+  echo "Buduję Qt $(wersja_qt_hosta) dla MinGW w $QT_MINGW (jednorazowo, kilka minut)" >&2
+  dodaj_zrodla_apt
+  local robocze="$QT_MINGW.robocze"
+  rm -rf "$QT_MINGW" "$robocze"
+  mkdir -p "$robocze/zrodla" "$QT_MINGW"
+  # The toolchain file goes with the build: qt-cmake refers to it later, from any clone.
+  cp "$ZWD_ZRODLA/cmake/mingw-w64.cmake" "$QT_MINGW/mingw-w64.cmake"
+  (cd "$robocze/zrodla" && apt-get source -qq "qt6-base=$(wersja_qt_hosta)" >/dev/null)
+  local zrodla
+  zrodla=$(find "$robocze/zrodla" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base*' | head -n1)
+  cmake -G Ninja -S "$zrodla" -B "$robocze/budowa" \
+    -DCMAKE_TOOLCHAIN_FILE="$QT_MINGW/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$QT_MINGW" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    "${QT_OPCJE_MINGW[@]}" >"$robocze/konfiguracja.log" 2>&1 \
+    || { tail -n 40 "$robocze/konfiguracja.log" >&2; return 1; }
+  cmake --build "$robocze/budowa" -j"${ZWD_QT_WATKI:-10}" >"$robocze/budowa.log" 2>&1 \
+    || { tail -n 40 "$robocze/budowa.log" >&2; return 1; }
+  cmake --install "$robocze/budowa" >/dev/null
+  touch "$QT_MINGW/.gotowe"
+  rm -rf "$robocze"
+  exec 9>&-
+}

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# A silent install and uninstall under Wine: the program's folder, a Start-menu shortcut
+# whose working folder is the chosen catalogue folder, and after the uninstall nothing of
+# ours left but the catalogue, which the uninstaller never touches.
+set -euo pipefail
+# Arguments: the build's Wine wrapper, the installer, and the Wine prefix the wrapper uses.
+wine=$1
+instalator=$2
+fail() { echo "FAIL: $*"; exit 1; }
+[ -f "$instalator" ] || fail "no installer at $instalator"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+program="$work/program"
+dane="$work/dane katalogu" # a space, as in most Windows folder names
+mkdir -p "$dane"
+head -c 146 /dev/urandom >"$dane/katalog.dat"
+cp "$dane/katalog.dat" "$work/katalog.przed"
+windowsowa() { printf 'Z:%s' "${1//\//\\}"; }
+
+prefix=${WINEPREFIX:-$3}
+menu=$(find "$prefix/drive_c/users" -path '*/Start Menu/Programs' -type d 2>/dev/null | head -n 1)
+[ -n "$menu" ] || fail "no Start menu in the Wine prefix $prefix"
+rm -rf "$menu/ZWD EDYTOR"
+
+"$wine" "$instalator" /S "/KATALOG=$(windowsowa "$dane")" "/D=$(windowsowa "$program")" || fail "installer exit status $?"
+for plik in zwd-edytor.exe Qt6Core.dll Qt6Widgets.dll platforms/qwindows.dll odinstaluj.exe; do
+  [ -f "$program/$plik" ] || fail "$plik not installed"
+done
+skrot="$menu/ZWD EDYTOR/ZWD EDYTOR.lnk"
+[ -f "$skrot" ] || fail "no Start-menu shortcut"
+strings -el "$skrot" | grep -qxF "$(windowsowa "$dane")" || fail "the shortcut's working folder is not the catalogue folder: $(strings -el "$skrot" | tr '\n' '|')"
+strings -el "$skrot" | grep -qF 'zwd-edytor.exe' || fail "the shortcut does not start zwd-edytor.exe"
+cmp -s "$dane/katalog.dat" "$work/katalog.przed" || fail "the install changed the catalogue"
+
+# The uninstaller copies itself away and returns at once; wait for its work.
+"$wine" "$(windowsowa "$program")\\odinstaluj.exe" /S || fail "uninstaller exit status $?"
+for _ in $(seq 1 300); do
+  [ -e "$program" ] || [ -e "$menu/ZWD EDYTOR" ] || break
+  sleep 0.2
+done
+[ ! -e "$program" ] || fail "the program's folder is left: $(cd "$program" && find . | tr '\n' ' ')"
+[ ! -e "$menu/ZWD EDYTOR" ] || fail "the Start-menu folder is left"
+cmp -s "$dane/katalog.dat" "$work/katalog.przed" || fail "the uninstall changed the catalogue"
+echo "PASS: silent install with the shortcut in the catalogue folder, and a clean uninstall"

@@ -1,0 +1,96 @@
+; The Windows installer: the program's folder, a Start-menu shortcut that starts the editor
+; in the catalogue folder the user picks (the editor opens katalog.dat in its working
+; folder), and an uninstaller that leaves that folder and its catalogue alone.
+;
+; makensis -INPUTCHARSET UTF8 -DWERSJA=x.y -DPACZKA=folder -DWYJSCIE=file zwd-edytor.nsi
+; Silent: zwd-edytor-instalator.exe /S [/KATALOG=folder] [/D=program folder]
+
+Unicode true
+!include MUI2.nsh
+!include FileFunc.nsh
+!include LogicLib.nsh
+
+!define NAZWA "ZWD EDYTOR"
+!define KLUCZ_ODINSTALOWANIA "Software\Microsoft\Windows\CurrentVersion\Uninstall\zwd-edytor"
+!define KLUCZ_PROGRAMU "Software\zwd-edytor"
+
+Name "${NAZWA} ${WERSJA}"
+OutFile "${WYJSCIE}"
+; For the user alone: no administrator's rights needed, and the catalogue is the user's.
+RequestExecutionLevel user
+InstallDir "$LOCALAPPDATA\Programs\${NAZWA}"
+InstallDirRegKey HKCU "${KLUCZ_PROGRAMU}" "Folder"
+SetCompressor /SOLID lzma
+BrandingText "${NAZWA} ${WERSJA}"
+
+Var FolderKatalogu
+
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+
+!define MUI_PAGE_HEADER_TEXT "Folder katalogu"
+!define MUI_PAGE_HEADER_SUBTEXT "Wybierz folder, w którym jest (lub ma powstać) plik katalog.dat."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Edytor otwiera plik katalog.dat w tym folderze. Jeśli go tam nie ma, utworzy pusty. Skrót w menu Start uruchomi edytor właśnie w nim."
+!define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Folder katalogu"
+!define MUI_DIRECTORYPAGE_VARIABLE $FolderKatalogu
+!insertmacro MUI_PAGE_DIRECTORY
+
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "Polish"
+
+Function .onInit
+  ReadRegStr $FolderKatalogu HKCU "${KLUCZ_PROGRAMU}" "FolderKatalogu"
+  ${If} $FolderKatalogu == ""
+    StrCpy $FolderKatalogu "$DOCUMENTS\${NAZWA}"
+  ${EndIf}
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/KATALOG=" $1
+  ${IfNot} ${Errors}
+    StrCpy $FolderKatalogu $1
+  ${EndIf}
+FunctionEnd
+
+Section "Program"
+  SetOutPath "$INSTDIR"
+  File /r "${PACZKA}\*.*"
+  WriteUninstaller "$INSTDIR\odinstaluj.exe"
+
+  ; The catalogue folder is only made, never emptied: a catalogue already there stays.
+  CreateDirectory "$FolderKatalogu"
+  ; CreateShortCut takes the current output folder as the shortcut's working folder.
+  CreateDirectory "$SMPROGRAMS\${NAZWA}"
+  SetOutPath "$FolderKatalogu"
+  CreateShortCut "$SMPROGRAMS\${NAZWA}\${NAZWA}.lnk" "$INSTDIR\zwd-edytor.exe" "" "$INSTDIR\zwd-edytor.exe" 0
+  SetOutPath "$INSTDIR"
+  CreateShortCut "$SMPROGRAMS\${NAZWA}\Odinstaluj ${NAZWA}.lnk" "$INSTDIR\odinstaluj.exe"
+
+  WriteRegStr HKCU "${KLUCZ_PROGRAMU}" "Folder" "$INSTDIR"
+  WriteRegStr HKCU "${KLUCZ_PROGRAMU}" "FolderKatalogu" "$FolderKatalogu"
+  WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "DisplayName" "${NAZWA}"
+  WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "DisplayVersion" "${WERSJA}"
+  WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "UninstallString" '"$INSTDIR\odinstaluj.exe"'
+  WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "QuietUninstallString" '"$INSTDIR\odinstaluj.exe" /S'
+  WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "InstallLocation" "$INSTDIR"
+  WriteRegDWORD HKCU "${KLUCZ_ODINSTALOWANIA}" "NoModify" 1
+  WriteRegDWORD HKCU "${KLUCZ_ODINSTALOWANIA}" "NoRepair" 1
+SectionEnd
+
+; Removes what the installer put in and nothing else: the catalogue folder and its files
+; belong to the user.
+Section "Uninstall"
+  Delete "$SMPROGRAMS\${NAZWA}\${NAZWA}.lnk"
+  Delete "$SMPROGRAMS\${NAZWA}\Odinstaluj ${NAZWA}.lnk"
+  RMDir "$SMPROGRAMS\${NAZWA}"
+  !include "${PLIKI_ODINSTALOWANIA}"
+  Delete "$INSTDIR\odinstaluj.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKCU "${KLUCZ_ODINSTALOWANIA}"
+  DeleteRegKey HKCU "${KLUCZ_PROGRAMU}"
+SectionEnd
