@@ -221,7 +221,9 @@ void Pamiec(benchmark::State &state)
 }
 
 // Prints, after Google Benchmark's own lines, each figure beside its baseline and the
-// ratios of their wall and CPU times.
+// ratios of their wall and CPU times. On a busy machine, run with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true: the repetitions of
+// all figures and baselines are then mixed in time, and the table compares their medians.
 class Porownanie : public benchmark::ConsoleReporter
 {
 public:
@@ -229,6 +231,9 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
+            // With --benchmark_repetitions, the median of the repetitions, reported after them.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
             const std::string nazwa = r.run_name.function_name + "/" + r.run_name.args;
             m_czasy[nazwa] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
             m_jednostki[nazwa] = benchmark::GetTimeUnitString(r.time_unit);
