@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The process around the window: what the system may hand the program at its start (closed
 // standard descriptors, no display) and do to it while it runs (a termination signal, a
-// file-size limit, its window destroyed from outside). This build's file is the POSIX and
-// X11 one; another platform brings its own file with the same functions.
+// file-size limit, its window destroyed from outside). proces.cpp holds what all platforms
+// share, proces_posix.cpp and proces_win32.cpp the rest.
 
 #include <memory>
 

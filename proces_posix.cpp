@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The process on POSIX systems: standard descriptors, signals, and the X11 window.
+
 #include "proces.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QByteArray>
 #include <QSocketNotifier>
 #include <QWindow>
 
 #include <cerrno>
 #include <csignal>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,38 +33,6 @@ extern "C" void PrzyjmijSygnal(int numer)
     // Non-blocking: a full pipe has woken the loop already.
     [[maybe_unused]] const ssize_t n = ::write(g_potok[1], &bajt, 1);
     errno = zachowany;
-}
-
-void Pisz(const char *tekst)
-{
-    for (std::size_t ile = std::char_traits<char>::length(tekst); ile > 0;) {
-        const ssize_t n = ::write(STDERR_FILENO, tekst, ile);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        tekst += n, ile -= std::size_t(n);
-    }
-}
-
-// Qt's messages while the platform starts: held back, so that a failed start shows only our
-// message, and passed on once it has succeeded.
-struct Wiadomosc {
-    QtMsgType typ;
-    QByteArray plik, funkcja, kategoria;
-    int wiersz;
-    QString tekst;
-};
-std::vector<Wiadomosc> g_wstrzymane;
-
-void WstrzymajWiadomosc(QtMsgType typ, const QMessageLogContext &kontekst, const QString &tekst)
-{
-    if (typ == QtFatalMsg) {
-        Pisz("zwd-edytor: nie można otworzyć okna, bo nie jest dostępny żaden ekran graficzny "
-             "(sprawdź zmienną DISPLAY lub WAYLAND_DISPLAY).\n");
-        ::_exit(1);
-    }
-    g_wstrzymane.push_back({typ, kontekst.file, kontekst.function, kontekst.category, kontekst.line, tekst});
 }
 
 // Watches the X events for the destruction of a window that Qt still has open. Qt destroys
@@ -106,20 +75,6 @@ bool PrzygotujProces()
     }
     ::signal(SIGXFSZ, SIG_IGN);
     return true;
-}
-
-std::unique_ptr<QApplication> UtworzAplikacje(int &argc, char **argv)
-{
-    const QtMessageHandler poprzedni = qInstallMessageHandler(WstrzymajWiadomosc);
-    auto aplikacja = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(poprzedni);
-    for (const Wiadomosc &w : g_wstrzymane) {
-        const QMessageLogContext kontekst(w.plik.constData(), w.wiersz, w.funkcja.constData(),
-                                          w.kategoria.constData());
-        qt_message_output(w.typ, kontekst, w.tekst);
-    }
-    g_wstrzymane.clear();
-    return aplikacja;
 }
 
 void PrzechwycSygnaly(QApplication &aplikacja)

@@ -31,6 +31,7 @@ namespace {
 // Catalogue sizes, each in a folder of its own, so that the figures show how the cost grows.
 constexpr std::int32_t kRozmiary[] = {10'000, 100'000, 1'000'000, 4'000'000};
 constexpr std::int32_t kNajwiekszy = 4'000'000;
+constexpr std::int32_t kDoZapisu = 1'000'000; // the catalogue a single save writes into
 // Nine characters, like most types: the first test's cost grows with the answer's length.
 constexpr char kBrakujacyTyp[] = "BRAK-TYPU";
 constexpr std::size_t kBlok = katalog::kRozmiarBufora;
@@ -183,6 +184,29 @@ std::int32_t Pierwszy(std::int32_t) { return 1; }
 std::int32_t Ostatni(std::int32_t ilosc) { return ilosc; }
 std::int32_t Srodkowy(std::int32_t ilosc) { return ilosc / 2; }
 
+// The save of one record in place, and beside it the check before every write that it
+// includes (one fstat and one fstatat), which keeps it from writing into a catalogue that
+// another program replaced or changed.
+void Zapis(benchmark::State &state)
+{
+    WFolderze f(Folder(kDoZapisu));
+    katalog::PlikKatalogu plik;
+    katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+    const katalog::Tranzystor pusty = katalog::PustyRekord();
+    for (auto _ : state)
+        if (!katalog::ZapiszRekord(plik, 1, pusty).Udany())
+            state.SkipWithError("save failed");
+}
+void SprawdzenieKatalogu(benchmark::State &state)
+{
+    WFolderze f(Folder(kDoZapisu));
+    katalog::PlikKatalogu plik;
+    katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+    for (auto _ : state)
+        if (!katalog::SprawdzKatalog(plik).Udany())
+            state.SkipWithError("check failed");
+}
+
 void Uruchomienie(benchmark::State &state, const std::string &folder)
 {
     WFolderze f(folder);
@@ -267,6 +291,9 @@ public:
         std::printf("%-9d %-44s %9.0f µs %9.0f µs %6.2fx\n", kNajwiekszy, "start-up on the last record (empty)",
                     m_czasy["StartDuzy/"].first, m_czasy["StartPusty/"].first,
                     m_czasy["StartDuzy/"].first / m_czasy["StartPusty/"].first);
+        std::printf("%-9d %-44s %9.1f µs %9.1f µs %6.2fx\n", kDoZapisu, "check before a write (save)",
+                    m_czasy["SprawdzenieKatalogu/"].first, m_czasy["Zapis/"].first,
+                    m_czasy["SprawdzenieKatalogu/"].first / m_czasy["Zapis/"].first);
         const double spoczynek = m_liczniki["spoczynek_KiB"];
         std::printf("%-9d %-44s %8.0f KiB %8.0f KiB  +%.0f KiB\n", kNajwiekszy, "peak memory, search (at rest)",
                     m_liczniki["szukanie_KiB"], spoczynek, m_liczniki["szukanie_KiB"] - spoczynek);
@@ -301,6 +328,8 @@ void ZarejestrujPomiary()
         przepisanie("WstawienieWSrodku", Przepisanie<true, Srodkowy>);
         przepisanie("TrwalaKopia", TrwalaKopia);
     }
+    RegisterBenchmark("Zapis", Zapis)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    RegisterBenchmark("SprawdzenieKatalogu", SprawdzenieKatalogu)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("StartDuzy", StartDuzy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("StartPusty", StartPusty)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("Pamiec", Pamiec)->Iterations(1);

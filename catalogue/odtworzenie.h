@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A catalogue left only as KATALOG.TMP. An editor that deletes the catalogue before it
 // renames its copy (older tools for this file do) leaves just the copy when it stops between

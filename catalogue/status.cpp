@@ -16,6 +16,13 @@ Status Status::Blad(const QString &opis, int blad)
     return s;
 }
 
+Status Status::ObcaZmiana(const QString &opis)
+{
+    Status s = Blad(opis);
+    s.m_obcaZmiana = true;
+    return s;
+}
+
 QString Status::Komunikat() const
 {
     if (m_blad == 0)

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/xattr.h>
 
 namespace katalog::system {
 
@@ -81,6 +83,41 @@ int sync_file_range(int fd, off_t pozycja, off_t ile, unsigned flagi)
 {
     return Odmowa("sync_file_range", fd) ? -1 : ::sync_file_range(fd, pozycja, ile, flagi);
 }
+
+int fcntl(int fd, int polecenie, struct flock *blokada)
+{
+    if (Odmowa("fcntl", fd))
+        return -1;
+    int wynik;
+    do
+        wynik = ::fcntl(fd, polecenie, blokada);
+    while (wynik < 0 && errno == EINTR);
+    return wynik;
+}
+
+int fchown(int fd, uid_t wlasciciel, gid_t grupa)
+{
+    return Odmowa("fchown", fd) ? -1 : ::fchown(fd, wlasciciel, grupa);
+}
+
+ssize_t flistxattr(int fd, char *nazwy, size_t rozmiar)
+{
+    return Odmowa("flistxattr", fd) ? -1 : ::flistxattr(fd, nazwy, rozmiar);
+}
+
+ssize_t fgetxattr(int fd, const char *nazwa, void *wartosc, size_t rozmiar)
+{
+    return Odmowa("fgetxattr", fd, nazwa) ? -1 : ::fgetxattr(fd, nazwa, wartosc, rozmiar);
+}
+
+int fsetxattr(int fd, const char *nazwa, const void *wartosc, size_t rozmiar, int flagi)
+{
+    return Odmowa("fsetxattr", fd, nazwa) ? -1 : ::fsetxattr(fd, nazwa, wartosc, rozmiar, flagi);
+}
+
+char *getcwd(char *bufor, size_t rozmiar) { return Odmowa("getcwd") ? nullptr : ::getcwd(bufor, rozmiar); }
+
+char *realpath(const char *sciezka, char *wynik) { return Odmowa("realpath", -1, sciezka) ? nullptr : ::realpath(sciezka, wynik); }
 
 int CzytajFolder(const char *sciezka, std::vector<std::string> &nazwy)
 {

@@ -49,6 +49,15 @@ int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi
 int linkat(int zdir, const char *z, int nadir, const char *na, int flagi);
 off_t lseek(int fd, off_t pozycja, int skad);
 int sync_file_range(int fd, off_t pozycja, off_t ile, unsigned flagi);
+// fcntl's lock commands only (F_OFD_SETLK, F_OFD_GETLK, F_SETLK, F_GETLK).
+int fcntl(int fd, int polecenie, struct flock *blokada);
+int fchown(int fd, uid_t wlasciciel, gid_t grupa);
+ssize_t flistxattr(int fd, char *nazwy, size_t rozmiar);
+ssize_t fgetxattr(int fd, const char *nazwa, void *wartosc, size_t rozmiar);
+int fsetxattr(int fd, const char *nazwa, const void *wartosc, size_t rozmiar, int flagi);
+char *getcwd(char *bufor, size_t rozmiar);
+// realpath(3) with a buffer of PATH_MAX bytes.
+char *realpath(const char *sciezka, char *wynik);
 // Names of all entries of a directory except "." and "..".
 int CzytajFolder(const char *sciezka, std::vector<std::string> &nazwy);
 

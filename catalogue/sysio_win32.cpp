@@ -210,6 +210,10 @@ int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb)
 {
     if (Odmowa("openat", dirfd, sciezka) || !TylkoFolderRoboczy(dirfd))
         return -1;
+    if (flagi & O_TMPFILE) {
+        errno = EISDIR; // as a kernel without unnamed files answers
+        return -1;
+    }
     DWORD dostep = 0;
     switch (flagi & O_ACCMODE) {
     case O_RDONLY: dostep = GENERIC_READ; break;
@@ -418,6 +422,50 @@ int sync_file_range(int, off_t, off_t, unsigned)
         return -1;
     errno = ENOSYS;
     return -1;
+}
+
+int fcntl(int fd, int, struct flock *)
+{
+    if (Odmowa("fcntl", fd))
+        return -1;
+    errno = EINVAL; // no open-file-description locks: the catalogue is simply not locked
+    return -1;
+}
+
+int fchown(int fd, uid_t, gid_t) { return Odmowa("fchown", fd) ? -1 : 0; }
+
+ssize_t flistxattr(int fd, char *, size_t)
+{
+    if (Odmowa("flistxattr", fd))
+        return -1;
+    errno = ENOTSUP;
+    return -1;
+}
+
+ssize_t fgetxattr(int fd, const char *nazwa, void *, size_t)
+{
+    if (Odmowa("fgetxattr", fd, nazwa))
+        return -1;
+    errno = ENOTSUP;
+    return -1;
+}
+
+int fsetxattr(int fd, const char *nazwa, const void *, size_t, int)
+{
+    if (Odmowa("fsetxattr", fd, nazwa))
+        return -1;
+    errno = ENOTSUP;
+    return -1;
+}
+
+char *getcwd(char *bufor, size_t rozmiar)
+{
+    return Odmowa("getcwd") ? nullptr : ::_getcwd(bufor, int(rozmiar));
+}
+
+char *realpath(const char *sciezka, char *wynik)
+{
+    return Odmowa("realpath", -1, sciezka) ? nullptr : ::_fullpath(wynik, sciezka, PATH_MAX);
 }
 
 int CzytajFolder(const char *sciezka, std::vector<std::string> &nazwy)

@@ -23,6 +23,30 @@
 
 #define RENAME_NOREPLACE 1u
 
+// Features the seam answers as a Linux kernel or file system without them would: an unnamed
+// copy (O_TMPFILE, refused with EISDIR, so the copy is named from the start), links made from
+// a descriptor, symlinks to follow, open-file-description locks (EINVAL: not locked), owners
+// (nothing to change) and extended attributes (ENOTSUP: none to copy).
+#define O_TMPFILE 0x00400000
+#define AT_EMPTY_PATH 0x1000
+#define AT_SYMLINK_FOLLOW 0x400
+#ifndef S_ISLNK
+#define S_ISLNK(m) 0
+#endif
+#define F_RDLCK 0
+#define F_WRLCK 1
+#define F_UNLCK 2
+#define F_OFD_SETLK 37
+typedef int uid_t;
+typedef int gid_t;
+struct flock {
+    short l_type;
+    short l_whence;
+    off_t l_start;
+    off_t l_len;
+    int l_pid;
+};
+
 // No hole reporting and no early write-back on Windows: lseek and sync_file_range refuse
 // these with EINVAL and ENOSYS, and the copy then reads everything and waits in the fsync.
 #define SEEK_DATA 3

@@ -13,13 +13,16 @@
 
 void frmKatalog::plcEdit_Click()
 {
-    OdbezpieczPola();
+    if (WolnoZmieniac())
+        OdbezpieczPola();
     txtTyp->setFocus();
 }
 
 void frmKatalog::plcSave_Click()
 {
     // The focus stays where it was, and the fields keep their text as typed.
+    if (!WolnoZmieniac())
+        return;
     const WynikZapisu wynik = ZachowajBiezacyRekord();
     if (wynik.blednePole >= 0) {
         const OpisPola &o = kPola[wynik.blednePole];
@@ -47,7 +50,7 @@ void frmKatalog::plcSave_Click()
         return;
     }
     if (!wynik.status.Udany()) {
-        PokazBlad(wynik.status.Komunikat() + QStringLiteral("\n\nRekord nie został zapisany."));
+        PokazBlad(TrescBledu(wynik.status) + QStringLiteral("\n\nRekord nie został zapisany."));
         return;
     }
     ZabezpieczPola();
@@ -57,7 +60,7 @@ void frmKatalog::plcNew_Click()
 {
     // The blank record is written at once, behind the last one; nothing changes if it
     // cannot be. Once written it is part of the catalogue, shown or not.
-    if (JestMiejsce()) {
+    if (WolnoZmieniac() && JestMiejsce()) {
         if (const katalog::Status s = katalog::ZapiszRekord(NrPliku, Ilosc + 1, katalog::PustyRekord()); !s.Udany()) {
             PokazBlad(s);
         } else {

@@ -31,6 +31,8 @@ public:
     std::int32_t PodajIlosc() const { return Ilosc; }
     const katalog::Tranzystor &PodajRekord() const { return Rekord; }
     bool Otwarty() const { return NrPliku.Otwarty(); }
+    // The catalogue could not be opened for writing and is only browsed.
+    bool TylkoDoOdczytu() const { return NrPliku.TylkoDoOdczytu(); }
     // False while the current record could not be read: the fields then show another
     // record's values, and saving them is refused.
     bool Pokazany() const { return m_pokazany; }
@@ -83,6 +85,7 @@ private:
     void PrzygotujWpisywanie(QLineEdit *pole, const OpisPola &opis);
     void OdrzucZnak(QLineEdit *pole);
     bool ZamienPrzecinekKlawiatury(QLineEdit *pole, QKeyEvent *klawisz);
+    static bool ZmieniaTekst(const QKeyEvent *klawisz);
     void RysujKursor(QLineEdit *pole);
 
     // Reads record Biezacy into Rekord and the fields. On failure nothing changes but
@@ -108,6 +111,10 @@ private:
     void Sygnal();
     void PokazBlad(const QString &tekst);
     void PokazBlad(const katalog::Status &status);
+    // The data layer's message, and how to go on where another program changed the catalogue.
+    static QString TrescBledu(const katalog::Status &status);
+    // False, after telling the user why, when the catalogue is open for reading only.
+    bool WolnoZmieniac();
     // Whether another record can be added behind the last one.
     bool JestMiejsce();
 

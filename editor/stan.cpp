@@ -36,6 +36,12 @@ bool frmKatalog::Form_Load()
     }
     Biezacy = Ilosc;
     PrzejdzDo(Ilosc);
+    if (NrPliku.TylkoDoOdczytu())
+        PokazBlad(QStringLiteral("Katalogu %1 nie można zmieniać, więc został otwarty tylko do odczytu.\n"
+                                 "Powód: %2.\n\nMożna go przeglądać i przeszukiwać, ale nie można edytować, "
+                                 "zapisywać, dodawać, wstawiać ani usuwać rekordów.")
+                          .arg(katalog::PelnaSciezka(NrPliku.Nazwa()),
+                               katalog::PowodSystemowy(NrPliku.PowodTylkoDoOdczytu())));
     return true;
 }
 
@@ -141,11 +147,29 @@ void frmKatalog::Sygnal()
     QApplication::beep();
 }
 
+QString frmKatalog::TrescBledu(const Status &status)
+{
+    if (!status.JestObcaZmiana())
+        return status.Komunikat();
+    return status.Komunikat() + QStringLiteral(".\n\nEdytor niczego nie zapisał, aby nie zniszczyć pracy tamtego "
+                                               "programu. Uruchom edytor ponownie: pokaże katalog takim, "
+                                               "jaki jest teraz.");
+}
+
+bool frmKatalog::WolnoZmieniac()
+{
+    if (!NrPliku.TylkoDoOdczytu())
+        return true;
+    PokazBlad(QStringLiteral("Katalog jest otwarty tylko do odczytu, więc nie można go zmieniać.\nPowód: %1.")
+                      .arg(katalog::PowodSystemowy(NrPliku.PowodTylkoDoOdczytu())));
+    return false;
+}
+
 void frmKatalog::PrzechwycBledy(std::function<void(const QString &)> zglos) { m_zglosBlad = std::move(zglos); }
 
 void frmKatalog::PrzechwycWyjscie(std::function<void(int)> zakoncz) { m_zakoncz = std::move(zakoncz); }
 
-void frmKatalog::PokazBlad(const Status &status) { PokazBlad(status.Komunikat()); }
+void frmKatalog::PokazBlad(const Status &status) { PokazBlad(TrescBledu(status)); }
 
 void frmKatalog::PokazBlad(const QString &tekst)
 {

@@ -50,7 +50,7 @@ bool frmKatalog::ZapytajOUsuniecie()
 void frmKatalog::plcIns_Click()
 {
     ZabezpieczPola();
-    if (JestMiejsce()) {
+    if (WolnoZmieniac() && JestMiejsce()) {
         const katalog::WynikPrzepisania w = katalog::RozsunRekordy(NrPliku, Ilosc, Biezacy);
         if (!w.status.Udany())
             PokazBlad(w.status);
@@ -66,7 +66,7 @@ void frmKatalog::plcIns_Click()
 void frmKatalog::plcDel_Click()
 {
     ZabezpieczPola();
-    if (ZapytajOUsuniecie()) {
+    if (WolnoZmieniac() && ZapytajOUsuniecie()) {
         const katalog::WynikPrzepisania w = katalog::UsunRekord(NrPliku, Ilosc, Biezacy);
         if (!w.status.Udany())
             PokazBlad(w.status);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under a file-size limit (prlimit --fsize): NOWY and a delete each report
 # the refused write, write nothing and leave no KATALOG.TMP, and once the limit is lifted the
 # same command succeeds in the same process. Until the program ignored SIGXFSZ itself, the

@@ -6,6 +6,7 @@
 set -euo pipefail
 program=("$@")
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
+pomin_bez Xvfb xdotool
 fail() { echo "FAIL: $*"; exit 1; }
 uruchom_xvfb 1024x768x24 || fail "no X server"
 
@@ -13,21 +14,6 @@ cd "$work"
 env -u QT_QPA_PLATFORM "${program[@]}" &
 app=$!
 win=$(czekaj_na_okno) || fail "no window"
-xdotool windowfocus --sync "$win"
-sleep 0.3
-xdotool key --delay 150 alt+n
-sleep 0.5
-xdotool type --delay 60 'BC547'
-xdotool key --delay 150 Return alt+a alt+k
-for _ in $(seq 1 100); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app" 2>/dev/null && fail "the program did not end on Alt+K"
-wait "$app" || fail "exit status $?"
-app=
-size=$(stat -c %s katalog.dat)
-[ "$size" = 146 ] || fail "katalog.dat is $size bytes, not 146"
-[ "$(head -c 73 katalog.dat | tr -d '\0' | wc -c)" = 0 ] || fail "record 1 is not a zero record"
-[ "$(tail -c 73 katalog.dat | head -c 10)" = 'BC547     ' ] || fail "record 2's type is not BC547"
+nowy_bc547_i_koniec "$win"
+sprawdz_bc547
 echo "PASS: real window saved BC547 as record 2"

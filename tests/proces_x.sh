@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the tests that run the real program under Xvfb and act on it from outside as a
 # user or the system would. Sourced, not run: sets `program` from $1, skips (status 77) when
 # Xvfb or xdotool is missing, starts a private X server and works in the folder `work`.

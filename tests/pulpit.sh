@@ -130,6 +130,8 @@ odmowa "another file" "$tmp/inne/notatki.txt"
 odmowa "a missing catalogue" "$tmp/inne/katalog.dat"
 odmowa "a name that only ends in katalog.dat" "$tmp/inne/stary_katalog.dat"
 odmowa "two catalogues" "$tmp/-n/katalog.dat" "$tmp/-n/katalog.dat"
+: >"$tmp/plik"
+XDG_DATA_HOME="$tmp/plik" odmowa "a data folder that cannot be made"
 [ -z "$(find "$tmp/inne" -iname katalog.dat)" ] || fail "a refused start made a catalogue"
 
 # A catalogue folder chosen at install time, absolute or inside the home folder.

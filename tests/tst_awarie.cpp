@@ -130,6 +130,15 @@ private slots:
                 QVERIFY2(!okno.bledy.isEmpty(), qPrintable(kontekst));
             if (!trafiony)
                 QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
+            // Opening for writing refused with EACCES opens the catalogue for browsing only,
+            // which the user was told; the next start opens it for writing again.
+            if (uruchomiony && okno->TylkoDoOdczytu()) {
+                okno.Przycisk("plcKoniec")->click();
+                OknoTestowe znowu;
+                QVERIFY(znowu.Uruchom());
+                QVERIFY(znowu.bledy.isEmpty() && !znowu->TylkoDoOdczytu());
+                continue;
+            }
             if (!uruchomiony) {
                 QVERIFY(!okno->Otwarty());
                 OknoTestowe znowu; // the next start works

@@ -243,13 +243,16 @@ private slots:
         QTest::newRow("no prefix match") << "bc10" << 0;
         QTest::newRow("answer's space counts") << " bc107" << 0;
         QTest::newRow("stored leading spaces") << "bd139" << 3;
-        QTest::newRow("national letters") << "łódź1" << 4;
+        QTest::newRow("national letters stored in lower case") << "ŁÓDŹ1" << 4;
         QTest::newRow("two equal, lower wins") << "2n3055" << 5;
         QTest::newRow("sharp s upper-cases to SS") << "GROSS" << 7;
         QTest::newRow("sharp s typed") << "groß" << 7;
         QTest::newRow("micro sign leaves the code page") << "µA" << 8;
         QTest::newRow("answer longer than any type") << "ABCDEFGHIJKL" << 0;
-        QTest::newRow("record past the end") << "NIC" << 0;
+        // Found only in the last record, which lies partly past the end, in the second
+        // block of the scan.
+        QTest::newRow("last record, partly past the end") << "ostatni" << 20'009;
+        QTest::newRow("record wholly past the end") << "NIC" << 0;
     }
     void szukanie()
     {
@@ -259,16 +262,19 @@ private slots:
         dane += QByteArray(73, '\0'); // a type of zero bytes never matches
         dane += Bajty(Przyklad(QStringLiteral("BC107")));
         dane += Bajty(Przyklad(QStringLiteral("  BD139")));
-        dane += Bajty(Przyklad(QStringLiteral("ŁÓDŹ1")));
+        dane += Bajty(Przyklad(QStringLiteral("łódź1")));
         dane += Bajty(Przyklad(QStringLiteral("2N3055"), 1));
         dane += Bajty(Przyklad(QStringLiteral("2N3055"), 2));
         dane += Bajty(Przyklad(QStringLiteral("groß")));
         dane += Bajty(Przyklad(QStringLiteral("µa")));
+        dane += QByteArray(20'000 * 73, ' '); // blank types, past the scan's first 1 MiB block
+        dane += Bajty(Przyklad(QStringLiteral("OSTATNI"))).left(40);
+        const std::int32_t ilosc = LiczbaRekordow(dane.size()); // 20,009
         ZapiszPlik(QStringLiteral("katalog.dat"), dane);
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         std::int32_t wynik = -1;
-        QVERIFY(ZnajdzTyp(plik, 10, odpowiedz.toUpper(), wynik).Udany());
+        QVERIFY(ZnajdzTyp(plik, ilosc + 1, odpowiedz.toUpper(), wynik).Udany());
         QCOMPARE(wynik, znaleziony);
         ZamknijKatalog(plik);
     }

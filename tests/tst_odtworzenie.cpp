@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up when only the KATALOG.TMP of an interrupted rewrite is there: which files count as
 // such a copy, the durable restore (with each of its system calls failing in turn), and the
 // window's question, answered Tak and Nie.
@@ -11,7 +12,6 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <unistd.h>
 
 using namespace katalog;
 
@@ -63,7 +63,9 @@ private slots:
         QTest::newRow("36 bytes") << QStringList{"KATALOG.TMP=36"} << "KATALOG.TMP" << 0 << true;
         QTest::newRow("catalogue there too") << QStringList{"katalog.dat=73", "KATALOG.TMP=365"} << "" << 0 << true;
         QTest::newRow("catalogue in upper case") << QStringList{"KATALOG.DAT=0", "KATALOG.TMP=365"} << "" << 0 << true;
+#ifndef Q_OS_WIN // QFile::link makes a shortcut there, a regular file
         QTest::newRow("a link, not a copy") << QStringList{"KATALOG.TMP@"} << "" << 0 << true;
+#endif
         QTest::newRow("a directory") << QStringList{"KATALOG.TMP/"} << "" << 0 << true;
         QTest::newRow("two letter cases") << QStringList{"KATALOG.TMP=73", "katalog.tmp=146"} << "" << 0 << false;
     }

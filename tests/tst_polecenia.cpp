@@ -256,11 +256,12 @@ private slots:
     void szukanie_data()
     {
         QTest::addColumn<QString>("odpowiedz");
-        QTest::addColumn<int>("biezacy");
+        QTest::addColumn<int>("biezacy"); // from record 5 of six; 0: not found, it stays there
         QTest::newRow("found") << "t2" << 2;
         QTest::newRow("lower of two equal") << "DUP" << 4;
-        QTest::newRow("not found") << "bc107" << 6;
-        QTest::newRow("cancelled") << "" << 6;
+        QTest::newRow("only the last record") << "t6" << 6;
+        QTest::newRow("not found") << "bc107" << 0;
+        QTest::newRow("cancelled") << "" << 5;
     }
     void szukanie()
     {
@@ -268,11 +269,15 @@ private slots:
         QFETCH(int, biezacy);
         QVERIFY(okno->Uruchom(ZestawRekordow(3) + Bajty(Przyklad(QStringLiteral("DUP"), 4))
                               + Bajty(Przyklad(QStringLiteral("DUP"), 5)) + Bajty(Przyklad(QStringLiteral("T6"), 6))));
+        okno->Przycisk("plcPrv")->click();
         okno->Przycisk("plcEdit")->click();
         OpisOkna pytanie, brak;
         OdpowiedzPytaniu(odpowiedz, odpowiedz.isEmpty(), &pytanie);
-        if (biezacy == 6 && !odpowiedz.isEmpty())
+        const bool nieZnaleziony = biezacy == 0;
+        if (nieZnaleziony) {
             OdpowiedzOknu(QMessageBox::Ok, &brak);
+            biezacy = 5;
+        }
         okno->Przycisk("plcZnajdz")->click();
         QCOMPARE(pytanie.tytul, QStringLiteral("Szukaj"));
         QCOMPARE(pytanie.tekst, QStringLiteral("Znajdź tranzystor typu:"));
@@ -281,7 +286,7 @@ private slots:
         QCOMPARE(okno->Pole("txtTyp")->text(), QString::fromLatin1(RekordZPliku(Plik(), biezacy).left(10)).trimmed());
         QVERIFY(okno->Zablokowane());
         QCOMPARE(w()->focusWidget(), okno->Pole("txtTyp"));
-        if (biezacy == 6 && !odpowiedz.isEmpty()) {
+        if (nieZnaleziony) {
             QCOMPARE(brak.tytul, QStringLiteral("Błąd!"));
             QCOMPARE(brak.tekst, QStringLiteral("Tranzystor BC107 nie został odnaleziony!"));
             QCOMPARE(brak.ikona, int(QMessageBox::NoIcon));

@@ -233,6 +233,45 @@ private slots:
         }
         QVERIFY(udane > 0); // some failures came after the commit
     }
+
+    // The copy has no name while it is written, so that a program stopped during the copy
+    // leaves nothing behind; it becomes KATALOG.TMP just before the rename. Where the file
+    // system cannot make an unnamed file, the copy is KATALOG.TMP from the start.
+    void kopiaBezNazwy_data()
+    {
+        QTest::addColumn<int>("blad"); // what the unnamed open answers; 0: it works
+        QTest::addColumn<QStringList>("podczasKopii");
+        QTest::newRow("unnamed") << 0 << QStringList{"katalog.dat"};
+        QTest::newRow("file system without unnamed files") << int(EOPNOTSUPP) << QStringList{"KATALOG.TMP", "katalog.dat"};
+        QTest::newRow("kernel without unnamed files") << int(EISDIR) << QStringList{"KATALOG.TMP", "katalog.dat"};
+    }
+    void kopiaBezNazwy()
+    {
+        QFETCH(int, blad);
+        QFETCH(QStringList, podczasKopii);
+#ifdef _WIN32
+        if (blad == 0)
+            QSKIP("Windows has no unnamed files; the copy is named from the start");
+#endif
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
+        PlikKatalogu h;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
+        bool pierwszy = true;
+        QStringList widziane;
+        system::UstawPrzechwyt([&](const char *w) {
+            if (qstrcmp(w, "openat") == 0 && std::exchange(pierwszy, false))
+                return blad;
+            if (qstrcmp(w, "pwrite") == 0 && widziane.isEmpty())
+                widziane = Wpisy();
+            return 0;
+        });
+        const WynikPrzepisania w = UsunRekord(h, 5, 2);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
+        QCOMPARE(widziane, podczasKopii);
+        QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane(ZestawRekordow(5), false, 5, 2).left(4 * 73));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_przepisanie)

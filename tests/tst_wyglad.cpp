@@ -132,7 +132,8 @@ private slots:
         QVERIFY(!KolumnaZaznaczona(typ->grab().toImage(), x));
     }
 
-    // A locked field takes nothing from typing, pasting, cutting, dropping or undo.
+    // A locked field takes nothing from typing, pasting, cutting, dropping or undo, and
+    // flashes at each refused key.
     void zablokowanePoleNieBierzeNiczego()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(1)));
@@ -144,13 +145,30 @@ private slots:
         QCOMPARE(typ->text(), przed + QStringLiteral("XY"));
         const QString zablokowany = typ->text();
         typ->setFocus();
+        QSignalSpy odrzucenia(okno->get(), &frmKatalog::ZnakOdrzucony);
+        // Each refusal flashes the field.
+        int oczekiwane = 0;
+        const auto odrzucony = [&] { return odrzucenia.size() == ++oczekiwane; };
         QTest::keyClick(typ, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(odrzucony());
+        QTest::keyClick(typ, Qt::Key_A);
+        QVERIFY(odrzucony());
         Wklej(typ, QStringLiteral("W"));
+        QVERIFY(odrzucony());
         Upusc(typ, QStringLiteral("UPUSZCZONY"));
         typ->selectAll();
         QTest::keyClick(typ, Qt::Key_X, Qt::ControlModifier);
+        QVERIFY(odrzucony());
         QTest::keyClick(typ, Qt::Key_Backspace);
+        QVERIFY(odrzucony());
+        QTest::keyClick(typ, Qt::Key_Delete);
+        QVERIFY(odrzucony());
         QCOMPARE(typ->text(), zablokowany);
+        // Moving, selecting and copying are no refusals.
+        QTest::keyClick(typ, Qt::Key_Left);
+        QTest::keyClick(typ, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(typ, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(odrzucenia.size(), oczekiwane);
         QVERIFY(okno->bledy.isEmpty());
         // Unlocked, a drop goes in.
         okno->Przycisk("plcEdit")->click();
