@@ -125,17 +125,21 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
     const QByteArray wpis = wpisy.empty() ? QByteArray(nazwa) : wpisy.front();
     const auto sciezka = [&wpis] { return PelnaSciezka(wpis); }; // only for a message
     int tylkoDoOdczytu = 0;
+    // O_NONBLOCK: a FIFO in the catalogue's place would otherwise hold open() until some
+    // writer came, and the editor would hang before it could refuse it as no regular file.
+    // On a regular file the flag changes nothing.
+    constexpr int kFlagi = O_CLOEXEC | O_NONBLOCK;
     int fd;
     if (wpisy.empty()) {
-        fd = system::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd = system::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | kFlagi, 0666);
         if (fd < 0)
             return BladPliku(errno, QStringLiteral("Nie można utworzyć pliku %1"), wpis);
     } else {
-        fd = system::openat(AT_FDCWD, wpis.constData(), O_RDWR | O_CLOEXEC);
+        fd = system::openat(AT_FDCWD, wpis.constData(), O_RDWR | kFlagi);
         // A file we may not write, or one on a read-only disk, can still be browsed.
         if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
             tylkoDoOdczytu = errno;
-            fd = system::openat(AT_FDCWD, wpis.constData(), O_RDONLY | O_CLOEXEC);
+            fd = system::openat(AT_FDCWD, wpis.constData(), O_RDONLY | kFlagi);
         }
         if (fd < 0)
             return BladPliku(errno, QStringLiteral("Nie można otworzyć pliku %1"), wpis);
