@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Other programs beside the editor: a second editor on the same catalogue, a program that
 // replaces, removes, appends to or truncates the catalogue while the editor has it open, a
 // catalogue reached through a symlink or shared with other users, one that is read-only,
@@ -5,7 +6,7 @@
 
 #include "okno_pomoc.h"
 #include "rewrite.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <grp.h>
 #include <pwd.h>
 #include <fcntl.h>
@@ -237,16 +239,12 @@ private slots:
             const bool atrybut = ::setxattr("wspolny/baza.dat", "user.zwd", "znak", 4, 0) == 0;
             PlikKatalogu plik;
             QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-            int wywolanie = 0;
-            QByteArray nieudane;
-            system::UstawPrzechwyt([&](const char *nazwa) {
-                if (++wywolanie != k)
-                    return 0;
-                nieudane = nazwa;
-                return EIO;
-            });
+            auto wywolania = std::make_optional<Wywolania>();
+            wywolania->ZawiedzNr(k, EIO);
             const WynikPrzepisania w = UsunRekord(plik, 4, 2);
-            system::UstawPrzechwyt(nullptr);
+            const int wywolanie = wywolania->Ile();
+            const QByteArray nieudane = wywolania->Nieudane();
+            wywolania.reset();
             const QString kontekst = QStringLiteral("call %1 (%2)").arg(k).arg(QString::fromLatin1(nieudane));
             QVERIFY2(QFileInfo(QStringLiteral("katalog.dat")).isSymLink(), qPrintable(kontekst));
             QCOMPARE(Wpisy(), (QStringList{"katalog.dat", "wspolny"}));
@@ -298,9 +296,11 @@ private slots:
         if (!root)
             QSKIP("keeping another owner and group needs root; xattrs and the ACL were checked");
 
-        system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "fchown") ? 0 : EPERM; });
-        w = UsunRekord(plik, 2, 1);
-        system::UstawPrzechwyt(nullptr);
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("fchown", EPERM, true);
+            w = UsunRekord(plik, 2, 1);
+        }
         QVERIFY(w.zatwierdzony);
         QVERIFY2(!w.status.Udany() && w.status.Komunikat().contains(QStringLiteral("właściciela")),
                  qPrintable(w.status.Komunikat()));
@@ -392,7 +392,7 @@ private slots:
     {
         QFETCH(int, blad);
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
-        bool pierwsze = true; // the first openat is the one for writing
+        std::optional<Wywolania> wywolania;
         struct Odblokuj {
             bool wlaczona = false;
             ~Odblokuj() { wlaczona && UstawNiezmiennosc("katalog.dat", false); }
@@ -406,16 +406,12 @@ private slots:
                 QSKIP("root may write a mode-444 file; the other rows fail the open for writing");
             QVERIFY(::chmod("katalog.dat", 0444) == 0);
         } else {
-            system::UstawPrzechwyt([&](const char *w) {
-                if (qstrcmp(w, "openat") || !pierwsze)
-                    return 0;
-                pierwsze = false;
-                return blad;
-            });
+            wywolania.emplace();
+            wywolania->ZawiedzNazwane("openat", blad); // the first openat is the one for writing
         }
         OknoTestowe okno;
         QVERIFY(okno.Uruchom());
-        system::UstawPrzechwyt(nullptr);
+        wywolania.reset();
         QVERIFY(okno->TylkoDoOdczytu());
         QCOMPARE(okno.bledy.size(), 1);
         QVERIFY2(okno.bledy.front().contains(Sciezka(QStringLiteral("katalog.dat")))
@@ -463,10 +459,12 @@ private slots:
     {
         QFETCH(QString, przypadek);
         QFETCH(QString, nazwa);
+        std::optional<Wywolania> wywolania;
         if (przypadek == "tworzenie" || przypadek == "otwarcie") {
             if (przypadek == "otwarcie")
                 ZapiszPlik(QStringLiteral("KATALOG.DAT"), ZestawRekordow(1));
-            system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "openat") ? 0 : EIO; });
+            wywolania.emplace();
+            wywolania->ZawiedzNazwane("openat", EIO, true);
         } else if (przypadek == "folder") {
             QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
         } else if (przypadek == "fifo") {
@@ -485,12 +483,13 @@ private slots:
             ZapiszPlik(QStringLiteral("katalog.dat"), {});
             ZapiszPlik(QStringLiteral("Katalog.dat"), {});
         } else {
-            system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "CzytajFolder") ? 0 : EACCES; });
+            wywolania.emplace();
+            wywolania->ZawiedzNazwane("CzytajFolder", EACCES, true);
         }
         const QStringList przed = Wpisy();
         OknoTestowe okno;
         QVERIFY(!okno.Uruchom());
-        system::UstawPrzechwyt(nullptr);
+        wywolania.reset();
         QCOMPARE(okno.bledy.size(), 1);
         const QString oczekiwana = nazwa.isEmpty() ? QDir::current().canonicalPath() : Sciezka(nazwa);
         QVERIFY2(okno.bledy.front().contains(oczekiwana), qPrintable(okno.bledy.front()));

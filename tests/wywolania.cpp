@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "wywolania.h"
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,16 +13,16 @@ Wywolania::Wywolania()
 
 Wywolania::~Wywolania() { katalog::system::UstawPrzechwyt(nullptr); }
 
-void Wywolania::ZawiedzNr(int k, int blad, bool kazde)
+void Wywolania::ZawiedzNr(int k, int blad, bool kazde, const char *nazwa)
 {
     m_nr = k, m_blad = blad, m_kazde = kazde;
-    m_nazwa.clear();
+    m_nazwa = nazwa;
+    m_liczone = 0;
 }
 
-void Wywolania::ZawiedzNazwane(const char *nazwa, int blad, bool kazde)
+int Wywolania::Ile(const char *nazwa) const
 {
-    m_nazwa = nazwa, m_blad = blad, m_kazde = kazde;
-    m_nr = 0;
+    return int(std::count_if(m_lista.begin(), m_lista.end(), [nazwa](const Wpis &w) { return w.nazwa == nazwa; }));
 }
 
 void Wywolania::ZabijNr(int k) { m_zabij = k; }
@@ -41,12 +43,10 @@ int Wywolania::Przechwyc(const katalog::system::Wywolanie &w)
 
     if (k == m_zabij)
         ::kill(::getpid(), SIGKILL);
-    bool zawiedz;
-    if (!m_nazwa.isEmpty())
-        zawiedz = m_nazwa == w.nazwa && (m_kazde || m_nieudane.isEmpty());
-    else
-        zawiedz = m_nr > 0 && (k == m_nr || (m_kazde && k > m_nr));
-    if (!zawiedz)
+    if (m_nr == 0 || (!m_nazwa.isNull() && m_nazwa != w.nazwa))
+        return 0;
+    ++m_liczone;
+    if (m_liczone < m_nr || (m_liczone > m_nr && !m_kazde))
         return 0;
     if (m_nieudane.isEmpty())
         m_nieudane = w.nazwa;
