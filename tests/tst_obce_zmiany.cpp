@@ -254,6 +254,11 @@ private slots:
                 QCOMPARE(Xattr("wspolny/baza.dat", "user.zwd"), QByteArray("znak"));
             if (nieudane != "close")
                 QVERIFY2(w.status.Udany() == (wywolanie < k), qPrintable(kontekst));
+            // The copy lies beside the target, not in the folder the editor started in.
+            const QString komunikat = w.status.Komunikat();
+            QVERIFY2(!komunikat.contains(QStringLiteral("KATALOG.TMP"))
+                             || komunikat.contains(Sciezka(QStringLiteral("wspolny/KATALOG.TMP"))),
+                     qPrintable(kontekst + u' ' + komunikat));
             // The editor goes on: the next delete works through the link.
             QVERIFY(UsunRekord(plik, w.zatwierdzony ? 3 : 4, 1).status.Udany());
             QVERIFY(QFileInfo(QStringLiteral("katalog.dat")).isSymLink());
