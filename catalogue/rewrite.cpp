@@ -168,6 +168,12 @@ Status ZnajdzMiejsce(const QByteArray &wpis, const struct stat &stKatalogu, Miej
     miejsce.dowiazanie = true;
     miejsce.sciezkaFolderu = ukosnik <= 0 ? QByteArray("/") : sciezka.left(ukosnik);
     miejsce.nazwa = sciezka.mid(ukosnik + 1);
+    // The leftover copy's removal would remove the catalogue itself.
+    if (miejsce.nazwa.compare(kNazwaTymczasowa, Qt::CaseInsensitive) == 0)
+        return Status::Blad(QStringLiteral("Dowiązanie katalog.dat prowadzi do pliku %1, a tej nazwy wstawianie "
+                                           "i usuwanie rekordu używa dla kopii katalogu. Nadaj temu plikowi "
+                                           "inną nazwę i popraw dowiązanie; katalog nie został zmieniony")
+                                    .arg(QString::fromLocal8Bit(sciezka)));
     const QString folder = QString::fromLocal8Bit(miejsce.sciezkaFolderu);
     const int fd = system::openat(AT_FDCWD, miejsce.sciezkaFolderu.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)

@@ -223,6 +223,25 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("wspolny/baza.dat")), oczekiwany);
     }
 
+    // A link to a file named as the copy (restored by hand with ln -s after an older tool's
+    // crash): removing the leftover would remove the catalogue itself, and a failed rewrite
+    // would then lose it. Refused, the catalogue untouched; the editor goes on.
+    void dowiazanieDoKopiiOdmowione()
+    {
+        ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(4));
+        QVERIFY(::symlink("KATALOG.TMP", "katalog.dat") == 0);
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "ftruncate") ? 0 : ENOSPC; });
+        const WynikPrzepisania w = UsunRekord(plik, 4, 2);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(!w.zatwierdzony);
+        QVERIFY2(w.status.Komunikat().contains(Sciezka(QStringLiteral("KATALOG.TMP"))), qPrintable(w.status.Komunikat()));
+        QCOMPARE(Wpisy(), (QStringList{"KATALOG.TMP", "katalog.dat"}));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(4));
+        QVERIFY(ZapiszRekord(plik, 4, Przyklad(QStringLiteral("DALEJ"))).Udany());
+    }
+
     // A delete through a symlink, of a catalogue with an extended attribute, with each of its
     // calls failing in turn: the target holds the old or the new catalogue, the link stays,
     // nothing is left behind, and every failure that matters is reported.
