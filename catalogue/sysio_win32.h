@@ -18,6 +18,8 @@
 
 // Win32 handles are inherited only when asked for, so close-on-exec is the default.
 #define O_CLOEXEC 0
+// Nothing on Windows waits in open() for a writer, as a FIFO does on POSIX.
+#define O_NONBLOCK 0
 #define O_DIRECTORY 0x00100000
 #define O_NOFOLLOW 0x00200000
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Other programs beside the editor: a second editor on the same catalogue, a program that
 // replaces, removes, appends to or truncates the catalogue while the editor has it open, a
 // catalogue reached through a symlink or shared with other users, one that is read-only,
@@ -424,6 +425,8 @@ private slots:
         QTest::newRow("cannot create") << "tworzenie" << "katalog.dat";
         QTest::newRow("cannot open") << "otwarcie" << "KATALOG.DAT";
         QTest::newRow("not a file") << "folder" << "katalog.dat";
+        // Opened for reading only, a FIFO would wait for a writer: the start must not hang.
+        QTest::newRow("a FIFO not to be written") << "fifo" << "katalog.dat";
         QTest::newRow("two names") << "dwa" << "";
         QTest::newRow("folder unreadable") << "lista" << "";
         QTest::newRow("two leftover copies, no catalogue") << "kopie" << "";
@@ -440,6 +443,15 @@ private slots:
             wywolania->ZawiedzNazwane("openat", EIO, true);
         } else if (przypadek == "folder") {
             QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
+        } else if (przypadek == "fifo") {
+            QVERIFY(::mkfifo("katalog.dat", 0644) == 0);
+            bool pierwsze = true; // the open for writing is refused, as to a user not its owner
+            system::UstawPrzechwyt([pierwsze](const char *w) mutable {
+                if (qstrcmp(w, "openat") || !pierwsze)
+                    return 0;
+                pierwsze = false;
+                return EACCES;
+            });
         } else if (przypadek == "kopie") {
             ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(1));
             ZapiszPlik(QStringLiteral("katalog.tmp"), ZestawRekordow(1));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order in which the commands make their changes durable, seen through the system calls
 // they make: a record reaches the disk before a save reports success, a copy is on the disk
 // before it replaces the catalogue, and the folder is flushed after every change of a name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user sees of the fields: the lock drawn, the caret, the flash of a refused
 // character, what typing and pasting may put in, and the window staying in step with the
 // file when a record cannot be shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tests' one hook on the catalogue layer's system calls: records every call, and makes
 // a chosen one fail or kills the process there. Set while the object lives.
