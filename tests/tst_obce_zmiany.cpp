@@ -493,13 +493,9 @@ private slots:
             QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
         } else if (przypadek == "fifo") {
             QVERIFY(::mkfifo("katalog.dat", 0644) == 0);
-            bool pierwsze = true; // the open for writing is refused, as to a user not its owner
-            system::UstawPrzechwyt([pierwsze](const char *w) mutable {
-                if (qstrcmp(w, "openat") || !pierwsze)
-                    return 0;
-                pierwsze = false;
-                return EACCES;
-            });
+            // The open for writing is refused, as to a user not its owner.
+            wywolania.emplace();
+            wywolania->ZawiedzNazwane("openat", EACCES);
         } else if (przypadek == "kopie") {
             ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(1));
             ZapiszPlik(QStringLiteral("katalog.tmp"), ZestawRekordow(1));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,9 +36,12 @@ int Wywolania::Przechwyc(const katalog::system::Wywolanie &w)
     wpis.sciezka = w.sciezka;
     wpis.cel = w.cel;
     // The plain calls, not the wrappers: this runs inside one.
-    struct stat st, roboczy;
-    wpis.folderRoboczy = w.fd >= 0 && ::fstat(w.fd, &st) == 0 && S_ISDIR(st.st_mode) && ::stat(".", &roboczy) == 0
-            && st.st_dev == roboczy.st_dev && st.st_ino == roboczy.st_ino;
+    struct stat st;
+    if ((w.fd == AT_FDCWD ? ::stat(".", &st) : w.fd >= 0 ? ::fstat(w.fd, &st) : -1) == 0 && S_ISDIR(st.st_mode)) {
+        wpis.folder = true;
+        wpis.urzadzenie = st.st_dev;
+        wpis.wezel = st.st_ino;
+    }
     m_lista.push_back(std::move(wpis));
     const int k = Ile();
 

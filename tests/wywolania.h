@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include <sys/types.h>
+
 class Wywolania
 {
 public:
@@ -16,8 +18,15 @@ public:
         QByteArray nazwa;
         int fd = -1;
         QByteArray sciezka, cel;
-        // The descriptor is the working directory (looked at just before the call).
-        bool folderRoboczy = false;
+        // Whether `fd` denotes a directory (AT_FDCWD: the working one), and which, as looked
+        // at just before the call.
+        bool folder = false;
+        dev_t urzadzenie = 0;
+        ino_t wezel = 0;
+        bool TenSamFolder(const Wpis &inny) const
+        {
+            return folder && inny.folder && urzadzenie == inny.urzadzenie && wezel == inny.wezel;
+        }
     };
 
     Wywolania();
