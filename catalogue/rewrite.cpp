@@ -123,33 +123,6 @@ int UtrwalFolder(int folder)
     return system::fsync(folder) == 0 ? 0 : errno;
 }
 
-// Whether the names `a` and `b` denote one file (the same device and inode).
-bool TenSamPlik(const char *a, const char *b)
-{
-    struct stat stA, stB;
-    return system::fstatat(AT_FDCWD, a, &stA, AT_SYMLINK_NOFOLLOW) == 0
-            && system::fstatat(AT_FDCWD, b, &stB, AT_SYMLINK_NOFOLLOW) == 0
-            && stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
-}
-
-// Renames `z` to `na` only when `na` does not exist yet, or when `na` is `z` itself under
-// another letter case, as on a case-blind file system (FAT, exFAT, SMB, NTFS): there the
-// new name finds the same file, and a plain rename changes the name's case and nothing else.
-int ZmienNazweBezZastepowania(const char *z, const char *na)
-{
-    if (system::renameat2(AT_FDCWD, z, AT_FDCWD, na, RENAME_NOREPLACE) == 0)
-        return 0;
-    int blad = errno;
-    if (blad == EINVAL || blad == ENOSYS || blad == EOPNOTSUPP) {
-        if (system::linkat(AT_FDCWD, z, AT_FDCWD, na, 0) == 0)
-            return system::unlinkat(AT_FDCWD, z, 0) == 0 ? 0 : errno;
-        blad = errno;
-    }
-    if (blad == EEXIST && TenSamPlik(z, na))
-        return system::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0) == 0 ? 0 : errno;
-    return blad;
-}
-
 // Finds where the catalogue entry `wpis` of the working folder really lives; for a symlink
 // that is the final target, checked to be the open catalogue.
 Status ZnajdzMiejsce(const QByteArray &wpis, const struct stat &stKatalogu, MiejsceKatalogu &miejsce)

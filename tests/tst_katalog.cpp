@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -149,6 +150,22 @@ private slots:
         QVERIFY(s.Komunikat().contains(QStringLiteral("katalog.dat")));
         QVERIFY(s.KodBledu() != 0);
         QVERIFY(!plik.Otwarty());
+    }
+
+    // The reasons that file systems without some feature, and other programs, give the
+    // catalogue's calls read in Polish whatever the system's language.
+    void powodyPoPolsku_data()
+    {
+        QTest::addColumn<int>("blad");
+        for (int blad : {EINVAL, ENOTSUP, ENOSYS, EXDEV, ENOTDIR, ENOLCK, EAGAIN, ENOTCONN, ENODATA, EOVERFLOW})
+            QTest::addRow("errno %d", blad) << blad;
+    }
+    void powodyPoPolsku()
+    {
+        QFETCH(int, blad);
+        const QString powod = PowodSystemowy(blad);
+        QVERIFY2(powod != QString::fromLocal8Bit(std::strerror(blad)), qPrintable(powod));
+        QVERIFY(!powod.isEmpty());
     }
 
     void zapisZaKoncemZostawiaZeroweRekordy()
