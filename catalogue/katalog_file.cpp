@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -67,9 +68,16 @@ namespace {
 bool SciezkaFolderu(QString &sciezka)
 {
     char folder[PATH_MAX];
-    if (!system::getcwd(folder, sizeof folder))
+    if (system::getcwd(folder, sizeof folder)) {
+        sciezka = QString::fromLocal8Bit(folder);
+        return true;
+    }
+    // A folder removed while the shell stood in it has no path any more; the one the shell
+    // handed us still tells the user which folder that was.
+    const char *pwd = std::getenv("PWD");
+    if (!pwd || pwd[0] != '/')
         return false;
-    sciezka = QString::fromLocal8Bit(folder);
+    sciezka = QString::fromLocal8Bit(pwd);
     return true;
 }
 } // namespace

@@ -478,13 +478,23 @@ private slots:
         QTest::newRow("two names") << "dwa" << "";
         QTest::newRow("folder unreadable") << "lista" << "";
         QTest::newRow("two leftover copies, no catalogue") << "kopie" << "";
+        // Removed while a shell stood in it: the system knows no path, the shell's PWD does.
+        QTest::newRow("folder removed") << "usuniety" << "katalog.dat";
     }
     void komunikatyStartuZPelnaSciezka()
     {
         QFETCH(QString, przypadek);
         QFETCH(QString, nazwa);
+        QString folderStartu = QDir::current().canonicalPath();
+        const QByteArray pwd = qgetenv("PWD");
+        const auto przywrocPwd = qScopeGuard([&pwd] { qputenv("PWD", pwd); });
         std::optional<Wywolania> wywolania;
-        if (przypadek == "tworzenie" || przypadek == "otwarcie") {
+        if (przypadek == "usuniety") {
+            folderStartu += QStringLiteral("/usuniety");
+            QVERIFY(QDir().mkdir(folderStartu) && QDir::setCurrent(folderStartu));
+            qputenv("PWD", folderStartu.toLocal8Bit());
+            QVERIFY(::rmdir(qPrintable(folderStartu)) == 0);
+        } else if (przypadek == "tworzenie" || przypadek == "otwarcie") {
             if (przypadek == "otwarcie")
                 ZapiszPlik(QStringLiteral("KATALOG.DAT"), ZestawRekordow(1));
             wywolania.emplace();
@@ -511,7 +521,7 @@ private slots:
         QVERIFY(!okno.Uruchom());
         wywolania.reset();
         QCOMPARE(okno.bledy.size(), 1);
-        const QString oczekiwana = nazwa.isEmpty() ? QDir::current().canonicalPath() : Sciezka(nazwa);
+        const QString oczekiwana = nazwa.isEmpty() ? folderStartu : folderStartu + u'/' + nazwa;
         QVERIFY2(okno.bledy.front().contains(oczekiwana), qPrintable(okno.bledy.front()));
         QCOMPARE(Wpisy(), przed);
     }
