@@ -15,6 +15,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// winerror.h of MinGW lacks it.
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
 
 namespace katalog::system {
 namespace {
@@ -195,6 +203,84 @@ ssize_t WMiejscu(int fd, void *bufor, size_t ile, off_t pozycja, bool pisz)
     return ssize_t(przeniesione);
 }
 
+// The descriptors opened here and how, so that a replacing rename can let go of our own
+// handles of the file it replaces and take them again (see renameat2).
+struct Otwarty {
+    int fd;
+    DWORD dostep;
+    DWORD atrybuty;
+};
+
+std::mutex &BlokadaOtwartych()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<Otwarty> &Otwarte()
+{
+    static std::vector<Otwarty> otwarte;
+    return otwarte;
+}
+
+void Zapamietaj(int fd, DWORD dostep, DWORD atrybuty)
+{
+    const std::lock_guard<std::mutex> blokada(BlokadaOtwartych());
+    Otwarte().push_back({fd, dostep, atrybuty});
+}
+
+void Zapomnij(int fd)
+{
+    const std::lock_guard<std::mutex> blokada(BlokadaOtwartych());
+    std::erase_if(Otwarte(), [fd](const Otwarty &o) { return o.fd == fd; });
+}
+
+bool TenSamPlik(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b)
+{
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
+            && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Our descriptors of the file named `nazwa`.
+std::vector<Otwarty> NaszeDeskryptory(const std::wstring &nazwa)
+{
+    std::vector<Otwarty> nasze;
+    const HANDLE h = CreateFileW(nazwa.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return nasze;
+    BY_HANDLE_FILE_INFORMATION cel, inny;
+    if (GetFileInformationByHandle(h, &cel)) {
+        const std::lock_guard<std::mutex> blokada(BlokadaOtwartych());
+        for (const Otwarty &o : Otwarte()) {
+            const HANDLE u = reinterpret_cast<HANDLE>(_get_osfhandle(o.fd));
+            if (u != INVALID_HANDLE_VALUE && GetFileInformationByHandle(u, &inny) && TenSamPlik(cel, inny))
+                nasze.push_back(o);
+        }
+    }
+    CloseHandle(h);
+    return nasze;
+}
+
+// Puts `uchwyt` behind descriptor `fd` in place of its handle, which is closed.
+void PodstawUchwyt(int fd, HANDLE uchwyt)
+{
+    const int tymczasowy = _open_osfhandle(reinterpret_cast<intptr_t>(uchwyt), O_BINARY);
+    if (tymczasowy < 0) {
+        CloseHandle(uchwyt);
+        return;
+    }
+    _dup2(tymczasowy, fd);
+    _close(tymczasowy);
+}
+
+// A handle that fails every read and write: what a descriptor holds while its file is
+// let go, and keeps if the file cannot be taken again, so that nothing reads as zeros.
+HANDLE PustyUchwyt()
+{
+    return CreateFileW(L"NUL", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
 bool TylkoFolderRoboczy(int dirfd)
 {
     if (dirfd == AT_FDCWD)
@@ -245,11 +331,13 @@ int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb)
         errno = blad ? blad : EMFILE;
         return -1;
     }
+    Zapamietaj(fd, dostep, atrybuty);
     return fd;
 }
 
 int close(int fd)
 {
+    Zapomnij(fd);
     if (Odmowa("close")) {
         // A failed close still releases the descriptor, as on Linux.
         const int blad = errno;
@@ -366,6 +454,13 @@ int unlinkat(int dirfd, const char *sciezka, int flagi)
 // is never deleted first) and, written through, is on the disk when it returns. Without
 // REPLACE_EXISTING it refuses an existing target, which is RENAME_NOREPLACE; a name that
 // differs from the file's own only in letter case is the same file and is renamed.
+//
+// Windows (and Wine) will not replace a file that any handle holds open, even one opened
+// with FILE_SHARE_DELETE, and the rewrite holds the old catalogue open until the new one
+// stands. So when the replacement is refused, our own descriptors of the target let go of
+// it (each keeps its number, behind a handle that fails all I/O) and the rename is tried
+// once more; if it fails again they take the old file again by its name. The target is
+// never without its name; a handle of another program still makes the rename fail.
 int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi)
 {
     if (Odmowa("renameat2") || !TylkoFolderRoboczy(zdir) || !TylkoFolderRoboczy(nadir))
@@ -377,10 +472,30 @@ int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi
     std::wstring zSzeroka, naSzeroka;
     if (!Szeroka(z, zSzeroka) || !Szeroka(na, naSzeroka))
         return -1;
-    DWORD tryb = MOVEFILE_WRITE_THROUGH;
-    if (!(flagi & RENAME_NOREPLACE))
-        tryb |= MOVEFILE_REPLACE_EXISTING;
-    return MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), tryb) ? 0 : Niepowodzenie(-1);
+    const bool zastap = !(flagi & RENAME_NOREPLACE);
+    const DWORD tryb = MOVEFILE_WRITE_THROUGH | (zastap ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), tryb))
+        return 0;
+    DWORD blad = GetLastError();
+    const std::vector<Otwarty> nasze = zastap && blad == ERROR_ACCESS_DENIED ? NaszeDeskryptory(naSzeroka)
+                                                                           : std::vector<Otwarty>();
+    if (nasze.empty()) {
+        errno = BladZSystemu(blad);
+        return -1;
+    }
+    for (const Otwarty &o : nasze)
+        PodstawUchwyt(o.fd, PustyUchwyt());
+    if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), tryb))
+        return 0;
+    blad = GetLastError();
+    for (const Otwarty &o : nasze) {
+        const HANDLE h = CreateFileW(naSzeroka.c_str(), o.dostep, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, o.atrybuty, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            PodstawUchwyt(o.fd, h);
+    }
+    errno = BladZSystemu(blad);
+    return -1;
 }
 
 int linkat(int zdir, const char *z, int nadir, const char *na, int flagi)

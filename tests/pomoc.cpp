@@ -90,3 +90,12 @@ katalog::Tranzystor RekordZBajtow(const QByteArray &rekord)
     std::copy_n(rekord.begin(), std::min<qsizetype>(rekord.size(), qsizetype(b.size())), b.begin());
     return katalog::Dekoduj(b);
 }
+
+bool NazwyRozrozniajaWielkosc()
+{
+    const QString proba = QStringLiteral("proba-wielkosci-liter");
+    ZapiszPlik(proba, QByteArray());
+    const bool rozroznia = !QFile::exists(proba.toUpper());
+    QFile::remove(proba);
+    return rozroznia;
+}

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <memory>
 
 // Makes a fresh temporary directory the working directory for as long as it lives.
@@ -39,3 +40,15 @@ QStringList Wpisy();
 QStringList WpisyBezWielkosci(const char *nazwa);
 // A record as decoded from up to 73 bytes, the missing ones read as zeros.
 katalog::Tranzystor RekordZBajtow(const QByteArray &rekord);
+
+// Whether the working folder tells apart names that differ only in letter case (Linux's
+// file systems do; Windows' do not, so two such catalogues cannot exist there).
+bool NazwyRozrozniajaWielkosc();
+
+// The errors the failure tests inject, with their names for the rows (strerrorname_np is
+// glibc's alone).
+struct BladTestowy {
+    int kod;
+    const char *nazwa;
+};
+inline constexpr BladTestowy kBledyTestowe[] = {{EIO, "EIO"}, {ENOSPC, "ENOSPC"}, {EACCES, "EACCES"}};

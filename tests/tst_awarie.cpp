@@ -72,10 +72,10 @@ private slots:
         QTest::addColumn<bool>("trwale"); // fails from call k on, not only at k
         const char *nazwy[] = {"start-up", "save", "new", "insert", "delete"};
         for (int p = 0; p < 5; ++p)
-            for (int blad : {EIO, ENOSPC, EACCES})
+            for (const BladTestowy &blad : kBledyTestowe)
                 for (bool trwale : {false, true})
-                    QTest::addRow("%s %s %s", nazwy[p], strerrorname_np(blad), trwale ? "from then on" : "once")
-                            << p << blad << trwale;
+                    QTest::addRow("%s %s %s", nazwy[p], blad.nazwa, trwale ? "from then on" : "once")
+                            << p << blad.kod << trwale;
     }
     void kazdeWywolanieZawodzi()
     {

@@ -129,9 +129,10 @@ private slots:
         else if (rodzaj == "symlink") {
             std::error_code blad;
             std::filesystem::create_symlink("inny.txt", "KATALOG.TMP", blad);
-            // Windows lets only privileged users make symbolic links.
-            if (blad == std::errc::operation_not_permitted)
-                QSKIP("no right to make a symbolic link here");
+            // Windows lets only privileged users make symbolic links, and MinGW's library
+            // does not make them at all.
+            if (blad == std::errc::operation_not_permitted || blad == std::errc::function_not_supported)
+                QSKIP("no symbolic links here");
             QVERIFY2(!blad, blad.message().c_str());
         } else {
             QVERIFY(system::linkat(AT_FDCWD, "katalog.dat", AT_FDCWD, "KATALOG.TMP", 0) == 0);
@@ -187,10 +188,10 @@ private slots:
         QTest::addColumn<int>("blad");
         QTest::addColumn<QString>("nazwa"); // the catalogue's name before the rewrite
         for (bool rozsun : {false, true})
-            for (int blad : {EIO, ENOSPC, EACCES})
+            for (const BladTestowy &blad : kBledyTestowe)
                 for (const char *nazwa : {"katalog.dat", "KATALOG.DAT"})
-                    QTest::addRow("%s %s %s", rozsun ? "insert" : "delete", strerrorname_np(blad), nazwa)
-                            << rozsun << blad << QString::fromLatin1(nazwa);
+                    QTest::addRow("%s %s %s", rozsun ? "insert" : "delete", blad.nazwa, nazwa)
+                            << rozsun << blad.kod << QString::fromLatin1(nazwa);
     }
     void awariaPrzyKazdymWywolaniu()
     {
