@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the record and number conversions with libFuzzer for a given time (seconds, 60 by
 # default). New inputs land in a scratch copy of the corpus; a crash leaves its input in
 # build-fuzz/ and makes this exit non-zero.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the editor in Release into build/, and starts it in the
 # folder you called this from: that is where katalog.dat lives.
 set -euo pipefail

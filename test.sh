@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds in Release into build/, and runs the whole suite headless.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/wspolne.sh"
 
-zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" xvfb xdotool desktop-file-utils
+zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" "${PAKIETY_TESTOW[@]}"
 zbuduj "$ZWD_ZRODLA/build"
 cd "$ZWD_ZRODLA/build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "$@"

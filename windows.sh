@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the editor for Windows with MinGW-w64 and packs it into an NSIS installer.
 #
 #   ./windows.sh            Qt for MinGW once (cached), then into build-windows/:

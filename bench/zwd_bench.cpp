@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations whose cost grows with the catalogue, each beside a baseline measured in the
 // same run on the same file: the search against reading the file, the rewrites against a
 // durable copy, start-up on a large catalogue against an empty one, and the peak memory of a
@@ -166,12 +167,35 @@ void Przepisanie(benchmark::State &state, bool rozsun)
 void BM_Usuniecie(benchmark::State &state) { Przepisanie(state, false); }
 void BM_Wstawienie(benchmark::State &state) { Przepisanie(state, true); }
 
+// The save of one record in place, and beside it the check before every write that it
+// includes (one fstat and one fstatat), which keeps it from writing into a catalogue that
+// another program replaced or changed.
+void BM_Zapis(benchmark::State &state)
+{
+    WFolderze f("przepisz");
+    katalog::PlikKatalogu plik;
+    katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+    const katalog::Tranzystor pusty = katalog::PustyRekord();
+    for (auto _ : state)
+        if (!katalog::ZapiszRekord(plik, 1, pusty).Udany())
+            state.SkipWithError("save failed");
+}
+void BM_SprawdzenieKatalogu(benchmark::State &state)
+{
+    WFolderze f("przepisz");
+    katalog::PlikKatalogu plik;
+    katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+    for (auto _ : state)
+        if (!katalog::SprawdzKatalog(plik).Udany())
+            state.SkipWithError("check failed");
+}
+
 void Uruchomienie(benchmark::State &state, const char *podfolder)
 {
     WFolderze f(podfolder);
     for (auto _ : state) {
         frmKatalog okno;
-        okno.zglosBlad = [&](const QString &) { state.SkipWithError("start-up failed"); };
+        okno.PrzechwycBledy([&](const QString &) { state.SkipWithError("start-up failed"); });
         if (!okno.Form_Load())
             state.SkipWithError("start-up failed");
         benchmark::DoNotOptimize(okno.PodajBiezacy());
@@ -230,6 +254,7 @@ public:
         wiersz("delete (durable replacement)", "BM_Usuniecie", "BM_TrwalaZamiana");
         wiersz("insert (durable replacement)", "BM_Wstawienie", "BM_TrwalaZamiana");
         wiersz("start-up, 4M records (empty)", "BM_StartDuzy", "BM_StartPusty");
+        wiersz("check before a write (save)", "BM_SprawdzenieKatalogu", "BM_Zapis");
         const double spoczynek = liczniki["spoczynek_KiB"];
         std::printf("%-34s %11.0f KiB %8.0f KiB  +%.0f KiB\n", "peak memory, search (at rest)",
                     liczniki["szukanie_KiB"], spoczynek, liczniki["szukanie_KiB"] - spoczynek);
@@ -251,6 +276,8 @@ BENCHMARK(BM_Usuniecie)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_TrwalaKopia)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Wstawienie)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_TrwalaZamiana)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Zapis)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_SprawdzenieKatalogu)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_StartDuzy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_StartPusty)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Pamiec)->Iterations(1);

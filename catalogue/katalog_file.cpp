@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "katalog_file.h"
 
 #include "sysio.h"
 #include "we_wy.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -44,11 +46,26 @@ std::int32_t LiczbaRekordow(std::int64_t dlugosc)
     return std::int32_t(std::clamp<std::int64_t>(ilosc, 1, std::numeric_limits<std::int32_t>::max()));
 }
 
-Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy)
+QString PelnaSciezka(const QByteArray &nazwa)
+{
+    char folder[PATH_MAX];
+    if (!system::getcwd(folder, sizeof folder))
+        return QString::fromLocal8Bit(nazwa);
+    QString sciezka = QString::fromLocal8Bit(folder);
+    if (!sciezka.endsWith(u'/'))
+        sciezka += u'/';
+    return sciezka + QString::fromLocal8Bit(nazwa);
+}
+
+Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char *folder)
 {
     std::vector<std::string> nazwy;
-    if (system::CzytajFolder(".", nazwy) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać zawartości bieżącego folderu"), errno);
+    if (system::CzytajFolder(folder, nazwy) != 0) {
+        const int blad = errno;
+        return Status::Blad(QStringLiteral("Nie można odczytać zawartości folderu %1")
+                                    .arg(std::strcmp(folder, ".") == 0 ? PelnaSciezka(".") : QString::fromLocal8Bit(folder)),
+                            blad);
+    }
     wpisy.clear();
     for (const std::string &n : nazwy)
         if (RowneBezWielkosci(n.c_str(), nazwa))
@@ -58,7 +75,6 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy)
 
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
 {
-    const QString wyswietlana = QString::fromLatin1(nazwa);
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(nazwa, wpisy); !s.Udany())
         return s;
@@ -67,24 +83,70 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
         for (const QByteArray &w : wpisy)
             nazwy << QString::fromLocal8Bit(w);
         nazwy.sort();
-        return Status::Blad(QStringLiteral("W bieżącym folderze jest kilka plików o nazwie %1, "
-                                           "różniących się tylko wielkością liter: %2. "
+        return Status::Blad(QStringLiteral("W folderze %1 jest kilka plików o nazwie %2, "
+                                           "różniących się tylko wielkością liter: %3. "
                                            "Nie wiadomo, który z nich jest katalogiem; "
                                            "zostaw jeden z nich")
-                                    .arg(wyswietlana, nazwy.join(QStringLiteral(", "))));
+                                    .arg(PelnaSciezka("."), QString::fromLatin1(nazwa), nazwy.join(QStringLiteral(", "))));
     }
-    const int fd = wpisy.empty()
-            ? system::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | O_CLOEXEC, 0666)
-            : system::openat(AT_FDCWD, wpisy.front().constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return Status::Blad(QStringLiteral("Nie można otworzyć pliku %1").arg(wyswietlana), errno);
-    PlikKatalogu otwarty(fd);
+    const QByteArray wpis = wpisy.empty() ? QByteArray(nazwa) : wpisy.front();
+    const auto sciezka = [&wpis] { return PelnaSciezka(wpis); }; // only for a message
+    int tylkoDoOdczytu = 0;
+    int fd;
+    if (wpisy.empty()) {
+        fd = system::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(sciezka()), errno);
+    } else {
+        fd = system::openat(AT_FDCWD, wpis.constData(), O_RDWR | O_CLOEXEC);
+        // A file we may not write, or one on a read-only disk, can still be browsed.
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            tylkoDoOdczytu = errno;
+            fd = system::openat(AT_FDCWD, wpis.constData(), O_RDONLY | O_CLOEXEC);
+        }
+        if (fd < 0)
+            return Status::Blad(QStringLiteral("Nie można otworzyć pliku %1").arg(sciezka()), errno);
+    }
+    PlikKatalogu otwarty(fd, wpis, 0);
+    otwarty.UstawTylkoDoOdczytu(tylkoDoOdczytu);
     struct stat st;
     if (system::fstat(fd, &st) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(wyswietlana), errno);
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(sciezka()), errno);
     if (!S_ISREG(st.st_mode))
-        return Status::Blad(QStringLiteral("%1 nie jest zwykłym plikiem").arg(wyswietlana));
+        return Status::Blad(QStringLiteral("%1 nie jest zwykłym plikiem").arg(sciezka()));
+    otwarty.UstawDlugosc(st.st_size);
+    // A read-only descriptor can take only a shared lock; it still keeps out an editor that
+    // would write, and lets several read-only ones browse together.
+    if (const int blad = ZalozBlokade(fd, tylkoDoOdczytu ? F_RDLCK : F_WRLCK)) {
+        if (blad == EAGAIN)
+            return Status::Blad(QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora").arg(sciezka()));
+        return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(sciezka()), blad);
+    }
     plik = std::move(otwarty);
+    return Status::Powodzenie();
+}
+
+Status SprawdzKatalog(const PlikKatalogu &plik, struct stat *st)
+{
+    if (plik.TylkoDoOdczytu())
+        return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu").arg(NazwaPliku()));
+    struct stat stPliku, stWpisu;
+    if (system::fstat(plik.Deskryptor(), &stPliku) != 0)
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(NazwaPliku()), errno);
+    if (system::fstatat(AT_FDCWD, plik.Nazwa().constData(), &stWpisu, 0) != 0) {
+        if (errno == ENOENT)
+            return Status::ObcaZmiana(QStringLiteral("Inny program usunął plik %1 z folderu albo zmienił jego nazwę")
+                                              .arg(NazwaPliku()));
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(NazwaPliku()), errno);
+    }
+    if (stPliku.st_dev != stWpisu.st_dev || stPliku.st_ino != stWpisu.st_ino)
+        return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik %1 innym plikiem").arg(NazwaPliku()));
+    if (plik.Dlugosc() >= 0 && stPliku.st_size != plik.Dlugosc())
+        return Status::ObcaZmiana(QStringLiteral("Inny program zmienił plik %1: ma on teraz %2 bajtów, a edytor "
+                                                 "zostawił go o długości %3 bajtów")
+                                          .arg(NazwaPliku()).arg(qint64(stPliku.st_size)).arg(qint64(plik.Dlugosc())));
+    if (st)
+        *st = stPliku;
     return Status::Powodzenie();
 }
 
@@ -115,17 +177,18 @@ Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord
     return s;
 }
 
-Status ZapiszSurowy(const PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty)
+Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty)
 {
+    struct stat st;
+    if (Status s = SprawdzKatalog(plik, &st); !s.Udany())
+        return s;
     const auto niepowodzenie = [n](int blad) {
         return Status::Blad(QStringLiteral("Nie można zapisać rekordu %1 w pliku %2")
                                     .arg(n).arg(NazwaPliku()), blad);
     };
     const std::int64_t pozycja = PozycjaRekordu(n);
-    struct stat st;
-    if (system::fstat(plik.Deskryptor(), &st) != 0)
-        return niepowodzenie(errno);
     const std::int64_t staraDlugosc = st.st_size;
+    const std::int64_t nowaDlugosc = std::max<std::int64_t>(staraDlugosc, pozycja + std::int64_t(bajty.size()));
     RekordBajty stare;
     if (const Status s = CzytajBlok(plik, stare.data(), stare.size(), pozycja); !s.Udany())
         return niepowodzenie(s.KodBledu());
@@ -133,19 +196,26 @@ Status ZapiszSurowy(const PlikKatalogu &plik, std::int32_t n, const RekordBajty 
     int blad = PiszWszystko(plik.Deskryptor(), bajty.data(), bajty.size(), pozycja);
     if (blad == 0 && system::fdatasync(plik.Deskryptor()) != 0)
         blad = errno;
-    if (blad == 0)
+    if (blad == 0) {
+        plik.UstawDlugosc(nowaDlugosc);
         return Status::Powodzenie();
+    }
 
     // Put back what the failed write may have changed: the old bytes inside the old length,
-    // and the old length itself where the write went past it.
+    // and the old length itself where the write went past it. Where that fails too, the
+    // length is whatever the file now has, which our own failure left.
     if (pozycja < staraDlugosc)
         PiszWszystko(plik.Deskryptor(), stare.data(), std::min<std::int64_t>(stare.size(), staraDlugosc - pozycja), pozycja);
-    if (pozycja + std::int64_t(bajty.size()) > staraDlugosc)
-        system::ftruncate(plik.Deskryptor(), off_t(staraDlugosc));
+    if (nowaDlugosc > staraDlugosc && system::ftruncate(plik.Deskryptor(), off_t(staraDlugosc)) != 0) {
+        const int bladZapisu = blad;
+        struct stat teraz;
+        plik.UstawDlugosc(system::fstat(plik.Deskryptor(), &teraz) == 0 ? teraz.st_size : PlikKatalogu::kDlugoscNieznana);
+        blad = bladZapisu;
+    }
     return niepowodzenie(blad);
 }
 
-Status ZapiszRekord(const PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord)
+Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord)
 {
     RekordBajty bajty;
     Koduj(rekord, bajty);
@@ -158,12 +228,23 @@ PlikKatalogu::~PlikKatalogu()
         system::close(m_fd);
 }
 
+PlikKatalogu::PlikKatalogu(PlikKatalogu &&inny) noexcept
+    : m_fd(std::exchange(inny.m_fd, -1)),
+      m_nazwa(std::move(inny.m_nazwa)),
+      m_dlugosc(inny.m_dlugosc),
+      m_tylkoDoOdczytu(inny.m_tylkoDoOdczytu)
+{
+}
+
 PlikKatalogu &PlikKatalogu::operator=(PlikKatalogu &&inny) noexcept
 {
     if (this != &inny) {
         if (m_fd >= 0)
             system::close(m_fd);
         m_fd = std::exchange(inny.m_fd, -1);
+        m_nazwa = std::move(inny.m_nazwa);
+        m_dlugosc = inny.m_dlugosc;
+        m_tylkoDoOdczytu = inny.m_tylkoDoOdczytu;
     }
     return *this;
 }

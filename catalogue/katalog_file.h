@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The catalogue file: fixed 73-byte records, record n at byte (n - 1) * 73, its length alone
 // telling how many records it holds. Nothing of the catalogue is kept in memory.
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -23,24 +25,52 @@ inline constexpr char kNazwaPoPrzepisaniu[] = "KATALOG.DAT";
 // An open catalogue. The handle owns its descriptor and closes it when destroyed, quietly;
 // ZamknijKatalog is the close that reports a failure. Move-only, so that exactly one owner
 // closes it: a rewrite moves the new catalogue's handle into the caller's.
+//
+// Besides the descriptor it knows what the check before every write compares: the name of
+// the catalogue's entry in the working folder, and the length that this editor's own
+// operations left the file.
 class PlikKatalogu {
 public:
     PlikKatalogu() = default;
-    // Takes over an open descriptor.
+    // Takes over an open descriptor, only to close it.
     explicit PlikKatalogu(int fd) : m_fd(fd) {}
+    // Takes over an open descriptor of the file that the working folder's entry `nazwa`
+    // names, `dlugosc` bytes long.
+    PlikKatalogu(int fd, QByteArray nazwa, std::int64_t dlugosc)
+        : m_fd(fd), m_nazwa(std::move(nazwa)), m_dlugosc(dlugosc) {}
     ~PlikKatalogu();
-    PlikKatalogu(PlikKatalogu &&inny) noexcept : m_fd(std::exchange(inny.m_fd, -1)) {}
+    PlikKatalogu(PlikKatalogu &&inny) noexcept;
     PlikKatalogu &operator=(PlikKatalogu &&inny) noexcept;
     PlikKatalogu(const PlikKatalogu &) = delete;
     PlikKatalogu &operator=(const PlikKatalogu &) = delete;
 
     bool Otwarty() const { return m_fd >= 0; }
     int Deskryptor() const { return m_fd; }
+    const QByteArray &Nazwa() const { return m_nazwa; }
+    // kDlugoscNieznana after a failed write that could not be taken back and whose result
+    // could not be read: the next check then takes the file's length as ours.
+    static constexpr std::int64_t kDlugoscNieznana = -1;
+    std::int64_t Dlugosc() const { return m_dlugosc; }
+    // Opened for reading only, because opening for writing was refused with this errno
+    // value (EACCES, EROFS, EPERM); 0 for a catalogue open for writing.
+    int PowodTylkoDoOdczytu() const { return m_tylkoDoOdczytu; }
+    bool TylkoDoOdczytu() const { return m_tylkoDoOdczytu != 0; }
+
+    void UstawNazwe(QByteArray nazwa) { m_nazwa = std::move(nazwa); }
+    void UstawDlugosc(std::int64_t dlugosc) { m_dlugosc = dlugosc; }
+    void UstawTylkoDoOdczytu(int powod) { m_tylkoDoOdczytu = powod; }
 
 private:
     friend Status ZamknijKatalog(PlikKatalogu &plik);
     int m_fd = -1;
+    QByteArray m_nazwa;
+    std::int64_t m_dlugosc = 0;
+    int m_tylkoDoOdczytu = 0;
 };
+
+// `nazwa`, an entry of the working folder, with the folder's full path before it, as the
+// user should see it in a message; the bare name when the folder's path cannot be found.
+QString PelnaSciezka(const QByteArray &nazwa);
 
 // Byte offset of record n (n >= 1), in 64 bits: in 32 bits it would overflow past record
 // 29,417,585, a file of only 2.1 GB.
@@ -53,21 +83,33 @@ constexpr std::int64_t PozycjaRekordu(std::int32_t n)
 // more than a 32-bit record number can address.
 std::int32_t LiczbaRekordow(std::int64_t dlugoscPliku);
 
-// Entries of the working directory whose name equals `nazwa` ignoring ASCII case.
-Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy);
+// Entries of the folder `folder` whose name equals `nazwa` ignoring ASCII case.
+Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char *folder = ".");
 
 // Opens the one entry whose name equals `nazwa` ignoring case, for reading and writing, or
 // creates `nazwa` empty when there is none. Refuses when several entries differ only in case,
-// and when the entry is not a regular file. Never truncates.
+// and when the entry is not a regular file. Never truncates. A file that cannot be opened
+// for writing (no right to, a read-only mount) is opened for reading only.
+//
+// One editor per catalogue: the open file takes an exclusive lock of its open file
+// description (a shared one when read-only), and a catalogue that another editor holds is
+// refused. The lock binds editors only; readers are not blocked.
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik);
+// The check before every write: the working folder's entry still denotes the open file
+// (device and inode), and the file is as long as this editor's own operations left it.
+// Otherwise another program changed, replaced or removed the catalogue, and writing would
+// lose its work or ours: the answer is then a Status::ObcaZmiana. Refuses a read-only
+// catalogue as well. One fstat and one fstatat; `st`, when given, receives the fstat.
+Status SprawdzKatalog(const PlikKatalogu &plik, struct stat *st = nullptr);
 Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc);
 // A record lying wholly or partly past the end reads as zero bytes there.
 Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord);
 Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty);
-// Writes the 73 bytes and flushes them to the disk before returning. On failure the record
-// and the file's length are put back as they were, as far as the system lets us.
-Status ZapiszRekord(const PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord);
-Status ZapiszSurowy(const PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty);
+// Writes the 73 bytes and flushes them to the disk before returning, after SprawdzKatalog. On
+// failure the record and the file's length are put back as they were, as far as the system
+// lets us.
+Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord);
+Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty);
 Status ZamknijKatalog(PlikKatalogu &plik);
 
 // The lowest-numbered record among 1 ... ilosc whose type, with spaces removed at both ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rewrite.h"
 
 #include "sysio.h"
@@ -5,7 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 #include <memory>
 
 namespace katalog {
@@ -77,85 +82,161 @@ int Kopiuj(int zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t konie
     return 0;
 }
 
-int UtrwalFolder()
+// Where the catalogue really lives, which is where its copy is built and renamed: its entry
+// in the working folder or, for a symlink, the link's final target, so that the link stays
+// a link and the file it points to receives the new catalogue.
+struct MiejsceKatalogu {
+    int folder = AT_FDCWD;          // the target's folder, owned; or the working folder
+    QByteArray sciezkaFolderu = "."; // the same folder, for listing its entries
+    QByteArray nazwa;               // the catalogue's name in that folder
+    bool dowiazanie = false;
+
+    MiejsceKatalogu() = default;
+    MiejsceKatalogu(const MiejsceKatalogu &) = delete;
+    MiejsceKatalogu &operator=(const MiejsceKatalogu &) = delete;
+    ~MiejsceKatalogu()
+    {
+        if (folder != AT_FDCWD)
+            system::close(folder);
+    }
+};
+
+// Flushes the folder where the catalogue lives.
+int UtrwalFolder(int folder)
 {
-    const int dir = system::openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return errno;
-    int blad = system::fsync(dir) == 0 ? 0 : errno;
-    if (system::close(dir) != 0 && blad == 0)
-        blad = errno;
-    return blad;
+    if (folder == AT_FDCWD)
+        return katalog::UtrwalFolder();
+    return system::fsync(folder) == 0 ? 0 : errno;
 }
 
-// Renames `z` to `na` only when `na` does not exist yet.
+// Whether the names `a` and `b` denote one file (the same device and inode).
+bool TenSamPlik(const char *a, const char *b)
+{
+    struct stat stA, stB;
+    return system::fstatat(AT_FDCWD, a, &stA, AT_SYMLINK_NOFOLLOW) == 0
+            && system::fstatat(AT_FDCWD, b, &stB, AT_SYMLINK_NOFOLLOW) == 0
+            && stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
+}
+
+// Renames `z` to `na` only when `na` does not exist yet, or when `na` is `z` itself under
+// another letter case, as on a case-blind file system (FAT, exFAT, SMB, NTFS): there the
+// new name finds the same file, and a plain rename changes the name's case and nothing else.
 int ZmienNazweBezZastepowania(const char *z, const char *na)
 {
     if (system::renameat2(AT_FDCWD, z, AT_FDCWD, na, RENAME_NOREPLACE) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
-    if (system::linkat(AT_FDCWD, z, AT_FDCWD, na, 0) != 0)
-        return errno;
-    return system::unlinkat(AT_FDCWD, z, 0) == 0 ? 0 : errno;
+    int blad = errno;
+    if (blad == EINVAL || blad == ENOSYS || blad == EOPNOTSUPP) {
+        if (system::linkat(AT_FDCWD, z, AT_FDCWD, na, 0) == 0)
+            return system::unlinkat(AT_FDCWD, z, 0) == 0 ? 0 : errno;
+        blad = errno;
+    }
+    if (blad == EEXIST && TenSamPlik(z, na))
+        return system::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0) == 0 ? 0 : errno;
+    return blad;
 }
 
-// The catalogue's directory entry, in any letter case, still denotes the open file. Gives
-// the entry's name and the file's status.
-Status SprawdzKatalog(const PlikKatalogu &plik, QByteArray &nazwa, struct stat &stKatalogu)
+// Finds where the catalogue entry `wpis` of the working folder really lives; for a symlink
+// that is the final target, checked to be the open catalogue.
+Status ZnajdzMiejsce(const QByteArray &wpis, const struct stat &stKatalogu, MiejsceKatalogu &miejsce)
 {
+    struct stat st;
+    if (system::fstatat(AT_FDCWD, wpis.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), errno);
+    miejsce.nazwa = wpis;
+    if (!S_ISLNK(st.st_mode))
+        return Status::Powodzenie();
+    char cel[PATH_MAX];
+    if (!system::realpath(wpis.constData(), cel))
+        return Status::Blad(QStringLiteral("Nie można ustalić, dokąd prowadzi dowiązanie katalog.dat"), errno);
+    const QByteArray sciezka(cel);
+    const qsizetype ukosnik = sciezka.lastIndexOf('/');
+    miejsce.dowiazanie = true;
+    miejsce.sciezkaFolderu = ukosnik <= 0 ? QByteArray("/") : sciezka.left(ukosnik);
+    miejsce.nazwa = sciezka.mid(ukosnik + 1);
+    const QString folder = QString::fromLocal8Bit(miejsce.sciezkaFolderu);
+    const int fd = system::openat(AT_FDCWD, miejsce.sciezkaFolderu.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Status::Blad(QStringLiteral("Nie można otworzyć folderu %1, w którym leży katalog").arg(folder), errno);
+    miejsce.folder = fd;
+    if (system::fstatat(fd, miejsce.nazwa.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(QString::fromLocal8Bit(sciezka)), errno);
+    if (st.st_dev != stKatalogu.st_dev || st.st_ino != stKatalogu.st_ino)
+        return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik katalog.dat innym plikiem"));
+    return Status::Powodzenie();
+}
+
+// The checks before a rewrite: the check before every write, then what a rewrite cannot
+// carry over. Gives the catalogue's status and where it lives.
+Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, struct stat &stKatalogu, MiejsceKatalogu &miejsce)
+{
+    if (Status s = SprawdzKatalog(plik, &stKatalogu); !s.Udany())
+        return s;
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(kNazwaKatalogu, wpisy); !s.Udany())
         return s;
-    if (wpisy.size() != 1)
-        return Status::Blad(wpisy.empty()
-                ? QStringLiteral("Pliku katalog.dat nie ma już w bieżącym folderze; katalog nie został zmieniony")
-                : QStringLiteral("W bieżącym folderze jest kilka plików katalog.dat różniących się "
-                                 "tylko wielkością liter; katalog nie został zmieniony"));
-    nazwa = wpisy.front();
-    struct stat stWpisu;
-    if (system::fstat(plik.Deskryptor(), &stKatalogu) != 0
-        || system::fstatat(AT_FDCWD, nazwa.constData(), &stWpisu, 0) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), errno);
-    if (stKatalogu.st_dev != stWpisu.st_dev || stKatalogu.st_ino != stWpisu.st_ino)
-        return Status::Blad(QStringLiteral("Plik katalog.dat został w międzyczasie zastąpiony innym "
-                                           "plikiem; uruchom edytor ponownie"));
-    return Status::Powodzenie();
+    if (wpisy.size() > 1)
+        return Status::Blad(QStringLiteral("W bieżącym folderze jest kilka plików katalog.dat różniących się "
+                                           "tylko wielkością liter; katalog nie został zmieniony"));
+    // The records behind the last number a record can have would be lost.
+    if ((std::int64_t(stKatalogu.st_size) + kDlugoscRekordu / 2) / kDlugoscRekordu > std::numeric_limits<std::int32_t>::max())
+        return Status::Blad(QStringLiteral("Katalog ma więcej rekordów, niż może objąć numer rekordu (%1). "
+                                           "Wstawienie lub usunięcie rekordu zgubiłoby rekordy o dalszych "
+                                           "numerach; katalog nie został zmieniony")
+                                    .arg(std::numeric_limits<std::int32_t>::max()));
+    return ZnajdzMiejsce(plik.Nazwa(), stKatalogu, miejsce);
 }
 
-// Removes a leftover copy of an interrupted run, in any letter case. A symlink is removed
-// as a link; its target is never touched.
-Status UsunPozostalosci()
+// Removes a leftover copy of an interrupted run, in any letter case, from the folder where
+// the copy is built. A symlink is removed as a link; its target is never touched. Then
+// refuses a catalogue that has other names still (hard links): a rewrite replaces the file,
+// and those names would keep the old version. A leftover may itself have been such a name.
+Status UsunPozostalosci(const PlikKatalogu &plik, struct stat &stKatalogu, const MiejsceKatalogu &miejsce)
 {
     std::vector<QByteArray> wpisy;
-    if (Status s = ZnajdzWpisy(kNazwaTymczasowa, wpisy); !s.Udany())
+    if (Status s = ZnajdzWpisy(kNazwaTymczasowa, wpisy, miejsce.sciezkaFolderu.constData()); !s.Udany())
         return s;
     for (const QByteArray &stary : wpisy)
-        if (system::unlinkat(AT_FDCWD, stary.constData(), 0) != 0)
+        if (system::unlinkat(miejsce.folder, stary.constData(), 0) != 0)
             return Status::Blad(QStringLiteral("Nie można usunąć pozostałego pliku %1")
                                         .arg(QString::fromLocal8Bit(stary)), errno);
+    if (!wpisy.empty() && system::fstat(plik.Deskryptor(), &stKatalogu) != 0)
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), errno);
+    if (stKatalogu.st_nlink > 1)
+        return Status::Blad(QStringLiteral("Plik katalog.dat ma jeszcze inne nazwy (dowiązania twarde; "
+                                           "wszystkich nazw: %1). Wstawienie lub usunięcie rekordu zastępuje "
+                                           "plik nowym, a pozostałe nazwy wskazywałyby dalej jego starą wersję; "
+                                           "katalog nie został zmieniony").arg(qulonglong(stKatalogu.st_nlink)));
     return Status::Powodzenie();
 }
 
-// Creates the copy as a new, empty file of our own. Never O_TRUNC: a planted link would
-// make that destroy another file; O_EXCL and O_NOFOLLOW refuse any existing entry.
-Status UtworzKopie(PlikKatalogu &kopia)
+// Creates the copy as a new, empty file of our own: unnamed where the file system can, so
+// that a program stopped during the copy leaves nothing behind; else as KATALOG.TMP. Never
+// O_TRUNC: a planted link would make that destroy another file; O_EXCL and O_NOFOLLOW refuse
+// any existing entry. `nazwana` tells whether KATALOG.TMP now exists and is ours.
+Status UtworzKopie(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, struct stat &stKopii, bool &nazwana)
 {
-    const int cel = system::openat(AT_FDCWD, kNazwaTymczasowa, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (cel < 0)
-        return Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa()), errno);
-    kopia = PlikKatalogu(cel);
-    struct stat nowy;
-    if (system::fstat(cel, &nowy) != 0)
+    nazwana = false;
+    int cel = system::openat(miejsce.folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (cel < 0) {
+        if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL)
+            return Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa()), errno);
+        cel = system::openat(miejsce.folder, kNazwaTymczasowa, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (cel < 0)
+            return Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa()), errno);
+        nazwana = true;
+    }
+    kopia = PlikKatalogu(cel, kNazwaTymczasowa, 0);
+    if (system::fstat(cel, &stKopii) != 0)
         return BladKopii(errno);
-    if (!S_ISREG(nowy.st_mode) || nowy.st_nlink != 1)
+    if (!S_ISREG(stKopii.st_mode) || stKopii.st_nlink != (nazwana ? 1u : 0u))
         return Status::Blad(QStringLiteral("Plik %1 nie jest nowym, zwykłym plikiem").arg(NazwaTymczasowa()));
     return Status::Powodzenie();
 }
 
 // Copies records 1 ... n of the catalogue (n = ilosc, whatever the file's own length) into
-// the empty copy, leaving out record k or opening a position behind it. Record r lies at
-// bytes [(r - 1) * 73, r * 73):
+// the empty copy, leaving out record k or opening a position behind it, and gives the copy
+// its final length in `dlugoscKopii`. Record r lies at bytes [(r - 1) * 73, r * 73):
 //
 //               records      source bytes       target bytes             copy's final length
 //   delete k    1 ... k-1    [0, (k-1)*73)      [0, (k-1)*73)
@@ -168,44 +249,116 @@ Status UtworzKopie(PlikKatalogu &kopia)
 // new position n + 1 stays past the end. Source bytes past the catalogue's end read as
 // zeros, which the final length supplies; so does position k + 1 of an insert.
 int KopiujRekordy(const PlikKatalogu &plik, std::int64_t dlugosc, std::int64_t n, std::int64_t k, bool rozsun,
-                  const PlikKatalogu &kopia)
+                  const PlikKatalogu &kopia, std::int64_t &dlugoscKopii)
 {
     const std::int64_t przed = rozsun ? k : k - 1;
     const std::int64_t doPrzesuniecia = rozsun ? k + 1 : k - 1; // target record of source k + 1, less one
-    const std::int64_t dlugoscKopii = rozsun ? (k < n ? n + 1 : n) : n - 1;
+    dlugoscKopii = (rozsun ? (k < n ? n + 1 : n) : n - 1) * kDlugoscRekordu;
     std::unique_ptr<unsigned char[]> bufor;
     int blad = Kopiuj(plik.Deskryptor(), dlugosc, 0, przed * kDlugoscRekordu, kopia.Deskryptor(), 0, bufor);
     if (blad == 0)
         blad = Kopiuj(plik.Deskryptor(), dlugosc, k * kDlugoscRekordu, n * kDlugoscRekordu, kopia.Deskryptor(),
                       doPrzesuniecia * kDlugoscRekordu, bufor);
-    if (blad == 0 && system::ftruncate(kopia.Deskryptor(), off_t(dlugoscKopii * kDlugoscRekordu)) != 0)
+    if (blad == 0 && system::ftruncate(kopia.Deskryptor(), off_t(dlugoscKopii)) != 0)
         blad = errno;
     return blad;
 }
 
-// Gives the copy the catalogue's permission bits and puts it on the disk.
-Status UtrwalKopie(const PlikKatalogu &kopia, const struct stat &stKatalogu)
+// Copies every extended attribute of `zrodlo` to `cel`, POSIX ACLs included (they are the
+// system.posix_acl_* attributes). A file system without attributes has none to copy.
+int KopiujAtrybuty(int zrodlo, int cel)
 {
-    if (system::fchmod(kopia.Deskryptor(), stKatalogu.st_mode & 07777) != 0)
+    ssize_t dlugosc = system::flistxattr(zrodlo, nullptr, 0);
+    if (dlugosc < 0)
+        return errno == ENOTSUP || errno == EOPNOTSUPP ? 0 : errno;
+    if (dlugosc == 0)
+        return 0;
+    std::vector<char> nazwy(static_cast<std::size_t>(dlugosc));
+    if ((dlugosc = system::flistxattr(zrodlo, nazwy.data(), nazwy.size())) < 0)
+        return errno;
+    std::vector<char> wartosc;
+    for (const char *nazwa = nazwy.data(); nazwa < nazwy.data() + dlugosc; nazwa += std::strlen(nazwa) + 1) {
+        ssize_t ile = system::fgetxattr(zrodlo, nazwa, nullptr, 0);
+        if (ile >= 0) {
+            wartosc.resize(std::size_t(ile) + 1);
+            ile = system::fgetxattr(zrodlo, nazwa, wartosc.data(), std::size_t(ile));
+        }
+        if (ile < 0 || system::fsetxattr(cel, nazwa, wartosc.data(), std::size_t(ile), 0) != 0)
+            return errno;
+    }
+    return 0;
+}
+
+// Gives the copy the catalogue's owner, group and permission bits. Owner and group come
+// first, as changing them clears the set-id bits that the permissions then restore. Where
+// the system refuses the owner, the rewrite goes on, and `wlasciciel` holds the warning for
+// after it.
+Status NadajWlascicielaIUprawnienia(const PlikKatalogu &kopia, const struct stat &stKopii, const struct stat &stKatalogu,
+                   Status &wlasciciel)
+{
+    const int cel = kopia.Deskryptor();
+    if (stKopii.st_uid != stKatalogu.st_uid || stKopii.st_gid != stKatalogu.st_gid) {
+        if (system::fchown(cel, stKatalogu.st_uid, stKatalogu.st_gid) != 0) {
+            const int blad = errno;
+            // A member of the catalogue's group may still give the copy that group.
+            if (stKopii.st_gid != stKatalogu.st_gid)
+                system::fchown(cel, uid_t(-1), stKatalogu.st_gid);
+            wlasciciel = Status::Blad(QStringLiteral("Katalog został zmieniony, ale system nie pozwolił zachować "
+                                                     "jego właściciela (użytkownik %1, grupa %2): nowy plik należy "
+                                                     "do tego, kto go edytował")
+                                              .arg(stKatalogu.st_uid).arg(stKatalogu.st_gid), blad);
+        }
+    }
+    if (system::fchmod(cel, stKatalogu.st_mode & 07777) != 0)
         return Status::Blad(QStringLiteral("Nie można nadać plikowi %1 uprawnień katalogu").arg(NazwaTymczasowa()), errno);
+    return Status::Powodzenie();
+}
+
+// Copies the catalogue's extended attributes and ACLs to the copy, locks the copy as the
+// catalogue is locked, so that no moment exists at which another editor could take it, and
+// puts it on the disk.
+Status ZabezpieczKopie(const PlikKatalogu &plik, const PlikKatalogu &kopia)
+{
+    if (const int blad = KopiujAtrybuty(plik.Deskryptor(), kopia.Deskryptor()))
+        return Status::Blad(QStringLiteral("Nie można przenieść atrybutów rozszerzonych katalogu (w tym list "
+                                           "uprawnień ACL) na plik %1").arg(NazwaTymczasowa()), blad);
+    if (const int blad = ZalozBlokade(kopia.Deskryptor(), F_WRLCK))
+        return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(NazwaTymczasowa()),
+                            blad);
     if (system::fsync(kopia.Deskryptor()) != 0)
         return Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku").arg(NazwaTymczasowa()), errno);
     return Status::Powodzenie();
 }
 
-// The steps after the replacement, which can only warn: the folder's flush, and the name
-// KATALOG.DAT for a catalogue found under another letter case.
-Status DokonczPoZatwierdzeniu(const QByteArray &nazwa)
+// Gives an unnamed copy the name KATALOG.TMP, for the rename. Through /proc, which any user
+// may; where there is no /proc, through the descriptor itself.
+int NadajNazwe(const PlikKatalogu &kopia, const MiejsceKatalogu &miejsce)
 {
-    if (const int b = UtrwalFolder())
+    const std::string sciezka = "/proc/self/fd/" + std::to_string(kopia.Deskryptor());
+    if (system::linkat(AT_FDCWD, sciezka.c_str(), miejsce.folder, kNazwaTymczasowa, AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    if (system::linkat(kopia.Deskryptor(), "", miejsce.folder, kNazwaTymczasowa, AT_EMPTY_PATH) == 0)
+        return 0;
+    return errno;
+}
+
+// The steps after the replacement, which can only warn: the folder's flush, and the name
+// KATALOG.DAT for a catalogue found under another letter case (a symlink keeps its name).
+// `nazwa` is the catalogue's entry in the working folder, and afterwards its new name.
+Status DokonczPoZatwierdzeniu(const MiejsceKatalogu &miejsce, QByteArray &nazwa)
+{
+    if (const int b = UtrwalFolder(miejsce.folder))
         return Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
                                            "tej zmiany w folderze; po awarii zasilania może wrócić "
                                            "jego poprzednia wersja"), b);
-    if (nazwa != kNazwaPoPrzepisaniu) {
+    if (!miejsce.dowiazanie && nazwa != kNazwaPoPrzepisaniu) {
         if (const int b = ZmienNazweBezZastepowania(nazwa.constData(), kNazwaPoPrzepisaniu))
             return Status::Blad(QStringLiteral("Katalog został zmieniony, ale jego nazwy nie udało się "
                                                "zmienić na %1").arg(QString::fromLatin1(kNazwaPoPrzepisaniu)), b);
-        if (const int b = UtrwalFolder())
+        nazwa = kNazwaPoPrzepisaniu;
+        if (const int b = UtrwalFolder(AT_FDCWD))
             return Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
                                                "zmiany jego nazwy w folderze"), b);
     }
@@ -217,36 +370,55 @@ Status DokonczPoZatwierdzeniu(const QByteArray &nazwa)
 WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k, bool rozsun)
 {
     WynikPrzepisania wynik;
-    QByteArray nazwa;
     struct stat stKatalogu;
-    if (wynik.status = SprawdzKatalog(plik, nazwa, stKatalogu); !wynik.status.Udany())
+    MiejsceKatalogu miejsce;
+    if (wynik.status = SprawdzPrzedPrzepisaniem(plik, stKatalogu, miejsce); !wynik.status.Udany())
         return wynik;
-    if (wynik.status = UsunPozostalosci(); !wynik.status.Udany())
+    if (wynik.status = UsunPozostalosci(plik, stKatalogu, miejsce); !wynik.status.Udany())
         return wynik;
 
     PlikKatalogu kopia;
+    bool nazwana = false;
     const auto porzuc = [&](Status s) {
         ZamknijKatalog(kopia);
-        system::unlinkat(AT_FDCWD, kNazwaTymczasowa, 0);
+        if (nazwana)
+            system::unlinkat(miejsce.folder, kNazwaTymczasowa, 0);
         wynik.status = s;
         return wynik;
     };
-    if (Status s = UtworzKopie(kopia); !s.Udany())
-        return kopia.Otwarty() ? porzuc(s) : (wynik.status = s, wynik);
-    if (const int blad = KopiujRekordy(plik, stKatalogu.st_size, ilosc, k, rozsun, kopia))
-        return porzuc(BladKopii(blad));
-    if (Status s = UtrwalKopie(kopia, stKatalogu); !s.Udany())
+    struct stat stKopii;
+    std::int64_t dlugoscKopii = 0;
+    Status wlasciciel;
+    if (Status s = UtworzKopie(miejsce, kopia, stKopii, nazwana); !s.Udany())
         return porzuc(s);
+    if (const int blad = KopiujRekordy(plik, stKatalogu.st_size, ilosc, k, rozsun, kopia, dlugoscKopii))
+        return porzuc(BladKopii(blad));
+    if (Status s = NadajWlascicielaIUprawnienia(kopia, stKopii, stKatalogu, wlasciciel); !s.Udany())
+        return porzuc(s);
+    if (Status s = ZabezpieczKopie(plik, kopia); !s.Udany())
+        return porzuc(s);
+    if (!nazwana) {
+        if (const int blad = NadajNazwe(kopia, miejsce))
+            return porzuc(Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa()), blad));
+        nazwana = true;
+    }
 
     // The commit: one atomic step from the old catalogue to the new one.
-    if (system::renameat2(AT_FDCWD, kNazwaTymczasowa, AT_FDCWD, nazwa.constData(), 0) != 0)
+    if (system::renameat2(miejsce.folder, kNazwaTymczasowa, miejsce.folder, miejsce.nazwa.constData(), 0) != 0)
         return porzuc(Status::Blad(QStringLiteral("Nie można zastąpić katalogu jego nową wersją"), errno));
 
-    // The copy's descriptor is the new catalogue now, already open: nothing after the rename
-    // can leave the editor without its file. The old handle closes here.
+    // The copy's descriptor is the new catalogue now, already open and locked: nothing after
+    // the rename can leave the editor without its file. The old handle closes here.
+    QByteArray nazwa = plik.Nazwa();
     plik = std::move(kopia);
+    plik.UstawDlugosc(dlugoscKopii);
     wynik.zatwierdzony = true;
-    wynik.status = DokonczPoZatwierdzeniu(nazwa);
+    wynik.status = DokonczPoZatwierdzeniu(miejsce, nazwa);
+    plik.UstawNazwe(nazwa);
+    if (!wlasciciel.Udany())
+        wynik.status = wynik.status.Udany()
+                ? wlasciciel
+                : Status::Blad(wynik.status.Komunikat() + QStringLiteral("\n") + wlasciciel.Komunikat());
     return wynik;
 }
 

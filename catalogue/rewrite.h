@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Inserting and deleting move every record behind the place, so both rewrite the whole
 // catalogue into KATALOG.TMP and put the copy in the catalogue's place with one atomic rename.

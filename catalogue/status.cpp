@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "status.h"
 
 #include "sysio.h"
@@ -12,6 +13,13 @@ Status Status::Blad(const QString &opis, int blad)
     Status s;
     s.m_opis = opis.isEmpty() ? QStringLiteral("Nieznany błąd") : opis;
     s.m_blad = blad;
+    return s;
+}
+
+Status Status::ObcaZmiana(const QString &opis)
+{
+    Status s = Blad(opis);
+    s.m_obcaZmiana = true;
     return s;
 }
 

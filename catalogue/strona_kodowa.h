@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the Windows-1250 code page comes from: Qt's converter (ICU) on Linux, the system's
 // own on Windows. Both give the same 256 characters; the tables of tranzystor.cpp are built

@@ -1,15 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sysio.h"
 #include "sysio_przechwyt.h"
 
 #include <cerrno>
 #include <dirent.h>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/xattr.h>
 
 namespace katalog::system {
 
 int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb)
 {
-    if (Odmowa("openat"))
+    if (Odmowa("openat", dirfd, sciezka))
         return -1;
     int fd;
     do
@@ -20,7 +23,7 @@ int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb)
 
 int close(int fd)
 {
-    if (Odmowa("close")) {
+    if (Odmowa("close", fd)) {
         // A failed close still releases the descriptor on Linux; do the same so that
         // an injected failure leaks nothing.
         const int blad = errno;
@@ -33,33 +36,33 @@ int close(int fd)
 
 ssize_t pread(int fd, void *bufor, size_t ile, off_t pozycja)
 {
-    return Odmowa("pread") ? -1 : ::pread(fd, bufor, ile, pozycja);
+    return Odmowa("pread", fd) ? -1 : ::pread(fd, bufor, ile, pozycja);
 }
 
 ssize_t pwrite(int fd, const void *bufor, size_t ile, off_t pozycja)
 {
-    return Odmowa("pwrite") ? -1 : ::pwrite(fd, bufor, ile, pozycja);
+    return Odmowa("pwrite", fd) ? -1 : ::pwrite(fd, bufor, ile, pozycja);
 }
 
-int ftruncate(int fd, off_t dlugosc) { return Odmowa("ftruncate") ? -1 : ::ftruncate(fd, dlugosc); }
-int fchmod(int fd, mode_t tryb) { return Odmowa("fchmod") ? -1 : ::fchmod(fd, tryb); }
-int fsync(int fd) { return Odmowa("fsync") ? -1 : ::fsync(fd); }
-int fdatasync(int fd) { return Odmowa("fdatasync") ? -1 : ::fdatasync(fd); }
-int fstat(int fd, struct stat *st) { return Odmowa("fstat") ? -1 : ::fstat(fd, st); }
+int ftruncate(int fd, off_t dlugosc) { return Odmowa("ftruncate", fd) ? -1 : ::ftruncate(fd, dlugosc); }
+int fchmod(int fd, mode_t tryb) { return Odmowa("fchmod", fd) ? -1 : ::fchmod(fd, tryb); }
+int fsync(int fd) { return Odmowa("fsync", fd) ? -1 : ::fsync(fd); }
+int fdatasync(int fd) { return Odmowa("fdatasync", fd) ? -1 : ::fdatasync(fd); }
+int fstat(int fd, struct stat *st) { return Odmowa("fstat", fd) ? -1 : ::fstat(fd, st); }
 
 int fstatat(int dirfd, const char *sciezka, struct stat *st, int flagi)
 {
-    return Odmowa("fstatat") ? -1 : ::fstatat(dirfd, sciezka, st, flagi);
+    return Odmowa("fstatat", dirfd, sciezka) ? -1 : ::fstatat(dirfd, sciezka, st, flagi);
 }
 
 int unlinkat(int dirfd, const char *sciezka, int flagi)
 {
-    return Odmowa("unlinkat") ? -1 : ::unlinkat(dirfd, sciezka, flagi);
+    return Odmowa("unlinkat", dirfd, sciezka) ? -1 : ::unlinkat(dirfd, sciezka, flagi);
 }
 
 int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi)
 {
-    if (Odmowa("renameat2"))
+    if (Odmowa("renameat2", zdir, z, na))
         return -1;
     if (flagi == 0)
         return ::renameat(zdir, z, nadir, na);
@@ -68,22 +71,57 @@ int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi
 
 int linkat(int zdir, const char *z, int nadir, const char *na, int flagi)
 {
-    return Odmowa("linkat") ? -1 : ::linkat(zdir, z, nadir, na, flagi);
+    return Odmowa("linkat", zdir, z, na) ? -1 : ::linkat(zdir, z, nadir, na, flagi);
 }
 
 off_t lseek(int fd, off_t pozycja, int skad)
 {
-    return Odmowa("lseek") ? -1 : ::lseek(fd, pozycja, skad);
+    return Odmowa("lseek", fd) ? -1 : ::lseek(fd, pozycja, skad);
 }
 
 int sync_file_range(int fd, off_t pozycja, off_t ile, unsigned flagi)
 {
-    return Odmowa("sync_file_range") ? -1 : ::sync_file_range(fd, pozycja, ile, flagi);
+    return Odmowa("sync_file_range", fd) ? -1 : ::sync_file_range(fd, pozycja, ile, flagi);
 }
+
+int fcntl(int fd, int polecenie, struct flock *blokada)
+{
+    if (Odmowa("fcntl", fd))
+        return -1;
+    int wynik;
+    do
+        wynik = ::fcntl(fd, polecenie, blokada);
+    while (wynik < 0 && errno == EINTR);
+    return wynik;
+}
+
+int fchown(int fd, uid_t wlasciciel, gid_t grupa)
+{
+    return Odmowa("fchown", fd) ? -1 : ::fchown(fd, wlasciciel, grupa);
+}
+
+ssize_t flistxattr(int fd, char *nazwy, size_t rozmiar)
+{
+    return Odmowa("flistxattr", fd) ? -1 : ::flistxattr(fd, nazwy, rozmiar);
+}
+
+ssize_t fgetxattr(int fd, const char *nazwa, void *wartosc, size_t rozmiar)
+{
+    return Odmowa("fgetxattr", fd, nazwa) ? -1 : ::fgetxattr(fd, nazwa, wartosc, rozmiar);
+}
+
+int fsetxattr(int fd, const char *nazwa, const void *wartosc, size_t rozmiar, int flagi)
+{
+    return Odmowa("fsetxattr", fd, nazwa) ? -1 : ::fsetxattr(fd, nazwa, wartosc, rozmiar, flagi);
+}
+
+char *getcwd(char *bufor, size_t rozmiar) { return Odmowa("getcwd") ? nullptr : ::getcwd(bufor, rozmiar); }
+
+char *realpath(const char *sciezka, char *wynik) { return Odmowa("realpath", -1, sciezka) ? nullptr : ::realpath(sciezka, wynik); }
 
 int CzytajFolder(const char *sciezka, std::vector<std::string> &nazwy)
 {
-    if (Odmowa("CzytajFolder"))
+    if (Odmowa("CzytajFolder", AT_FDCWD, sciezka))
         return -1;
     DIR *dir = ::opendir(sciezka);
     if (!dir)

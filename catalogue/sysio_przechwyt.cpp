@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sysio.h"
 #include "sysio_przechwyt.h"
 
@@ -12,12 +13,12 @@ Przechwyt &BiezacyPrzechwyt()
 }
 } // namespace
 
-bool Odmowa(const char *wywolanie)
+bool Odmowa(const char *nazwa, int fd, const char *sciezka, const char *cel)
 {
     const Przechwyt &p = BiezacyPrzechwyt();
     if (!p)
         return false;
-    if (const int blad = p(wywolanie)) {
+    if (const int blad = p(Wywolanie{nazwa, fd, sciezka, cel})) {
         errno = blad;
         return true;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam's calls on Windows, with the promises the POSIX side keeps: positioned reads and
 // writes at 64-bit offsets, FlushFileBuffers for fsync and fdatasync, a replacing rename that
 // never deletes the target first. Descriptors are C runtime descriptors wrapping Win32
@@ -293,7 +294,7 @@ bool TylkoFolderRoboczy(int dirfd)
 
 int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb)
 {
-    if (Odmowa("openat") || !TylkoFolderRoboczy(dirfd))
+    if (Odmowa("openat", dirfd, sciezka) || !TylkoFolderRoboczy(dirfd))
         return -1;
     DWORD dostep = 0;
     switch (flagi & O_ACCMODE) {
@@ -338,7 +339,7 @@ int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb)
 int close(int fd)
 {
     Zapomnij(fd);
-    if (Odmowa("close")) {
+    if (Odmowa("close", fd)) {
         // A failed close still releases the descriptor, as on Linux.
         const int blad = errno;
         ::_close(fd);
@@ -350,17 +351,17 @@ int close(int fd)
 
 ssize_t pread(int fd, void *bufor, size_t ile, off_t pozycja)
 {
-    return Odmowa("pread") ? -1 : WMiejscu(fd, bufor, ile, pozycja, false);
+    return Odmowa("pread", fd) ? -1 : WMiejscu(fd, bufor, ile, pozycja, false);
 }
 
 ssize_t pwrite(int fd, const void *bufor, size_t ile, off_t pozycja)
 {
-    return Odmowa("pwrite") ? -1 : WMiejscu(fd, const_cast<void *>(bufor), ile, pozycja, true);
+    return Odmowa("pwrite", fd) ? -1 : WMiejscu(fd, const_cast<void *>(bufor), ile, pozycja, true);
 }
 
 int ftruncate(int fd, off_t dlugosc)
 {
-    if (Odmowa("ftruncate"))
+    if (Odmowa("ftruncate", fd))
         return -1;
     const HANDLE h = Uchwyt(fd);
     if (h == INVALID_HANDLE_VALUE)
@@ -373,7 +374,7 @@ int ftruncate(int fd, off_t dlugosc)
 // Only the write bit means anything on Windows: without it the file is read-only.
 int fchmod(int fd, mode_t tryb)
 {
-    if (Odmowa("fchmod"))
+    if (Odmowa("fchmod", fd))
         return -1;
     const HANDLE h = Uchwyt(fd);
     if (h == INVALID_HANDLE_VALUE)
@@ -395,7 +396,7 @@ int fchmod(int fd, mode_t tryb)
 // entries, and the renames below are written through before they return.
 int fsync(int fd)
 {
-    if (Odmowa("fsync"))
+    if (Odmowa("fsync", fd))
         return -1;
     const HANDLE h = Uchwyt(fd);
     if (h == INVALID_HANDLE_VALUE)
@@ -408,7 +409,7 @@ int fsync(int fd)
 // Windows has no data-only flush; FlushFileBuffers writes the data and the metadata.
 int fdatasync(int fd)
 {
-    if (Odmowa("fdatasync"))
+    if (Odmowa("fdatasync", fd))
         return -1;
     const HANDLE h = Uchwyt(fd);
     if (h == INVALID_HANDLE_VALUE)
@@ -418,7 +419,7 @@ int fdatasync(int fd)
 
 int fstat(int fd, struct stat *st)
 {
-    if (Odmowa("fstat"))
+    if (Odmowa("fstat", fd))
         return -1;
     const HANDLE h = Uchwyt(fd);
     return h == INVALID_HANDLE_VALUE ? -1 : StatUchwytu(h, st);
@@ -426,7 +427,7 @@ int fstat(int fd, struct stat *st)
 
 int fstatat(int dirfd, const char *sciezka, struct stat *st, int flagi)
 {
-    if (Odmowa("fstatat") || !TylkoFolderRoboczy(dirfd))
+    if (Odmowa("fstatat", dirfd, sciezka) || !TylkoFolderRoboczy(dirfd))
         return -1;
     const DWORD tryb = FILE_FLAG_BACKUP_SEMANTICS | ((flagi & AT_SYMLINK_NOFOLLOW) ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const HANDLE h = Otworz(sciezka, FILE_READ_ATTRIBUTES, OPEN_EXISTING, tryb);
@@ -441,7 +442,7 @@ int fstatat(int dirfd, const char *sciezka, struct stat *st, int flagi)
 
 int unlinkat(int dirfd, const char *sciezka, int flagi)
 {
-    if (Odmowa("unlinkat") || !TylkoFolderRoboczy(dirfd))
+    if (Odmowa("unlinkat", dirfd, sciezka) || !TylkoFolderRoboczy(dirfd))
         return -1;
     std::wstring szeroka;
     if (!Szeroka(sciezka, szeroka))
@@ -463,7 +464,7 @@ int unlinkat(int dirfd, const char *sciezka, int flagi)
 // never without its name; a handle of another program still makes the rename fail.
 int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi)
 {
-    if (Odmowa("renameat2") || !TylkoFolderRoboczy(zdir) || !TylkoFolderRoboczy(nadir))
+    if (Odmowa("renameat2", zdir, z, na) || !TylkoFolderRoboczy(zdir) || !TylkoFolderRoboczy(nadir))
         return -1;
     if (flagi & ~RENAME_NOREPLACE) {
         errno = EINVAL;
@@ -500,7 +501,7 @@ int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi
 
 int linkat(int zdir, const char *z, int nadir, const char *na, int flagi)
 {
-    if (Odmowa("linkat") || !TylkoFolderRoboczy(zdir) || !TylkoFolderRoboczy(nadir))
+    if (Odmowa("linkat", zdir, z, na) || !TylkoFolderRoboczy(zdir) || !TylkoFolderRoboczy(nadir))
         return -1;
     (void)flagi;
     std::wstring zSzeroka, naSzeroka;
@@ -511,7 +512,7 @@ int linkat(int zdir, const char *z, int nadir, const char *na, int flagi)
 
 off_t lseek(int fd, off_t pozycja, int skad)
 {
-    if (Odmowa("lseek"))
+    if (Odmowa("lseek", fd))
         return -1;
     if (skad != SEEK_SET && skad != SEEK_CUR && skad != SEEK_END) {
         errno = EINVAL; // SEEK_DATA, SEEK_HOLE
@@ -526,9 +527,9 @@ off_t lseek(int fd, off_t pozycja, int skad)
     return SetFilePointerEx(h, o, &wynik, sposob) ? off_t(wynik.QuadPart) : Niepowodzenie<off_t>(-1);
 }
 
-int sync_file_range(int, off_t, off_t, unsigned)
+int sync_file_range(int fd, off_t, off_t, unsigned)
 {
-    if (Odmowa("sync_file_range"))
+    if (Odmowa("sync_file_range", fd))
         return -1;
     errno = ENOSYS;
     return -1;
@@ -536,7 +537,7 @@ int sync_file_range(int, off_t, off_t, unsigned)
 
 int CzytajFolder(const char *sciezka, std::vector<std::string> &nazwy)
 {
-    if (Odmowa("CzytajFolder"))
+    if (Odmowa("CzytajFolder", AT_FDCWD, sciezka))
         return -1;
     std::wstring wzorzec;
     if (!Szeroka(sciezka, wzorzec))

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The POSIX names the catalogue layer speaks that MinGW's C library lacks. The Win32 side of
 // the seam (sysio_win32.cpp) gives each the meaning the layer expects, or fails it with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One catalogue record and its exact 73-byte form on disk, which the catalogue program reads
 // too: fields back to back, no padding, numbers little-endian, texts in Windows-1250 padded

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "we_wy.h"
 
 #include "sysio.h"
 
 #include <cerrno>
+#include <fcntl.h>
 
 namespace katalog {
 
@@ -37,6 +39,37 @@ int PiszWszystko(int fd, const unsigned char *bufor, std::int64_t ile, std::int6
         bufor += n, ile -= n, pozycja += n;
     }
     return 0;
+}
+
+int ZalozBlokade(int fd, short rodzaj)
+{
+    struct flock blokada = {};
+    blokada.l_type = rodzaj;
+    blokada.l_whence = SEEK_SET; // l_start = l_len = 0: the whole file, however long it grows
+    if (system::fcntl(fd, F_OFD_SETLK, &blokada) == 0)
+        return 0;
+    switch (errno) {
+    case EAGAIN:
+    case EACCES:
+        return EAGAIN;
+    case EINVAL:     // a kernel without open file description locks
+    case ENOTSUP:    // a file system without locks
+    case ENOLCK:     // a network file system whose lock service does not answer
+        return 0;
+    default:
+        return errno;
+    }
+}
+
+int UtrwalFolder()
+{
+    const int dir = system::openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    int blad = system::fsync(dir) == 0 ? 0 : errno;
+    if (system::close(dir) != 0 && blad == 0)
+        blad = errno;
+    return blad;
 }
 
 } // namespace katalog

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The catalogue layer's one read-all and write-all loop over a descriptor. Internal to
-// catalogue/: the editor reaches the file only through katalog_file.h and rewrite.h.
+// Descriptor-level helpers of the catalogue layer: its one read-all and write-all loop, its
+// lock, and its flush of the working folder. Internal to catalogue/: the editor reaches the
+// file only through katalog_file.h, rewrite.h and odtworzenie.h.
 
 #include <cstdint>
 
@@ -15,5 +17,15 @@ int CzytajWszystko(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t 
 // Writes all `ile` bytes at `pozycja` or fails, retrying after EINTR and short writes.
 // Returns 0 or the errno value; a write that makes no progress counts as a full disk.
 int PiszWszystko(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
+
+// Locks the whole file for the open file description of `fd` (F_WRLCK or F_RDLCK), without
+// waiting, so the lock goes with the descriptor and ends when its last copy closes. Returns
+// 0 when taken, and also where the system has no such locks (the file is then simply not
+// locked); EAGAIN when another open file holds a conflicting lock; else the errno value.
+int ZalozBlokade(int fd, short rodzaj);
+
+// Flushes the working folder's entries to the disk, so that a rename in it survives a power
+// cut. Returns 0 or the errno value.
+int UtrwalFolder();
 
 } // namespace katalog

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (posix threads, for std::thread
 # and the Qt build). Used for Qt itself and then, through Qt's qt-cmake, for the editor.
 set(CMAKE_SYSTEM_NAME Windows)

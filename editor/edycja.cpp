@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Editing the current record, saving it, and appending a blank one.
 
 #include "frmkatalog.h"
@@ -12,13 +13,16 @@
 
 void frmKatalog::plcEdit_Click()
 {
-    OdbezpieczPola();
+    if (WolnoZmieniac())
+        OdbezpieczPola();
     txtTyp->setFocus();
 }
 
 void frmKatalog::plcSave_Click()
 {
     // The focus stays where it was, and the fields keep their text as typed.
+    if (!WolnoZmieniac())
+        return;
     const WynikZapisu wynik = ZachowajBiezacyRekord();
     if (wynik.blednePole >= 0) {
         const OpisPola &o = kPola[wynik.blednePole];
@@ -30,7 +34,7 @@ void frmKatalog::plcSave_Click()
                 podpis = (this->*p.kontrolka)->text().simplified();
         if (podpis.endsWith(u':'))
             podpis.chop(1);
-        const QString oczekiwane = o.liczba
+        const QString oczekiwane = o.rodzaj == RodzajPola::Single
                 ? QStringLiteral("liczba z „%1” jako separatorem dziesiętnym, na przykład %2, "
                                  "co do wartości nie większa niż %3")
                           .arg(locale.decimalPoint(), konwersje::PokazSingle(12.5f, locale),
@@ -46,7 +50,7 @@ void frmKatalog::plcSave_Click()
         return;
     }
     if (!wynik.status.Udany()) {
-        PokazBlad(wynik.status.Komunikat() + QStringLiteral("\n\nRekord nie został zapisany."));
+        PokazBlad(TrescBledu(wynik.status) + QStringLiteral("\n\nRekord nie został zapisany."));
         return;
     }
     ZabezpieczPola();
@@ -55,14 +59,13 @@ void frmKatalog::plcSave_Click()
 void frmKatalog::plcNew_Click()
 {
     // The blank record is written at once, behind the last one; nothing changes if it
-    // cannot be.
-    if (JestMiejsce()) {
+    // cannot be. Once written it is part of the catalogue, shown or not.
+    if (WolnoZmieniac() && JestMiejsce()) {
         if (const katalog::Status s = katalog::ZapiszRekord(NrPliku, Ilosc + 1, katalog::PustyRekord()); !s.Udany()) {
             PokazBlad(s);
         } else {
-            OdbezpieczPola();
             Ilosc += 1;
-            PrzejdzDo(Ilosc);
+            PrzejdzDo(Ilosc, true);
         }
     }
     txtTyp->setFocus();

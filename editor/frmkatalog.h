@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The editor's one window: fourteen fields showing the current record, ten commands, and
 // the editor state behind them. The catalogue itself stays on disk; only the current record
@@ -30,14 +31,16 @@ public:
     std::int32_t PodajIlosc() const { return Ilosc; }
     const katalog::Tranzystor &PodajRekord() const { return Rekord; }
     bool Otwarty() const { return NrPliku.Otwarty(); }
+    // The catalogue could not be opened for writing and is only browsed.
+    bool TylkoDoOdczytu() const { return NrPliku.TylkoDoOdczytu(); }
     // False while the current record could not be read: the fields then show another
     // record's values, and saving them is refused.
     bool Pokazany() const { return m_pokazany; }
 
-    // Seams for tests. Every error goes through zglosBlad (by default a warning box); the
-    // exit command ends through zakonczProgram (by default the event loop's exit).
-    std::function<void(const QString &tekst)> zglosBlad;
-    std::function<void(int kod)> zakonczProgram;
+    // Seams for tests: where error messages go (by default a warning box over the window)
+    // and how the exit command ends the program (by default the event loop's exit).
+    void PrzechwycBledy(std::function<void(const QString &tekst)> zglos);
+    void PrzechwycWyjscie(std::function<void(int kod)> zakoncz);
 
     // Whether every caption's text fits inside its border at the window's font.
     bool PodpisyMieszczaSie() const;
@@ -45,6 +48,8 @@ public:
 signals:
     // Emitted with every beep, which the offscreen platform does not sound.
     void SygnalWydany();
+    // Emitted when a field refused a keystroke, a paste or a drop (the field flashes).
+    void ZnakOdrzucony(QLineEdit *pole);
 
 public slots:
     void plcEdit_Click();
@@ -75,13 +80,20 @@ private:
     void ZabezpieczPola();
     void OdbezpieczPola();
     void UstawBlokade(bool zablokowane);
+    void KolorujPole(QLineEdit *pole);
     void DopasujCzcionke();
+    void PrzygotujWpisywanie(QLineEdit *pole, const OpisPola &opis);
+    void OdrzucZnak(QLineEdit *pole);
+    bool ZamienPrzecinekKlawiatury(QLineEdit *pole, QKeyEvent *klawisz);
+    void RysujKursor(QLineEdit *pole);
 
-    // Shows record Biezacy. False when it cannot be read: Rekord and the fields then stay,
-    // locked, and cannot be saved as record Biezacy.
-    bool PokazBiezacyRekord();
-    // Makes record n current and shows it; on failure Biezacy stays as it was.
-    bool PrzejdzDo(std::int32_t n);
+    // Reads record Biezacy into Rekord and the fields. On failure nothing changes but
+    // Pokazany(), which is false: the fields no longer match record Biezacy.
+    katalog::Status PokazBiezacyRekord();
+    // The one way to another record: makes record n current, shows it and sets the lock,
+    // unlocked when `odbezpiecz` and the record was shown, locked otherwise. On failure
+    // the editor stays on the record it was on, tells the user so, and returns false.
+    bool PrzejdzDo(std::int32_t n, bool odbezpiecz = false);
 
     struct WynikZapisu {
         int blednePole = -1; // index into kPola of a field that holds no valid number
@@ -91,11 +103,17 @@ private:
     // only when every field converts and the write succeeds.
     WynikZapisu ZachowajBiezacyRekord();
 
+    // Before the catalogue is opened: when only a KATALOG.TMP of an interrupted rewrite is
+    // there, asks whether to restore it. False when the program should end.
+    bool PrzywrocPozostalaKopie();
     bool ZapytajOUsuniecie();
     void Sygnal();
     void PokazBlad(const QString &tekst);
     void PokazBlad(const katalog::Status &status);
-    void OknoBledu(const QString &tekst);
+    // The data layer's message, and how to go on where another program changed the catalogue.
+    static QString TrescBledu(const katalog::Status &status);
+    // False, after telling the user why, when the catalogue is open for reading only.
+    bool WolnoZmieniac();
     // Whether another record can be added behind the last one.
     bool JestMiejsce();
 
@@ -113,9 +131,11 @@ private:
 
     // Editor state. Invariant after start-up and after every command: 1 <= Biezacy <= Ilosc.
     katalog::PlikKatalogu NrPliku;
-    std::int32_t DlugoscRekordu = 0;
+    static constexpr std::int32_t DlugoscRekordu = katalog::format::kDlugoscRekordu;
     std::int32_t Biezacy = 0;
     std::int32_t Ilosc = 0;
     katalog::Tranzystor Rekord;
     bool m_pokazany = false;
+    std::function<void(const QString &tekst)> m_zglosBlad;
+    std::function<void(int kod)> m_zakoncz;
 };

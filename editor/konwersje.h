@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the fields show and read the record's values. Numbers follow the user's locale (Qt reads
 // it from LC_ALL, LC_NUMERIC, LANG), with its decimal separator and no group separators.

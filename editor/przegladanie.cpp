@@ -1,11 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving through the catalogue without changing it, the information box and the exit.
 
 #include "frmkatalog.h"
 #include "ustawienia.h"
 
+#include <QCoreApplication>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+
+namespace {
+// A message box grows with its text: a long search text would make it wider or taller than
+// the screen, its OK button out of reach. Such a text is shown whole in a read-only,
+// scrolled view of bounded size in the label's place; the box's text stays the same.
+void ZmiescNaEkranie(QMessageBox &okno, const QScreen *ekran)
+{
+    auto *etykieta = okno.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *uklad = qobject_cast<QGridLayout *>(okno.layout());
+    if (!ekran || !etykieta || !uklad)
+        return;
+    const QRect miejsce = ekran->availableGeometry();
+    const int szerokosc = std::min(miejsce.width() / 2, 480);
+    const QFontMetrics miary = etykieta->fontMetrics();
+    if (miary.horizontalAdvance(okno.text()) <= szerokosc)
+        return;
+    auto *tekst = new QPlainTextEdit(okno.text(), &okno);
+    tekst->setObjectName(QStringLiteral("tekstOkna"));
+    tekst->setReadOnly(true);
+    tekst->setFrameShape(QFrame::NoFrame);
+    tekst->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    tekst->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette paleta = tekst->palette();
+    paleta.setColor(QPalette::Base, okno.palette().color(QPalette::Window));
+    tekst->setPalette(paleta);
+    const int potrzebna = miary.boundingRect(QRect(0, 0, szerokosc - 2 * miary.averageCharWidth(), 1 << 20),
+                                             Qt::TextWordWrap | Qt::TextWrapAnywhere, okno.text()).height()
+            + 4 * miary.height();
+    tekst->setFixedSize(szerokosc, std::min(potrzebna, miejsce.height() / 2));
+    int wiersz, kolumna, wiersze, kolumny;
+    uklad->getItemPosition(uklad->indexOf(etykieta), &wiersz, &kolumna, &wiersze, &kolumny);
+    etykieta->hide();
+    uklad->addWidget(tekst, wiersz, kolumna, wiersze, kolumny);
+}
+
+QString TekstInformacji()
+{
+    using namespace ustawienia;
+    return QString::fromUtf8(kTytulAplikacji) + u' ' + QString::fromUtf8(kWersja) + QStringLiteral(", ")
+            + QString::fromUtf8(kAutorzy) + QStringLiteral("\r\nWWW: '") + QString::fromUtf8(kAdresWWW)
+            + QStringLiteral("'\r\nE-mail: '") + QString::fromUtf8(kAdresEmail) + u'\'';
+}
+} // namespace
 
 void frmKatalog::plcPrv_Click()
 {
@@ -45,21 +94,12 @@ void frmKatalog::plcZnajdz_Click()
             QMessageBox okno(QMessageBox::NoIcon, QStringLiteral("Błąd!"),
                              QStringLiteral("Tranzystor ") + szukany + QStringLiteral(" nie został odnaleziony!"),
                              QMessageBox::Ok, this);
+            ZmiescNaEkranie(okno, screen());
             okno.exec();
         }
     }
     txtTyp->setFocus();
 }
-
-namespace {
-QString TekstInformacji()
-{
-    using namespace ustawienia;
-    return QString::fromUtf8(kTytulAplikacji) + u' ' + QString::fromUtf8(kWersja) + QStringLiteral(", ")
-            + QString::fromUtf8(kAutorzy) + QStringLiteral("\r\nWWW: '") + QString::fromUtf8(kAdresWWW)
-            + QStringLiteral("'\r\nE-mail: '") + QString::fromUtf8(kAdresEmail) + u'\'';
-}
-} // namespace
 
 void frmKatalog::PlcAbout_Click()
 {
@@ -74,5 +114,8 @@ void frmKatalog::plcKoniec_Click()
     // Ends at once: no question, and text typed but not saved is not saved.
     ZabezpieczPola();
     katalog::ZamknijKatalog(NrPliku);
-    zakonczProgram(0);
+    if (m_zakoncz)
+        m_zakoncz(0);
+    else
+        QCoreApplication::exit(0);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor state: start-up, and the transfer of the current record into and out of the
 // fields.
 
@@ -23,7 +24,8 @@ bool frmKatalog::Form_Load()
                                  "bez niego nie można odczytać katalogu."));
         return false;
     }
-    DlugoscRekordu = katalog::format::kDlugoscRekordu;
+    if (!PrzywrocPozostalaKopie())
+        return false;
     Status s = katalog::OtworzKatalog(katalog::kNazwaKatalogu, NrPliku);
     if (s.Udany())
         s = katalog::PoliczRekordy(NrPliku, Ilosc);
@@ -33,51 +35,61 @@ bool frmKatalog::Form_Load()
         return false;
     }
     Biezacy = Ilosc;
-    PokazBiezacyRekord();
-    ZabezpieczPola();
+    PrzejdzDo(Ilosc);
+    if (NrPliku.TylkoDoOdczytu())
+        PokazBlad(QStringLiteral("Katalogu %1 nie można zmieniać, więc został otwarty tylko do odczytu.\n"
+                                 "Powód: %2.\n\nMożna go przeglądać i przeszukiwać, ale nie można edytować, "
+                                 "zapisywać, dodawać, wstawiać ani usuwać rekordów.")
+                          .arg(katalog::PelnaSciezka(NrPliku.Nazwa()),
+                               katalog::PowodSystemowy(NrPliku.PowodTylkoDoOdczytu())));
     return true;
 }
 
-bool frmKatalog::PokazBiezacyRekord()
+Status frmKatalog::PokazBiezacyRekord()
 {
     katalog::Tranzystor r;
-    if (const Status s = katalog::CzytajRekord(NrPliku, Biezacy, r); !s.Udany()) {
+    if (Status s = katalog::CzytajRekord(NrPliku, Biezacy, r); !s.Udany()) {
         m_pokazany = false;
-        ZabezpieczPola();
-        PokazBlad(s.Komunikat() + QStringLiteral("\n\nPola pokazują inny rekord; nie można ich zapisać, "
-                                                 "dopóki rekord %1 nie zostanie odczytany.").arg(Biezacy));
-        return false;
+        return s;
     }
     m_pokazany = true;
     Rekord = r;
     for (const OpisPola &o : kPola) {
         QString tekst;
-        if (o.tekst)
-            tekst = konwersje::PokazTekst(Rekord.*o.tekst);
-        else if (o.liczba)
-            tekst = konwersje::PokazSingle(Rekord.*o.liczba);
-        else
-            tekst = konwersje::PokazHFE(Rekord.HFE);
-        // The maximum length limits typing only. QLineEdit would also cut a longer value
-        // shown here (1,234568E+07 in a field of 6), and a save would then write the stump,
-        // so while such a value is shown its field's limit is its length.
+        switch (o.rodzaj) {
+        case RodzajPola::Tekst: tekst = konwersje::PokazTekst(Rekord.*o.tekst); break;
+        case RodzajPola::Single: tekst = konwersje::PokazSingle(Rekord.*o.liczba); break;
+        case RodzajPola::HFE: tekst = konwersje::PokazHFE(Rekord.HFE); break;
+        }
+        // QLineEdit cuts a text set from code to its maximum length, and a save would then
+        // write the stump: a stored value longer than the typing limit (1,234568E+07 in a
+        // field of 6) raises the field's maximum to its length. Typing lowers it again.
         QLineEdit *pole = this->*o.kontrolka;
-        pole->setMaxLength(std::max<int>(o.maxLength, int(tekst.size())));
+        pole->setMaxLength(std::max<int>(o.dlugoscMaks, int(tekst.size())));
         pole->setText(tekst);
     }
-    return true;
+    return Status::Powodzenie();
 }
 
-bool frmKatalog::PrzejdzDo(std::int32_t n)
+bool frmKatalog::PrzejdzDo(std::int32_t n, bool odbezpiecz)
 {
     const std::int32_t poprzedni = Biezacy;
     const bool bylPokazany = m_pokazany;
     Biezacy = n;
-    if (PokazBiezacyRekord())
+    const Status s = PokazBiezacyRekord();
+    if (s.Udany()) {
+        UstawBlokade(!odbezpiecz);
         return true;
-    // The fields still show the record we came from, which is current again.
+    }
+    // Nothing was shown: the fields and Rekord still hold what they held before.
     Biezacy = poprzedni;
     m_pokazany = bylPokazany;
+    ZabezpieczPola();
+    PokazBlad(s.Komunikat() + QStringLiteral("\n\n")
+              + (m_pokazany ? QStringLiteral("Edytor pozostaje przy rekordzie %1, który pola nadal pokazują.")
+                            : QStringLiteral("Pola nie pokazują rekordu %1; nie można ich zapisać, dopóki "
+                                             "nie zostanie odczytany."))
+                        .arg(Biezacy));
     return false;
 }
 
@@ -93,9 +105,11 @@ frmKatalog::WynikZapisu frmKatalog::ZachowajBiezacyRekord()
     for (int i = 0; i < int(std::size(kPola)); ++i) {
         const OpisPola &o = kPola[i];
         const QString tekst = (this->*o.kontrolka)->text();
-        if (o.tekst) {
-            nowy.*o.tekst = tekst; // padded or cut to its width when encoded
-        } else if (o.liczba) {
+        if (o.rodzaj == RodzajPola::Tekst) {
+            // Composed first, so that a letter and its combining accent become the one
+            // character the code page holds; padded or cut to its width when encoded.
+            nowy.*o.tekst = tekst.normalized(QString::NormalizationForm_C);
+        } else if (o.rodzaj == RodzajPola::Single) {
             const auto f = konwersje::CzytajSingle(tekst);
             if (!f) {
                 wynik.blednePole = i;
@@ -133,12 +147,36 @@ void frmKatalog::Sygnal()
     QApplication::beep();
 }
 
-void frmKatalog::PokazBlad(const Status &status) { zglosBlad(status.Komunikat()); }
-
-void frmKatalog::PokazBlad(const QString &tekst) { zglosBlad(tekst); }
-
-void frmKatalog::OknoBledu(const QString &tekst)
+QString frmKatalog::TrescBledu(const Status &status)
 {
+    if (!status.JestObcaZmiana())
+        return status.Komunikat();
+    return status.Komunikat() + QStringLiteral(".\n\nEdytor niczego nie zapisał, aby nie zniszczyć pracy tamtego "
+                                               "programu. Uruchom edytor ponownie: pokaże katalog takim, "
+                                               "jaki jest teraz.");
+}
+
+bool frmKatalog::WolnoZmieniac()
+{
+    if (!NrPliku.TylkoDoOdczytu())
+        return true;
+    PokazBlad(QStringLiteral("Katalog jest otwarty tylko do odczytu, więc nie można go zmieniać.\nPowód: %1.")
+                      .arg(katalog::PowodSystemowy(NrPliku.PowodTylkoDoOdczytu())));
+    return false;
+}
+
+void frmKatalog::PrzechwycBledy(std::function<void(const QString &)> zglos) { m_zglosBlad = std::move(zglos); }
+
+void frmKatalog::PrzechwycWyjscie(std::function<void(int)> zakoncz) { m_zakoncz = std::move(zakoncz); }
+
+void frmKatalog::PokazBlad(const Status &status) { PokazBlad(TrescBledu(status)); }
+
+void frmKatalog::PokazBlad(const QString &tekst)
+{
+    if (m_zglosBlad) {
+        m_zglosBlad(tekst);
+        return;
+    }
     QMessageBox okno(QMessageBox::Warning, QString::fromUtf8(ustawienia::kTytulAplikacji), tekst,
                      QMessageBox::Ok, this);
     okno.exec();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's layout, its keyboard behaviour and the lock of the fields.
 
 #include "frmkatalog.h"
@@ -15,24 +16,28 @@
 #include <QStyleOptionButton>
 
 using katalog::Tranzystor;
-namespace u = katalog::format;
+using R = RodzajPola;
+
+// The icon sits in the editor's static library, and nothing else refers to its resource
+// object: without this call the linker leaves it out of the program.
+static void InicjujZasoby() { Q_INIT_RESOURCE(zasoby); }
 
 const frmKatalog::OpisPola frmKatalog::kPola[14] = {
-    {&frmKatalog::txtTyp, "txtTyp", "Typ tranzystora", 600, 120, 1455, 285, 10, &Tranzystor::Typ, u::kRozmiarTyp, nullptr},
-    {&frmKatalog::txtPol, "txtPol", "Polaryzacja (NPN/PNP)", 1080, 480, 975, 285, 6, &Tranzystor::Pol, u::kRozmiarPol, nullptr},
-    {&frmKatalog::txtTO, "txtTO", "Symbol obudowy", 960, 840, 1095, 285, 8, &Tranzystor::TO, u::kRozmiarTO, nullptr},
-    {&frmKatalog::txtIc, "txtIc", "Max prąd kolektora", 120, 1680, 480, 285, 4, nullptr, 0, &Tranzystor::Ic},
-    {&frmKatalog::txtVCB, "txtVCB", "Max napięcie kolektor-baza", 600, 1680, 495, 285, 4, nullptr, 0, &Tranzystor::VCB},
-    {&frmKatalog::txtVCE, "txtVCE", "Max napięcie kolektor-emiter", 1080, 1680, 495, 285, 4, nullptr, 0, &Tranzystor::VCE},
-    {&frmKatalog::txtVEB, "txtVEB", "Max napięcie emiter-baza", 1560, 1680, 495, 285, 4, nullptr, 0, &Tranzystor::VEB},
-    {&frmKatalog::txtTemp, "txtTemp", "Max temp. złącza", 120, 2640, 615, 285, 3, nullptr, 0, &Tranzystor::Temp},
-    {&frmKatalog::txtFt, "txtFt", "Max częstotliwość pracy", 720, 2640, 735, 285, 6, nullptr, 0, &Tranzystor::Ft},
-    {&frmKatalog::txtCob, "txtCob", "Pojemność", 1440, 2640, 615, 285, 5, nullptr, 0, &Tranzystor::Cob},
-    {&frmKatalog::txtZam, "txtZam", "Zaminniki", 840, 3120, 1215, 285, 12, &Tranzystor::Zam, u::kRozmiarZam, nullptr},
-    {&frmKatalog::txtPower, "txtPower", "Max moc tracona", 840, 3480, 1215, 285, 6, nullptr, 0, &Tranzystor::Power},
-    {&frmKatalog::txtHFE, "txtHFE", "Wzmocnienie stałoprądowe (ß)", 600, 3840, 1455, 285, 4, nullptr, 0, nullptr},
+    {&frmKatalog::txtTyp, "txtTyp", "Typ tranzystora", 600, 120, 1455, 285, 10, R::Tekst, &Tranzystor::Typ, nullptr},
+    {&frmKatalog::txtPol, "txtPol", "Polaryzacja (NPN/PNP)", 1080, 480, 975, 285, 6, R::Tekst, &Tranzystor::Pol, nullptr},
+    {&frmKatalog::txtTO, "txtTO", "Symbol obudowy", 960, 840, 1095, 285, 8, R::Tekst, &Tranzystor::TO, nullptr},
+    {&frmKatalog::txtIc, "txtIc", "Max prąd kolektora", 120, 1680, 480, 285, 4, R::Single, nullptr, &Tranzystor::Ic},
+    {&frmKatalog::txtVCB, "txtVCB", "Max napięcie kolektor-baza", 600, 1680, 495, 285, 4, R::Single, nullptr, &Tranzystor::VCB},
+    {&frmKatalog::txtVCE, "txtVCE", "Max napięcie kolektor-emiter", 1080, 1680, 495, 285, 4, R::Single, nullptr, &Tranzystor::VCE},
+    {&frmKatalog::txtVEB, "txtVEB", "Max napięcie emiter-baza", 1560, 1680, 495, 285, 4, R::Single, nullptr, &Tranzystor::VEB},
+    {&frmKatalog::txtTemp, "txtTemp", "Max temp. złącza", 120, 2640, 615, 285, 3, R::Single, nullptr, &Tranzystor::Temp},
+    {&frmKatalog::txtFt, "txtFt", "Max częstotliwość pracy", 720, 2640, 735, 285, 6, R::Single, nullptr, &Tranzystor::Ft},
+    {&frmKatalog::txtCob, "txtCob", "Pojemność", 1440, 2640, 615, 285, 5, R::Single, nullptr, &Tranzystor::Cob},
+    {&frmKatalog::txtZam, "txtZam", "Zaminniki", 840, 3120, 1215, 285, 12, R::Tekst, &Tranzystor::Zam, nullptr},
+    {&frmKatalog::txtPower, "txtPower", "Max moc tracona", 840, 3480, 1215, 285, 6, R::Single, nullptr, &Tranzystor::Power},
+    {&frmKatalog::txtHFE, "txtHFE", "Wzmocnienie stałoprądowe (ß)", 600, 3840, 1455, 285, 4, R::HFE, nullptr, nullptr},
     {&frmKatalog::txtTypObud, "txtTypObud", "Nazwa pliku z rysunkiem obudowy (bez rozszerzenia)", 1440, 4200, 615, 285, 3,
-     &Tranzystor::TypObud, u::kRozmiarTypObud, nullptr},
+     R::Tekst, &Tranzystor::TypObud, nullptr},
 };
 
 const frmKatalog::OpisPodpisu frmKatalog::kPodpisy[14] = {
@@ -53,22 +58,22 @@ const frmKatalog::OpisPodpisu frmKatalog::kPodpisy[14] = {
 };
 
 const frmKatalog::OpisPrzycisku frmKatalog::kPrzyciski[10] = {
-    {&frmKatalog::plcEdit, "plcEdit", "&EDYTUJ", 2160, 120, 1575, 255, &frmKatalog::plcEdit_Click},
-    {&frmKatalog::plcSave, "plcSave", "ZAPI&SZ", 2160, 600, 1575, 255, &frmKatalog::plcSave_Click},
-    {&frmKatalog::plcNew, "plcNew", "&NOWY", 2160, 1080, 735, 255, &frmKatalog::plcNew_Click},
-    {&frmKatalog::plcIns, "plcIns", "&WSTAW", 2880, 1080, 855, 255, &frmKatalog::plcIns_Click},
-    {&frmKatalog::plcDel, "plcDel", "&USUŃ", 2160, 1560, 1575, 255, &frmKatalog::plcDel_Click},
-    {&frmKatalog::plcZnajdz, "plcZnajdz", "&Znajdź", 2160, 2160, 1335, 375, &frmKatalog::plcZnajdz_Click},
-    {&frmKatalog::plcPrv, "plcPrv", "&Poprzedni", 2160, 2760, 1335, 375, &frmKatalog::plcPrv_Click},
-    {&frmKatalog::plcNext, "plcNext", "N&astępny", 2160, 3360, 1335, 375, &frmKatalog::plcNext_Click},
-    {&frmKatalog::plcKoniec, "plcKoniec", "&Koniec", 2160, 4080, 1335, 375, &frmKatalog::plcKoniec_Click},
-    {&frmKatalog::PlcAbout, "PlcAbout", "Info", 3600, 2160, 135, 2295, &frmKatalog::PlcAbout_Click},
+    {&frmKatalog::plcEdit, "plcEdit", "&EDYTUJ", 2160, 120, 1575, 255},
+    {&frmKatalog::plcSave, "plcSave", "ZAPI&SZ", 2160, 600, 1575, 255},
+    {&frmKatalog::plcNew, "plcNew", "&NOWY", 2160, 1080, 735, 255},
+    {&frmKatalog::plcIns, "plcIns", "&WSTAW", 2880, 1080, 855, 255},
+    {&frmKatalog::plcDel, "plcDel", "&USUŃ", 2160, 1560, 1575, 255},
+    {&frmKatalog::plcZnajdz, "plcZnajdz", "&Znajdź", 2160, 2160, 1335, 375},
+    {&frmKatalog::plcPrv, "plcPrv", "&Poprzedni", 2160, 2760, 1335, 375},
+    {&frmKatalog::plcNext, "plcNext", "N&astępny", 2160, 3360, 1335, 375},
+    {&frmKatalog::plcKoniec, "plcKoniec", "&Koniec", 2160, 4080, 1335, 375},
+    {&frmKatalog::PlcAbout, "PlcAbout", "Info", 3600, 2160, 135, 2295},
 };
 
 namespace {
-QRect Geometria(int left, int top, int width, int height)
+QRect Geometria(int lewy, int gorny, int szerokosc, int wysokosc)
 {
-    return QRect(piksele(left), piksele(top), piksele(width), piksele(height));
+    return QRect(piksele(lewy), piksele(gorny), piksele(szerokosc), piksele(wysokosc));
 }
 } // namespace
 
@@ -76,6 +81,7 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmKatalog"));
     setWindowTitle(QStringLiteral("Zbiorowid - EDYTOR"));
+    InicjujZasoby();
     QIcon ikona;
     for (int rozmiar : {16, 32, 64})
         ikona.addFile(QStringLiteral(":/ikona-%1.png").arg(rozmiar));
@@ -83,18 +89,16 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setFixedSize(piksele(3855), piksele(4590));
 
-    zglosBlad = [this](const QString &tekst) { OknoBledu(tekst); };
-    zakonczProgram = [](int kod) { QCoreApplication::exit(kod); };
-
     // Create the controls and give them their initial state, then connect, then place.
     for (const OpisPola &o : kPola) {
         QLineEdit *pole = new QLineEdit(this);
         this->*o.kontrolka = pole;
         pole->setObjectName(QString::fromLatin1(o.nazwa));
         pole->setToolTip(QString::fromUtf8(o.podpowiedz));
-        pole->setMaxLength(o.maxLength);
+        pole->setMaxLength(o.dlugoscMaks);
         pole->setAlignment(Qt::AlignCenter);
-        pole->setGeometry(Geometria(o.left, o.top, o.width, o.height));
+        PrzygotujWpisywanie(pole, o);
+        pole->setGeometry(Geometria(o.lewy, o.gorny, o.szerokosc, o.wysokosc));
     }
     for (const OpisPodpisu &o : kPodpisy) {
         QLabel *podpis = new QLabel(QString::fromUtf8(o.tekst), this);
@@ -105,7 +109,7 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
         podpis->setAlignment(o.wyrownanie | Qt::AlignVCenter);
         podpis->setWordWrap(true);
         podpis->setBuddy(this->*kPola[o.pole].kontrolka); // screen readers name the field by it
-        podpis->setGeometry(Geometria(o.left, o.top, o.width, o.height));
+        podpis->setGeometry(Geometria(o.lewy, o.gorny, o.szerokosc, o.wysokosc));
     }
     for (const OpisPrzycisku &o : kPrzyciski) {
         QPushButton *przycisk = new QPushButton(QString::fromUtf8(o.tekst), this);
@@ -113,10 +117,19 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
         przycisk->setObjectName(QString::fromLatin1(o.nazwa));
         // Outside a dialog a button takes Return only when it is auto-default.
         przycisk->setAutoDefault(true);
-        connect(przycisk, &QPushButton::clicked, this, o.klik);
-        przycisk->setGeometry(Geometria(o.left, o.top, o.width, o.height));
+        przycisk->setGeometry(Geometria(o.lewy, o.gorny, o.szerokosc, o.wysokosc));
     }
     plcSave->setDefault(true);
+    connect(plcEdit, &QPushButton::clicked, this, &frmKatalog::plcEdit_Click);
+    connect(plcSave, &QPushButton::clicked, this, &frmKatalog::plcSave_Click);
+    connect(plcNew, &QPushButton::clicked, this, &frmKatalog::plcNew_Click);
+    connect(plcIns, &QPushButton::clicked, this, &frmKatalog::plcIns_Click);
+    connect(plcDel, &QPushButton::clicked, this, &frmKatalog::plcDel_Click);
+    connect(plcZnajdz, &QPushButton::clicked, this, &frmKatalog::plcZnajdz_Click);
+    connect(plcPrv, &QPushButton::clicked, this, &frmKatalog::plcPrv_Click);
+    connect(plcNext, &QPushButton::clicked, this, &frmKatalog::plcNext_Click);
+    connect(plcKoniec, &QPushButton::clicked, this, &frmKatalog::plcKoniec_Click);
+    connect(PlcAbout, &QPushButton::clicked, this, &frmKatalog::PlcAbout_Click);
     PlcAbout->installEventFilter(this); // draws its caption upright, see eventFilter
 
     QWidget *poprzedni = nullptr;
@@ -143,8 +156,11 @@ frmKatalog::~frmKatalog() = default;
 
 void frmKatalog::UstawBlokade(bool zablokowane)
 {
-    for (const OpisPola &o : kPola)
-        (this->*o.kontrolka)->setReadOnly(zablokowane);
+    for (const OpisPola &o : kPola) {
+        QLineEdit *pole = this->*o.kontrolka;
+        pole->setReadOnly(zablokowane);
+        KolorujPole(pole);
+    }
 }
 
 void frmKatalog::ZabezpieczPola() { UstawBlokade(true); }
@@ -192,6 +208,17 @@ void frmKatalog::keyPressEvent(QKeyEvent *event)
 
 bool frmKatalog::eventFilter(QObject *obj, QEvent *event)
 {
+    if (auto *pole = qobject_cast<QLineEdit *>(obj)) {
+        if (event->type() == QEvent::KeyPress && ZamienPrzecinekKlawiatury(pole, static_cast<QKeyEvent *>(event)))
+            return true;
+        if (event->type() == QEvent::Paint && pole->isReadOnly() && pole->hasFocus()) {
+            // Qt draws no caret in a read-only field: paint the field, then the caret over it.
+            static_cast<QObject *>(pole)->event(event);
+            RysujKursor(pole);
+            return true;
+        }
+        return QWidget::eventFilter(obj, event);
+    }
     // "Info" stands on a strip 9 pixels wide: draw the button without its caption and the
     // caption turned upright over it.
     if (obj == PlcAbout && event->type() == QEvent::Paint) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inserting a position behind the current record and deleting the current record.
 
 #include "frmkatalog.h"
@@ -49,15 +50,14 @@ bool frmKatalog::ZapytajOUsuniecie()
 void frmKatalog::plcIns_Click()
 {
     ZabezpieczPola();
-    if (JestMiejsce()) {
+    if (WolnoZmieniac() && JestMiejsce()) {
         const katalog::WynikPrzepisania w = katalog::RozsunRekordy(NrPliku, Ilosc, Biezacy);
         if (!w.status.Udany())
             PokazBlad(w.status);
         if (w.zatwierdzony) {
+            // Record Biezacy kept its place, so it stays current if the new one cannot be shown.
             Ilosc += 1;
-            Biezacy += 1;
-            PokazBiezacyRekord();
-            OdbezpieczPola();
+            PrzejdzDo(Biezacy + 1, true);
         }
     }
     txtTyp->setFocus();
@@ -66,14 +66,17 @@ void frmKatalog::plcIns_Click()
 void frmKatalog::plcDel_Click()
 {
     ZabezpieczPola();
-    if (ZapytajOUsuniecie()) {
+    if (WolnoZmieniac() && ZapytajOUsuniecie()) {
         const katalog::WynikPrzepisania w = katalog::UsunRekord(NrPliku, Ilosc, Biezacy);
         if (!w.status.Udany())
             PokazBlad(w.status);
         if (w.zatwierdzony) {
+            // The record the fields show is gone: until the one now at its place is read,
+            // they may not be saved.
             Ilosc = std::max(Ilosc - 1, 1);
             Biezacy = std::min(Biezacy, Ilosc);
-            PokazBiezacyRekord();
+            m_pokazany = false;
+            PrzejdzDo(Biezacy);
         }
     }
     txtTyp->setFocus();

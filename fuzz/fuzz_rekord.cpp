@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a record, shown through the window's conversions and stored back; and any
 // text read as the numeric fields read it. Nothing may crash, and what the rules promise
 // must hold.

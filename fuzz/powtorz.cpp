@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the fuzz target once over every file named, or every file in the folders named:
 // the corpus replayed in the ordinary test suite, without libFuzzer.
 

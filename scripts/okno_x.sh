@@ -1,4 +1,5 @@
-# Shared by the real-window test and the screenshot: a private Xvfb and the editor's window
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Shared by the real-window tests and the screenshot: a private Xvfb and the editor's window
 # on it. Sourced, not run. Sets `xvfb` and `app` to the pids it starts and kills them, with
 # the folder `work`, on exit.
 
@@ -26,4 +27,31 @@ uruchom_xvfb() {
 # Waits for the editor's window to appear and prints its id.
 czekaj_na_okno() {
   timeout 20 xdotool search --sync --onlyvisible --name '^Zbiorowid - EDYTOR$' | head -n 1
+}
+
+# Drives the editor's window $1 as a user would: Alt+N, the type BC547, Enter, Alt+A,
+# Alt+K. Waits for the program `app` to end; fails unless it ends with status 0.
+nowy_bc547_i_koniec() {
+  xdotool windowfocus --sync "$1"
+  sleep 0.3
+  xdotool key --delay 150 alt+n
+  sleep 0.5
+  xdotool type --delay 60 'BC547'
+  xdotool key --delay 150 Return alt+a alt+k
+  for _ in $(seq 1 100); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app" 2>/dev/null && { echo "FAIL: the program did not end on Alt+K"; return 1; }
+  wait "$app" || { echo "FAIL: exit status $?"; return 1; }
+  app=
+}
+
+# Fails unless katalog.dat holds a zero record 1 and the type BC547 in record 2.
+sprawdz_bc547() {
+  local size
+  size=$(stat -c %s katalog.dat)
+  [ "$size" = 146 ] || { echo "FAIL: katalog.dat is $size bytes, not 146"; return 1; }
+  [ "$(head -c 73 katalog.dat | tr -d '\0' | wc -c)" = 0 ] || { echo "FAIL: record 1 is not a zero record"; return 1; }
+  [ "$(tail -c 73 katalog.dat | head -c 10)" = 'BC547     ' ] || { echo "FAIL: record 2's type is not BC547"; return 1; }
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the suite with -fsanitize=address,undefined into build-asan/ and runs it: any
 # sanitizer report fails the test that caused it.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wspolne.sh"
-zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" xvfb xdotool desktop-file-utils
+zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" "${PAKIETY_TESTOW[@]}"
 zbuduj "$ZWD_ZRODLA/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZWD_SANITIZE=ON
 cd "$ZWD_ZRODLA/build-asan"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build's steps, shared by windows.sh and the CI. Sourced after wspolne.sh.
 
 # What the cross-build needs besides the Linux build's packages: the compiler, Wine to run

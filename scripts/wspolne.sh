@@ -1,8 +1,15 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by run.sh, test.sh and bench.sh: installs missing Debian packages and builds.
 # Sourced, not run.
 
 # Packages the editor needs to build and run.
-PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev fonts-dejavu-core)
+PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev libxcb1-dev fonts-dejavu-core)
+# What the suite runs beyond the program: the X server and its driver for the real-window test,
+# the desktop's own tools for the installed entry, its file type and the metainfo, and FUSE
+# with fusepy for the case-blind file system of the tests' own.
+PAKIETY_TESTOW=(xvfb xdotool desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3)
+# What package.sh needs to build the Debian package and check it.
+PAKIETY_PAKIETU=(dpkg-dev debhelper lintian)
 
 # Installs those of the given packages that are not installed yet; asks apt nothing when
 # all are there, so a second run starts in seconds.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The installed tree: the program, a menu entry that passes desktop-file-validate, and the
-# icon at every size the hicolor theme gets, with the scalable one.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The installed tree: the program, a menu entry that passes desktop-file-validate and starts
+# the launcher by its absolute path, the launcher pointing at the program, the catalogue's MIME
+# type, and the icon at every size the hicolor theme gets, with the scalable one.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -11,7 +13,11 @@ fail() { echo "FAIL: $*"; exit 1; }
 entry="$prefix/share/applications/zwd-edytor.desktop"
 [ -f "$entry" ] || fail "menu entry missing"
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
-grep -qx 'Exec=zwd-edytor' "$entry" || fail "Exec line"
+uruchom="$prefix/libexec/zwd-edytor/uruchom"
+grep -qxF "Exec=$uruchom %f" "$entry" || fail "Exec line: $(grep '^Exec=' "$entry")"
+[ -x "$uruchom" ] || fail "launcher missing"
+grep -qxF "edytor='$prefix/bin/zwd-edytor'" "$uruchom" || fail "the launcher does not start $prefix/bin/zwd-edytor"
+[ -f "$prefix/share/mime/packages/zwd-edytor.xml" ] || fail "MIME type missing"
 icon=$(sed -n 's/^Icon=//p' "$entry")
 for size in 16x16 32x32 48x48 64x64 128x128; do
   [ -f "$prefix/share/icons/hicolor/$size/apps/$icon.png" ] || fail "icon $size missing"

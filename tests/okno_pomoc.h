@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window under test: started in a fresh working directory, with its error reports and
 // its exit caught instead of shown.
@@ -40,8 +41,16 @@ private:
     std::unique_ptr<frmKatalog> okno;
 };
 
-// Runs `dzialanie` on the next modal box once it is open, from inside its event loop.
-void GdyOknoModalne(std::function<void(QWidget *okno)> dzialanie);
+// Runs `dzialanie` on the next modal box once it is open, from inside its event loop; boxes
+// take the expected actions in the order they were given. `opis` names the box in a failure.
+// A box that nobody expected, or that is still open about a second after it opened, fails the
+// running test with its title and text and is closed, so that the test goes on instead of
+// hanging. An expected box that never opens fails the test when its OknoTestowe goes.
+void GdyOknoModalne(std::function<void(QWidget *okno)> dzialanie, const QString &opis = QStringLiteral("a modal box"));
+// Starts that watch without expecting a box; OknoTestowe::Uruchom does it.
+void PilnujOkien();
+// The expected boxes that have not opened yet, named by their `opis`; forgets them.
+QStringList NieotwarteOkna();
 // Answers the next QMessageBox with the given standard button, and returns its texts and
 // look through the pointers that are not null.
 struct OpisOkna {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a small sample catalogue, or one of N generated records, as katalog.dat in the
 // working directory. scripts/zrzut_ekranu.sh takes the window's picture on the sample; N
 // records make a large catalogue to try the editor on by hand.

@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every system call of every command made to fail, in turn: the catalogue is the old or the
 // new version byte for byte, the user is told, and the editor goes on working.
 
 #include "okno_pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QtTest>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -61,7 +64,6 @@ private slots:
     void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
     void cleanup()
     {
-        katalog::system::UstawPrzechwyt(nullptr);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
@@ -88,12 +90,10 @@ private slots:
             FolderTestowy folder;
             ZapiszPlik(QStringLiteral("katalog.dat"), StaryKatalog());
             OknoTestowe okno;
-            int wywolanie = 0;
+            std::optional<Wywolania> wywolania;
             const auto wlacz = [&] {
-                katalog::system::UstawPrzechwyt([&](const char *) {
-                    ++wywolanie;
-                    return wywolanie == k || (trwale && wywolanie > k) ? blad : 0;
-                });
+                wywolania.emplace();
+                wywolania->ZawiedzNr(k, blad, trwale);
             };
             bool uruchomiony;
             if (p == Polecenie::Start) {
@@ -114,8 +114,8 @@ private slots:
                 okno.Przycisk(przycisk[polecenie])->click();
                 uruchomiony = true;
             }
-            katalog::system::UstawPrzechwyt(nullptr);
-            const bool trafiony = wywolanie >= k;
+            const bool trafiony = wywolania->Ile() >= k;
+            wywolania.reset();
             const QString kontekst = QStringLiteral("call %1").arg(k);
 
             // One catalogue, old or new, byte for byte.
@@ -130,6 +130,15 @@ private slots:
                 QVERIFY2(!okno.bledy.isEmpty(), qPrintable(kontekst));
             if (!trafiony)
                 QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
+            // Opening for writing refused with EACCES opens the catalogue for browsing only,
+            // which the user was told; the next start opens it for writing again.
+            if (uruchomiony && okno->TylkoDoOdczytu()) {
+                okno.Przycisk("plcKoniec")->click();
+                OknoTestowe znowu;
+                QVERIFY(znowu.Uruchom());
+                QVERIFY(znowu.bledy.isEmpty() && !znowu->TylkoDoOdczytu());
+                continue;
+            }
             if (!uruchomiony) {
                 QVERIFY(!okno->Otwarty());
                 OknoTestowe znowu; // the next start works
@@ -146,6 +155,9 @@ private slots:
                 // When the new record is written but cannot be read back to be shown, the
                 // editor stays on the record it came from.
                 if (p == Polecenie::Nowy && wykonane && trafiony)
+                    oczekiwany.second = 3;
+                // The same when the inserted position cannot be read: the fields stay locked.
+                if (p == Polecenie::Wstaw && wykonane && trafiony && okno.Zablokowane())
                     oczekiwany.second = 3;
                 QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), oczekiwany);
                 if (okno->Pokazany())

@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record's byte form, the codec, and the catalogue file operations.
 
 #include "pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,7 +25,6 @@ private slots:
     void init() { folder = std::make_unique<FolderTestowy>(); }
     void cleanup()
     {
-        system::UstawPrzechwyt(nullptr);
         folder.reset();
     }
 
@@ -224,14 +226,10 @@ private slots:
         ZapiszPlik(QStringLiteral("katalog.dat"), przed);
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-        bool juz = false;
-        system::UstawPrzechwyt([&](const char *w) {
-            if (!juz && wywolanie == QLatin1String(w))
-                return juz = true, ENOSPC;
-            return 0;
-        });
+        auto wywolania = std::make_optional<Wywolania>();
+        wywolania->ZawiedzNazwane(qPrintable(wywolanie), ENOSPC);
         const Status s = ZapiszRekord(plik, n, Przyklad(QStringLiteral("NOWY")));
-        system::UstawPrzechwyt(nullptr);
+        wywolania.reset();
         QVERIFY(!s.Udany());
         QCOMPARE(s.KodBledu(), ENOSPC);
         QVERIFY(s.Komunikat().contains(QStringLiteral("rekordu %1").arg(n)));
@@ -247,13 +245,16 @@ private slots:
         QTest::newRow("no prefix match") << "bc10" << 0;
         QTest::newRow("answer's space counts") << " bc107" << 0;
         QTest::newRow("stored leading spaces") << "bd139" << 3;
-        QTest::newRow("national letters") << "łódź1" << 4;
+        QTest::newRow("national letters stored in lower case") << "ŁÓDŹ1" << 4;
         QTest::newRow("two equal, lower wins") << "2n3055" << 5;
         QTest::newRow("sharp s upper-cases to SS") << "GROSS" << 7;
         QTest::newRow("sharp s typed") << "groß" << 7;
         QTest::newRow("micro sign leaves the code page") << "µA" << 8;
         QTest::newRow("answer longer than any type") << "ABCDEFGHIJKL" << 0;
-        QTest::newRow("record past the end") << "NIC" << 0;
+        // Found only in the last record, which lies partly past the end, in the second
+        // block of the scan.
+        QTest::newRow("last record, partly past the end") << "ostatni" << 20'009;
+        QTest::newRow("record wholly past the end") << "NIC" << 0;
     }
     void szukanie()
     {
@@ -263,16 +264,19 @@ private slots:
         dane += QByteArray(73, '\0'); // a type of zero bytes never matches
         dane += Bajty(Przyklad(QStringLiteral("BC107")));
         dane += Bajty(Przyklad(QStringLiteral("  BD139")));
-        dane += Bajty(Przyklad(QStringLiteral("ŁÓDŹ1")));
+        dane += Bajty(Przyklad(QStringLiteral("łódź1")));
         dane += Bajty(Przyklad(QStringLiteral("2N3055"), 1));
         dane += Bajty(Przyklad(QStringLiteral("2N3055"), 2));
         dane += Bajty(Przyklad(QStringLiteral("groß")));
         dane += Bajty(Przyklad(QStringLiteral("µa")));
+        dane += QByteArray(20'000 * 73, ' '); // blank types, past the scan's first 1 MiB block
+        dane += Bajty(Przyklad(QStringLiteral("OSTATNI"))).left(40);
+        const std::int32_t ilosc = LiczbaRekordow(dane.size()); // 20,009
         ZapiszPlik(QStringLiteral("katalog.dat"), dane);
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         std::int32_t wynik = -1;
-        QVERIFY(ZnajdzTyp(plik, 10, odpowiedz.toUpper(), wynik).Udany());
+        QVERIFY(ZnajdzTyp(plik, ilosc + 1, odpowiedz.toUpper(), wynik).Udany());
         QCOMPARE(wynik, znaleziony);
         ZamknijKatalog(plik);
     }

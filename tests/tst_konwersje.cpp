@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the fields show and read numbers and texts, under a decimal comma and a decimal point.
 
 #include "konwersje.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <cmath>
@@ -109,6 +111,38 @@ private slots:
             const auto z = CzytajSingle(PokazSingle(f, pl), pl);
             QVERIFY2(z.has_value(), qPrintable(PokazSingle(f, pl)));
             QCOMPARE(PokazSingle(*z, pl), PokazSingle(f, pl));
+        }
+    }
+
+    // What a field shows must be accepted when it is saved, in every locale: those of the
+    // system (locale -a) and every one in Qt's own data, which the user's settings may pick
+    // whatever the system has installed.
+    void pokazaneLiczbyWracajaWKazdymLocale_data()
+    {
+        QTest::addColumn<QString>("nazwa");
+        QProcess locale;
+        locale.start(QStringLiteral("locale"), {QStringLiteral("-a")});
+        if (locale.waitForFinished(10000) && locale.exitCode() == 0)
+            for (const QByteArray &n : locale.readAllStandardOutput().split('\n'))
+                if (!n.trimmed().isEmpty())
+                    QTest::addRow("system %s", n.trimmed().constData()) << QString::fromLocal8Bit(n.trimmed());
+        for (const QLocale &l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory))
+            QTest::addRow("Qt %s", qPrintable(l.name())) << l.name();
+    }
+    void pokazaneLiczbyWracajaWKazdymLocale()
+    {
+        QFETCH(QString, nazwa);
+        const QLocale l(nazwa);
+        for (float f : {0.0f, 0.5f, -2.5f, 1e7f, 5e-5f, -1.234568e7f, -5e-5f, 3.4e38f, 123456.7f}) {
+            const QString tekst = PokazSingle(f, l);
+            const auto z = CzytajSingle(tekst, l);
+            QVERIFY2(z.has_value(), qPrintable(QStringLiteral("%1 shown as %2").arg(double(f)).arg(tekst)));
+            QCOMPARE(*z, f);
+        }
+        for (std::int16_t h : {std::int16_t(0), std::int16_t(-5), std::int16_t(-32768), std::int16_t(32767)}) {
+            const auto z = CzytajHFE(PokazHFE(h), l);
+            QVERIFY2(z.has_value(), qPrintable(PokazHFE(h)));
+            QCOMPARE(*z, h);
         }
     }
 

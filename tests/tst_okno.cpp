@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window: its layout, keyboard, lock, start-up and the record shown.
 
 #include "okno_pomoc.h"
@@ -39,7 +40,7 @@ private slots:
         QCOMPARE(okno->get()->size(), QSize(257, 306));
         QCOMPARE(okno->get()->minimumSize(), okno->get()->maximumSize());
         QVERIFY(!(okno->get()->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(!okno->get()->windowIcon().isNull());
+        QVERIFY(okno->get()->windowIcon().availableSizes().contains(QSize(32, 32)));
         const QPoint odSrodka = okno->get()->geometry().center() - okno->get()->screen()->availableGeometry().center();
         QVERIFY(odSrodka.manhattanLength() <= 2); // an odd width cannot centre exactly
         QVERIFY(okno->get()->PodpisyMieszczaSie());
@@ -168,6 +169,24 @@ private slots:
         QCOMPARE(b->geometry(), QRect(twipy.x() / 15, twipy.y() / 15, twipy.width() / 15, twipy.height() / 15));
         QCOMPARE(QKeySequence::mnemonic(b->text()), klawisz);
         QCOMPARE(b->isDefault(), nazwa == QLatin1String("plcSave"));
+
+        // The access key presses this button and no other.
+        if (klawisz.isEmpty())
+            return;
+        std::vector<std::unique_ptr<QSignalSpy>> klikniecia;
+        for (QPushButton *p : okno->get()->findChildren<QPushButton *>())
+            klikniecia.push_back(std::make_unique<QSignalSpy>(p, &QPushButton::clicked));
+        QSignalSpy klikniety(b, &QPushButton::clicked);
+        if (nazwa == QLatin1String("plcDel"))
+            OdpowiedzOknu(QMessageBox::No);
+        if (nazwa == QLatin1String("plcZnajdz"))
+            OdpowiedzPytaniu(QString(), true);
+        QTest::keySequence(okno->get(), klawisz);
+        QTRY_COMPARE(klikniety.size(), 1);
+        int wszystkie = 0;
+        for (const auto &k : klikniecia)
+            wszystkie += int(k->size());
+        QCOMPARE(wszystkie, 1);
     }
 
     void kolejnoscTabIPierwszyFokus()
@@ -201,7 +220,13 @@ private slots:
     {
         QFETCH(bool, odblokuj);
         QFETCH(QString, pole);
-        QVERIFY(okno->Uruchom(ZestawRekordow(2)));
+        // Ic has more digits than the field shows, so a save, even of untouched fields,
+        // changes the record's bytes: the file tells whether Enter saved.
+        katalog::Tranzystor drugi = Przyklad(QStringLiteral("T2"), 2);
+        drugi.Ic = 1.2345678f;
+        const QByteArray przed = ZestawRekordow(1) + Bajty(drugi);
+        QVERIFY(okno->Uruchom(przed));
+        QCOMPARE(okno->Pole("txtIc")->text(), QStringLiteral("1,234568"));
         if (odblokuj) {
             okno->Przycisk("plcEdit")->click();
             okno->Pole(qPrintable(pole))->setText(QStringLiteral("7"));
@@ -210,9 +235,11 @@ private slots:
         QTest::keyClick(okno->Pole(qPrintable(pole)), Qt::Key_Return);
         QVERIFY(okno->bledy.isEmpty());
         QVERIFY(okno->Zablokowane());
-        QCOMPARE(RekordZPliku(CzytajPlik(QStringLiteral("katalog.dat")), 2), Bajty(okno->get()->PodajRekord()));
-        if (odblokuj)
-            QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")).size(), 146);
+        const QByteArray teraz = CzytajPlik(QStringLiteral("katalog.dat"));
+        QCOMPARE(teraz.size(), przed.size());
+        QVERIFY(RekordZPliku(teraz, 2) != RekordZPliku(przed, 2));
+        QCOMPARE(RekordZPliku(teraz, 2), Bajty(okno->get()->PodajRekord()));
+        QCOMPARE(okno->get()->PodajRekord().Ic, 1.234568f);
         if (pole == QLatin1String("txtVCE"))
             QCOMPARE(okno->get()->PodajRekord().VCE, 7.0f);
     }

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands: edit, save and new; browsing, search, information and exit; insert and delete.
 
 #include "okno_pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@ private slots:
     }
     void cleanup()
     {
-        katalog::system::UstawPrzechwyt(nullptr);
         okno.reset();
         folder.reset();
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
@@ -195,9 +195,11 @@ private slots:
         okno->Przycisk("plcEdit")->click();
         okno->Pole("txtZam")->setText(QStringLiteral("WPISANE"));
         const QStringList teksty = okno->Teksty();
-        katalog::system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "pwrite") ? 0 : ENOSPC; });
-        okno->Przycisk(qPrintable(polecenie))->click();
-        katalog::system::UstawPrzechwyt(nullptr);
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("pwrite", ENOSPC, true);
+            okno->Przycisk(qPrintable(polecenie))->click();
+        }
         QCOMPARE(okno->bledy.size(), 1);
         QVERIFY(okno->bledy.front().contains(katalog::PowodSystemowy(ENOSPC)));
         QCOMPARE(Plik(), ZestawRekordow(3));
@@ -254,11 +256,12 @@ private slots:
     void szukanie_data()
     {
         QTest::addColumn<QString>("odpowiedz");
-        QTest::addColumn<int>("biezacy");
+        QTest::addColumn<int>("biezacy"); // from record 5 of six; 0: not found, it stays there
         QTest::newRow("found") << "t2" << 2;
         QTest::newRow("lower of two equal") << "DUP" << 4;
-        QTest::newRow("not found") << "bc107" << 6;
-        QTest::newRow("cancelled") << "" << 6;
+        QTest::newRow("only the last record") << "t6" << 6;
+        QTest::newRow("not found") << "bc107" << 0;
+        QTest::newRow("cancelled") << "" << 5;
     }
     void szukanie()
     {
@@ -266,11 +269,15 @@ private slots:
         QFETCH(int, biezacy);
         QVERIFY(okno->Uruchom(ZestawRekordow(3) + Bajty(Przyklad(QStringLiteral("DUP"), 4))
                               + Bajty(Przyklad(QStringLiteral("DUP"), 5)) + Bajty(Przyklad(QStringLiteral("T6"), 6))));
+        okno->Przycisk("plcPrv")->click();
         okno->Przycisk("plcEdit")->click();
         OpisOkna pytanie, brak;
         OdpowiedzPytaniu(odpowiedz, odpowiedz.isEmpty(), &pytanie);
-        if (biezacy == 6 && !odpowiedz.isEmpty())
-            GdyOknoModalne([&](QWidget *) { OdpowiedzOknu(QMessageBox::Ok, &brak); });
+        const bool nieZnaleziony = biezacy == 0;
+        if (nieZnaleziony) {
+            OdpowiedzOknu(QMessageBox::Ok, &brak);
+            biezacy = 5;
+        }
         okno->Przycisk("plcZnajdz")->click();
         QCOMPARE(pytanie.tytul, QStringLiteral("Szukaj"));
         QCOMPARE(pytanie.tekst, QStringLiteral("Znajdź tranzystor typu:"));
@@ -279,7 +286,7 @@ private slots:
         QCOMPARE(okno->Pole("txtTyp")->text(), QString::fromLatin1(RekordZPliku(Plik(), biezacy).left(10)).trimmed());
         QVERIFY(okno->Zablokowane());
         QCOMPARE(w()->focusWidget(), okno->Pole("txtTyp"));
-        if (biezacy == 6 && !odpowiedz.isEmpty()) {
+        if (nieZnaleziony) {
             QCOMPARE(brak.tytul, QStringLiteral("Błąd!"));
             QCOMPARE(brak.tekst, QStringLiteral("Tranzystor BC107 nie został odnaleziony!"));
             QCOMPARE(brak.ikona, int(QMessageBox::NoIcon));
@@ -345,7 +352,7 @@ private slots:
             QVERIFY(!box->close());
             QVERIFY(box->isVisible());
             box->button(QMessageBox::No)->click();
-        });
+        }, QStringLiteral("the delete question"));
         okno->Przycisk("plcDel")->click();
         QCOMPARE(Plik(), ZestawRekordow(2));
     }
@@ -423,11 +430,13 @@ private slots:
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(5)));
         okno->Przycisk("plcPrv")->click();
-        katalog::system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "fsync") ? 0 : EIO; });
-        okno->Przycisk("plcIns")->click();
-        OdpowiedzOknu(QMessageBox::Yes);
-        okno->Przycisk("plcDel")->click();
-        katalog::system::UstawPrzechwyt(nullptr);
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("fsync", EIO, true);
+            okno->Przycisk("plcIns")->click();
+            OdpowiedzOknu(QMessageBox::Yes);
+            okno->Przycisk("plcDel")->click();
+        }
         QCOMPARE(okno->bledy.size(), 2);
         QVERIFY(okno->bledy[0].contains(katalog::PowodSystemowy(EIO)));
         QCOMPARE(Wpisy(), QStringList{"katalog.dat"});

@@ -1,13 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inserting and deleting through the copy that replaces the catalogue in one rename.
 
 #include "pomoc.h"
 #include "rewrite.h"
-#include "sysio.h"
+#include "wywolania.h"
 
 #include <QFile>
 #include <QtTest>
 
 #include <filesystem>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,7 +52,6 @@ private slots:
     void init() { folder = std::make_unique<FolderTestowy>(); }
     void cleanup()
     {
-        system::UstawPrzechwyt(nullptr);
         folder.reset();
     }
 
@@ -206,16 +207,12 @@ private slots:
             ZapiszPlik(nazwa, przed);
             PlikKatalogu h;
             QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
-            int wywolanie = 0;
-            QByteArray nieudane;
-            system::UstawPrzechwyt([&](const char *nazwa) {
-                if (++wywolanie != k)
-                    return 0;
-                nieudane = nazwa;
-                return blad;
-            });
+            auto wywolania = std::make_optional<Wywolania>();
+            wywolania->ZawiedzNr(k, blad);
             const WynikPrzepisania w = Przepisz(rozsun, h, 5, 2);
-            system::UstawPrzechwyt(nullptr);
+            const int wywolanie = wywolania->Ile();
+            const QByteArray nieudane = wywolania->Nieudane();
+            wywolania.reset();
             const QStringList zostalo = Wpisy();
             QCOMPARE(zostalo.size(), 1);
             const QByteArray teraz = CzytajPlik(zostalo.front());
@@ -236,6 +233,41 @@ private slots:
             udane += w.zatwierdzony;
         }
         QVERIFY(udane > 0); // some failures came after the commit
+    }
+
+    // The copy has no name while it is written, so that a program stopped during the copy
+    // leaves nothing behind; it becomes KATALOG.TMP just before the rename. Where the file
+    // system cannot make an unnamed file, the copy is KATALOG.TMP from the start.
+    void kopiaBezNazwy_data()
+    {
+        QTest::addColumn<int>("blad"); // what the unnamed open answers; 0: it works
+        QTest::addColumn<QStringList>("podczasKopii");
+        QTest::newRow("unnamed") << 0 << QStringList{"katalog.dat"};
+        QTest::newRow("file system without unnamed files") << int(EOPNOTSUPP) << QStringList{"KATALOG.TMP", "katalog.dat"};
+        QTest::newRow("kernel without unnamed files") << int(EISDIR) << QStringList{"KATALOG.TMP", "katalog.dat"};
+    }
+    void kopiaBezNazwy()
+    {
+        QFETCH(int, blad);
+        QFETCH(QStringList, podczasKopii);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
+        PlikKatalogu h;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
+        bool pierwszy = true;
+        QStringList widziane;
+        system::UstawPrzechwyt([&](const char *w) {
+            if (qstrcmp(w, "openat") == 0 && std::exchange(pierwszy, false))
+                return blad;
+            if (qstrcmp(w, "pwrite") == 0 && widziane.isEmpty())
+                widziane = Wpisy();
+            return 0;
+        });
+        const WynikPrzepisania w = UsunRekord(h, 5, 2);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
+        QCOMPARE(widziane, podczasKopii);
+        QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane(ZestawRekordow(5), false, 5, 2).left(4 * 73));
     }
 };
 

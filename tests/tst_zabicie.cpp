@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process killed at every system call of a rewrite, and writes refused by a file-size
 // limit or a full tmpfs: the catalogue is always the old or the new version.
 
 #include "pomoc.h"
 #include "rewrite.h"
-#include "sysio.h"
+#include "wywolania.h"
 
 #include <QtTest>
 
@@ -82,12 +83,8 @@ private slots:
             FolderTestowy folder;
             ZapiszPlik(QStringLiteral("katalog.dat"), przed);
             const int status = WykonajWDziecku([&] {
-                int wywolanie = 0;
-                system::UstawPrzechwyt([&](const char *) {
-                    if (++wywolanie == zabij)
-                        ::kill(::getpid(), SIGKILL);
-                    return 0;
-                });
+                Wywolania wywolania;
+                wywolania.ZabijNr(zabij);
                 return Wykonaj(rozsun ? Operacja::Wstaw : Operacja::Usun).Udany() ? 0 : 1;
             });
             const bool zabity = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;

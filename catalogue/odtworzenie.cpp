@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "odtworzenie.h"
+
+#include "katalog_file.h"
+#include "rewrite.h"
+#include "sysio.h"
+#include "we_wy.h"
+
+#include <cerrno>
+
+namespace katalog {
+
+Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia)
+{
+    kopia.reset();
+    std::vector<QByteArray> wpisy;
+    if (Status s = ZnajdzWpisy(kNazwaKatalogu, wpisy); !s.Udany() || !wpisy.empty())
+        return s;
+    if (Status s = ZnajdzWpisy(kNazwaTymczasowa, wpisy); !s.Udany() || wpisy.empty())
+        return s;
+    if (wpisy.size() > 1)
+        return Status::Blad(QStringLiteral("W bieżącym folderze nie ma pliku katalog.dat, są natomiast "
+                                           "pliki %1 różniące się tylko wielkością liter. Nie wiadomo, "
+                                           "który z nich jest katalogiem; zostaw jeden z nich i nazwij "
+                                           "go katalog.dat").arg(QString::fromLatin1(kNazwaTymczasowa)));
+    struct stat st;
+    if (system::fstatat(AT_FDCWD, wpisy.front().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1")
+                                    .arg(QString::fromLocal8Bit(wpisy.front())), errno);
+    if (!S_ISREG(st.st_mode))
+        return Status::Powodzenie(); // not a copy of ours; the next rewrite removes it
+    const std::int64_t polowa = format::kDlugoscRekordu / 2;
+    kopia = PozostalaKopia{wpisy.front(), st.st_size > polowa ? LiczbaRekordow(st.st_size) : 0};
+    return Status::Powodzenie();
+}
+
+Status PrzywrocKopie(const PozostalaKopia &kopia, bool &przywrocona)
+{
+    przywrocona = false;
+    const QString nazwa = QString::fromLocal8Bit(kopia.nazwa);
+    const auto blad = [&](const QString &tekst) {
+        const int kod = errno;
+        return Status::Blad(tekst.arg(nazwa), kod);
+    };
+    const int fd = system::openat(AT_FDCWD, kopia.nazwa.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return blad(QStringLiteral("Nie można otworzyć pliku %1"));
+    PlikKatalogu plik(fd); // closed on every path
+    if (system::fsync(fd) != 0)
+        return blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku"));
+    if (system::renameat2(AT_FDCWD, kopia.nazwa.constData(), AT_FDCWD, kNazwaKatalogu, RENAME_NOREPLACE) != 0)
+        return blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat"));
+    przywrocona = true;
+    if (const int b = UtrwalFolder())
+        return Status::Blad(QStringLiteral("Plik %1 nosi już nazwę katalog.dat, ale nie udało się utrwalić "
+                                           "tej zmiany w folderze; po awarii zasilania może wrócić jego "
+                                           "poprzednia nazwa").arg(nazwa), b);
+    return Status::Powodzenie();
+}
+
+} // namespace katalog

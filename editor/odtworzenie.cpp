@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Start-up on a catalogue left only as KATALOG.TMP: the question whether to restore it.
+
+#include "frmkatalog.h"
+#include "odtworzenie.h"
+
+#include <QMessageBox>
+
+#include <optional>
+
+bool frmKatalog::PrzywrocPozostalaKopie()
+{
+    std::optional<katalog::PozostalaKopia> kopia;
+    katalog::Status s = katalog::ZnajdzPozostalaKopie(kopia);
+    if (s.Udany() && !kopia)
+        return true;
+    if (s.Udany()) {
+        const QString nazwa = QString::fromLocal8Bit(kopia->nazwa);
+        QMessageBox pytanie(QMessageBox::Question, QStringLiteral("Pytanie"),
+                            QStringLiteral("W bieżącym folderze nie ma pliku katalog.dat, jest natomiast plik %1, "
+                                           "który zostaje, gdy wstawianie lub usuwanie rekordu zostało przerwane. "
+                                           "Liczba rekordów w tym pliku: %2.\n\n"
+                                           "Czy odtworzyć z niego katalog?\n\n"
+                                           "Tak: plik %1 otrzyma nazwę katalog.dat i zostanie otwarty.\n"
+                                           "Nie: program zakończy działanie; żaden plik nie zostanie "
+                                           "utworzony ani usunięty.").arg(nazwa).arg(kopia->ilosc),
+                            QMessageBox::Yes | QMessageBox::No, this);
+        pytanie.setObjectName(QStringLiteral("pytanieOPrzywrocenie"));
+        pytanie.setDefaultButton(QMessageBox::Yes);
+        // Esc and the close button answer No, which changes nothing.
+        if (pytanie.exec() != QMessageBox::Yes)
+            return false;
+        bool przywrocona = false;
+        s = katalog::PrzywrocKopie(*kopia, przywrocona);
+        if (przywrocona) {
+            if (!s.Udany())
+                PokazBlad(s);
+            return true;
+        }
+    }
+    PokazBlad(s.Komunikat() + QStringLiteral("\n\nProgram zostanie zamknięty."));
+    return false;
+}

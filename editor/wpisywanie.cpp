@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the fields take from the keyboard, the clipboard and drops, and how they show it: a
+// refused character makes the field flash, a locked field keeps its caret and looks locked.
+
+#include "frmkatalog.h"
+#include "opisy.h"
+#include "tranzystor.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QTimer>
+#include <QValidator>
+
+#include <functional>
+
+namespace {
+
+constexpr int kCzasMigniecia = 250; // ms
+const char kWlasnoscOdrzucenia[] = "zwdOdrzucony";
+
+// Keeps a text field to what the code page can store: the text is composed (NFC) so that a
+// letter and its combining accent become the one character the code page holds, and
+// characters it still lacks are taken out, the rest of the input staying. Stored texts
+// come from the code page, so a text shown from the record passes unchanged.
+class ZnakiStronyKodowej : public QValidator
+{
+public:
+    ZnakiStronyKodowej(std::function<void()> odrzucono, QObject *rodzic)
+        : QValidator(rodzic), m_odrzucono(std::move(odrzucono))
+    {
+    }
+
+    State validate(QString &tekst, int &pozycja) const override
+    {
+        const QString zlozony = tekst.normalized(QString::NormalizationForm_C);
+        int nowaPozycja = int(tekst.left(pozycja).normalized(QString::NormalizationForm_C).size());
+        QString wynik;
+        wynik.reserve(zlozony.size());
+        bool odrzucony = false;
+        for (qsizetype i = 0; i < zlozony.size();) {
+            const bool para = zlozony[i].isHighSurrogate() && i + 1 < zlozony.size() && zlozony[i + 1].isLowSurrogate();
+            const qsizetype dlugosc = para ? 2 : 1;
+            const char32_t znak = para ? QChar::surrogateToUcs4(zlozony[i], zlozony[i + 1]) : zlozony[i].unicode();
+            if (!QChar::isSurrogate(znak) && katalog::BajtZnaku(znak) >= 0) {
+                wynik += QStringView(zlozony).sliced(i, dlugosc);
+            } else {
+                odrzucony = true;
+                if (i < nowaPozycja)
+                    nowaPozycja -= int(std::min<qsizetype>(dlugosc, nowaPozycja - i));
+            }
+            i += dlugosc;
+        }
+        if (wynik != tekst) {
+            tekst = wynik;
+            pozycja = std::min(nowaPozycja, int(wynik.size()));
+        }
+        if (odrzucony)
+            m_odrzucono();
+        return Acceptable;
+    }
+
+private:
+    std::function<void()> m_odrzucono;
+};
+
+} // namespace
+
+void frmKatalog::PrzygotujWpisywanie(QLineEdit *pole, const OpisPola &opis)
+{
+    // QLineEdit reports what its maximum length refuses; the code page's filter reports
+    // what it takes out.
+    connect(pole, &QLineEdit::inputRejected, this, [this, pole] { OdrzucZnak(pole); });
+    if (opis.rodzaj == RodzajPola::Tekst)
+        pole->setValidator(new ZnakiStronyKodowej([this, pole] { OdrzucZnak(pole); }, pole));
+    // A stored value longer than the typing limit raised the field's maximum (see
+    // PokazBiezacyRekord); each edit brings it down to the text's length, so the text can
+    // shrink back under the limit but never grow past it. setMaxLength resets the caret,
+    // hence the restore.
+    const int dlugoscMaks = opis.dlugoscMaks;
+    connect(pole, &QLineEdit::textEdited, this, [pole, dlugoscMaks] {
+        const int granica = std::max(dlugoscMaks, int(pole->text().size()));
+        if (pole->maxLength() > granica) {
+            const int kursor = pole->cursorPosition();
+            pole->setMaxLength(granica);
+            pole->setCursorPosition(kursor);
+        }
+    });
+    connect(pole, &QLineEdit::cursorPositionChanged, pole, qOverload<>(&QWidget::update));
+    pole->installEventFilter(this); // the locked caret and the keypad's decimal key
+}
+
+void frmKatalog::OdrzucZnak(QLineEdit *pole)
+{
+    emit ZnakOdrzucony(pole);
+    pole->setProperty(kWlasnoscOdrzucenia, true);
+    KolorujPole(pole);
+    QTimer::singleShot(kCzasMigniecia, pole, [this, pole] {
+        pole->setProperty(kWlasnoscOdrzucenia, false);
+        KolorujPole(pole);
+    });
+}
+
+// A locked field has the window's colour behind its text, the way read-only fields commonly
+// look; an unlocked one the colour of an input field; a field that has just refused a
+// character flashes.
+void frmKatalog::KolorujPole(QLineEdit *pole)
+{
+    const QPalette wzor = QApplication::palette(pole);
+    QColor tlo = pole->isReadOnly() ? wzor.color(QPalette::Window) : wzor.color(QPalette::Base);
+    if (pole->property(kWlasnoscOdrzucenia).toBool())
+        tlo = QColor(0xff, 0xb4, 0xb4);
+    QPalette paleta = pole->palette();
+    if (paleta.color(QPalette::Base) == tlo)
+        return;
+    paleta.setColor(QPalette::Base, tlo);
+    pole->setPalette(paleta);
+}
+
+// The keypad's decimal key types '.' (or ',') whatever the locale: in a number field it
+// types the locale's decimal separator, as spreadsheets do.
+bool frmKatalog::ZamienPrzecinekKlawiatury(QLineEdit *pole, QKeyEvent *klawisz)
+{
+    if (!(klawisz->modifiers() & Qt::KeypadModifier)
+        || (klawisz->text() != QLatin1String(".") && klawisz->text() != QLatin1String(",")))
+        return false;
+    bool liczbowe = false;
+    for (const OpisPola &o : kPola)
+        if (this->*o.kontrolka == pole)
+            liczbowe = o.rodzaj != RodzajPola::Tekst;
+    const QString separator = QLocale().decimalPoint();
+    if (!liczbowe || klawisz->text() == separator)
+        return false;
+    QKeyEvent zamiana(klawisz->type(), klawisz->key(), klawisz->modifiers() & ~Qt::KeypadModifier, separator,
+                      klawisz->isAutoRepeat(), klawisz->count());
+    QCoreApplication::sendEvent(pole, &zamiana);
+    klawisz->setAccepted(zamiana.isAccepted());
+    return true;
+}
+
+// A steady caret at the cursor, in the text's colour.
+void frmKatalog::RysujKursor(QLineEdit *pole)
+{
+    const QRect miejsce = pole->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (miejsce.isEmpty() && miejsce.height() <= 0)
+        return;
+    QPainter p(pole);
+    p.fillRect(QRect(miejsce.left(), miejsce.top(), 1, miejsce.height()), pole->palette().color(QPalette::Text));
+}

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The process on POSIX systems: standard descriptors, signals, and the X11 window.
+
+#include "proces.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QWindow>
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace proces {
+namespace {
+
+constexpr int kSygnalyKonca[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Written by the handler only: its end of the pipe, and the first signal that came.
+int g_potok[2] = {-1, -1};
+volatile sig_atomic_t g_sygnal = 0;
+
+extern "C" void PrzyjmijSygnal(int numer)
+{
+    const int zachowany = errno;
+    if (g_sygnal == 0)
+        g_sygnal = numer;
+    const char bajt = 1;
+    // Non-blocking: a full pipe has woken the loop already.
+    [[maybe_unused]] const ssize_t n = ::write(g_potok[1], &bajt, 1);
+    errno = zachowany;
+}
+
+// Watches the X events for the destruction of a window that Qt still has open. Qt destroys
+// its own windows only after dropping their handles, so such an event comes from outside.
+class StrazOkien : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray &typ, void *wiadomosc, qintptr *) override
+    {
+        if (typ != "xcb_generic_event_t")
+            return false;
+        const auto *zdarzenie = static_cast<const xcb_generic_event_t *>(wiadomosc);
+        if ((zdarzenie->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+            return false;
+        const xcb_window_t zniszczone = reinterpret_cast<const xcb_destroy_notify_event_t *>(zdarzenie)->window;
+        for (QWindow *okno : QGuiApplication::allWindows())
+            if (okno->handle() && okno->winId() == WId(zniszczone)) {
+                QCoreApplication::exit(1);
+                break;
+            }
+        return false;
+    }
+};
+
+} // namespace
+
+bool PrzygotujProces()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor: the closed one itself.
+        const int nowy = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (nowy < 0)
+            return false;
+        if (nowy != fd) {
+            ::dup2(nowy, fd);
+            ::close(nowy);
+        }
+    }
+    ::signal(SIGXFSZ, SIG_IGN);
+    return true;
+}
+
+void PrzechwycSygnaly(QApplication &aplikacja)
+{
+    // Without the pipe the signals keep their default action: they end the program at once,
+    // as before; a rewrite is then left unfinished but never half applied.
+    if (::pipe2(g_potok, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *powiadamiacz = new QSocketNotifier(g_potok[0], QSocketNotifier::Read, &aplikacja);
+    QObject::connect(powiadamiacz, &QSocketNotifier::activated, &aplikacja, [] {
+        char bufor[64];
+        while (::read(g_potok[0], bufor, sizeof bufor) > 0) {
+        }
+        // Every event loop, a modal box's too, so that an open question ends unanswered.
+        QCoreApplication::exit(1);
+    });
+    struct sigaction obsluga = {};
+    obsluga.sa_handler = PrzyjmijSygnal;
+    sigemptyset(&obsluga.sa_mask);
+    for (int s : kSygnalyKonca)
+        sigaddset(&obsluga.sa_mask, s);
+    obsluga.sa_flags = SA_RESTART;
+    for (int s : kSygnalyKonca) {
+        struct sigaction dotad;
+        if (::sigaction(s, nullptr, &dotad) == 0 && dotad.sa_handler == SIG_IGN)
+            continue; // ignored by whoever started us (nohup, a background job)
+        ::sigaction(s, &obsluga, nullptr);
+    }
+}
+
+void PilnujOkien(QApplication &aplikacja)
+{
+    static StrazOkien straz;
+    aplikacja.installNativeEventFilter(&straz);
+}
+
+void ZakonczSygnalem()
+{
+    const int numer = g_sygnal;
+    if (numer == 0)
+        return;
+    ::signal(numer, SIG_DFL);
+    sigset_t maska;
+    sigemptyset(&maska);
+    sigaddset(&maska, numer);
+    ::sigprocmask(SIG_UNBLOCK, &maska, nullptr);
+    ::raise(numer);
+}
+
+} // namespace proces

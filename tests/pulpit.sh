@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The installed menu entry, launched the way a desktop launches it: gio launch from the menu,
+# gio open on a catalogue in a file manager. What matters is the folder the editor runs in
+# (/proc/PID/cwd), since that is the catalogue it opens. The prefix's bin folder is off PATH,
+# and the prefix and the catalogue folders carry spaces, quotes, a dollar, a leading dash and a
+# line break.
+set -euo pipefail
+build=$1
+zrodla=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+for narzedzie in gio update-mime-database update-desktop-database; do
+  if ! command -v "$narzedzie" >/dev/null; then
+    echo "SKIP: $narzedzie is not installed (packages libglib2.0-bin, shared-mime-info, desktop-file-utils)"
+    exit 77
+  fi
+done
+
+tmp=$(mktemp -d)
+cd "$tmp"
+pidy=()
+zakoncz() {
+  local p
+  for p in "${pidy[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap zakoncz EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+prefix="$tmp/pre fix'\"\$HOME -x"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+entry="$prefix/share/applications/zwd-edytor.desktop"
+uruchom="$prefix/libexec/zwd-edytor/uruchom"
+program="$prefix/bin/zwd-edytor"
+grep -q '^Keywords=.*Zbiorowid;' "$entry" || fail "Keywords lack Zbiorowid"
+grep -q '^MimeType=application/x-zwd-katalog;$' "$entry" || fail "MimeType line"
+
+# A desktop session of our own: nothing from the machine's user configuration.
+export HOME="$tmp/dom" XDG_CONFIG_HOME="$tmp/konfiguracja" XDG_CONFIG_DIRS="$tmp/konfiguracja"
+export XDG_DATA_DIRS="$prefix/share:/usr/share" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen
+unset XDG_DATA_HOME
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+update-mime-database "$prefix/share/mime"
+update-desktop-database "$prefix/share/applications"
+
+# Waits for the editor started with the given marker in its environment and prints its pid.
+czekaj_na_edytor() {
+  local znacznik=$1 d
+  for _ in $(seq 1 100); do
+    for d in /proc/[0-9]*; do
+      [ "$d/exe" -ef "$program" ] || continue
+      if tr '\0' '\n' <"$d/environ" 2>/dev/null | grep -qxF "ZWD_ZNACZNIK=$znacznik"; then
+        echo "${d#/proc/}"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Runs the command with a fresh marker and checks that it starts the editor in `$1`; the
+# editor is then ended.
+sprawdz_folder() {
+  local oczekiwany=$1 opis=$2 pid cwd
+  shift 2
+  local znacznik="$RANDOM$RANDOM"
+  ZWD_ZNACZNIK=$znacznik "$@" >"$tmp/wyjscie" 2>&1 || fail "$opis: $* failed: $(cat "$tmp/wyjscie")"
+  pid=$(czekaj_na_edytor "$znacznik") || fail "$opis: no editor started"
+  pidy+=("$pid")
+  cwd=$(readlink "/proc/$pid/cwd")
+  [ "$cwd" = "$oczekiwany" ] || fail "$opis: the editor runs in '$cwd', not '$oczekiwany'"
+  # Ended only once it has its catalogue open: killed earlier, it has not yet made one.
+  for _ in $(seq 1 100); do
+    find "/proc/$pid/fd" -lname '*/[kK][aA][tT][aA][lL][oO][gG].[dD][aA][tT]' 2>/dev/null | grep -q . && break
+    sleep 0.1
+  done
+  kill "$pid"
+  echo "ok: $opis"
+}
+
+# From the menu: the user's data folder, created at the first start.
+# The editor is ended as soon as it runs in the folder, maybe before it made the catalogue, so
+# the start that makes it is waited for.
+czekaj_na_plik() {
+  for _ in $(seq 1 100); do
+    [ -f "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+ZWD_ZNACZNIK=pierwszy gio launch "$entry"
+czekaj_na_plik "$HOME/.local/share/zwd-edytor/katalog.dat" || fail "no catalogue in the data folder"
+pidy+=("$(czekaj_na_edytor pierwszy)")
+sprawdz_folder "$HOME/.local/share/zwd-edytor" "menu, no XDG_DATA_HOME" gio launch "$entry"
+export XDG_DATA_HOME="$tmp/dane \$(touch zle)"
+sprawdz_folder "$XDG_DATA_HOME/zwd-edytor" "menu, XDG_DATA_HOME set" gio launch "$entry"
+XDG_DATA_HOME=wzgledny sprawdz_folder "$HOME/.local/share/zwd-edytor" "menu, relative XDG_DATA_HOME ignored" \
+  gio launch "$entry"
+
+# From a file manager: the catalogue's own folder, whatever its name.
+[ "$(gio mime application/x-zwd-katalog | head -n 1)" = \
+  'Default application for “application/x-zwd-katalog”: zwd-edytor.desktop' ] || fail "not the type's default"
+for nazwa in "zwykły" "-n" $'-a b\nc\'"' '$(touch zle); `touch zle`'; do
+  folder="$tmp/$nazwa"
+  for plik in katalog.dat KATALOG.DAT; do
+    mkdir -p "$folder"
+    rm -f "$folder"/*
+    head -c 73 /dev/zero >"$folder/$plik"
+    typ=$(gio info -a standard::content-type "$folder/$plik" | sed -n 's/^ *standard::content-type: //p')
+    [ "$typ" = application/x-zwd-katalog ] || fail "$plik in '$nazwa' has the type $typ"
+    sprawdz_folder "$folder" "gio open $plik in '$nazwa'" gio open "$folder/$plik"
+    sprawdz_folder "$folder" "gio launch with $plik in '$nazwa'" gio launch "$entry" "$folder/$plik"
+  done
+done
+w_tle() { "$@" & }
+sprawdz_folder "$tmp/-n" "the launcher given a relative name" w_tle "$uruchom" -n/KATALOG.DAT
+[ ! -e "$tmp/zle" ] && [ ! -e "$tmp/-n/zle" ] || fail "a folder's name was run as a command"
+
+# Refused: no editor starts and no empty catalogue appears.
+mkdir -p "$tmp/inne"
+: >"$tmp/inne/notatki.txt"
+odmowa() {
+  local opis=$1
+  shift
+  if "$uruchom" "$@" >"$tmp/wyjscie" 2>&1; then fail "$opis: the launcher did not refuse"; fi
+  grep -q '^zwd-edytor: ' "$tmp/wyjscie" || fail "$opis: no message: $(cat "$tmp/wyjscie")"
+  echo "ok: $opis refused: $(head -n 1 "$tmp/wyjscie")"
+}
+odmowa "another file" "$tmp/inne/notatki.txt"
+odmowa "a missing catalogue" "$tmp/inne/katalog.dat"
+odmowa "a name that only ends in katalog.dat" "$tmp/inne/stary_katalog.dat"
+odmowa "two catalogues" "$tmp/-n/katalog.dat" "$tmp/-n/katalog.dat"
+: >"$tmp/plik"
+XDG_DATA_HOME="$tmp/plik" odmowa "a data folder that cannot be made"
+[ -z "$(find "$tmp/inne" -iname katalog.dat)" ] || fail "a refused start made a catalogue"
+
+# A catalogue folder chosen at install time, absolute or inside the home folder.
+for wybrany in "$tmp/wspólny 'katalog'" "~/Katalogi ZWD"; do
+  inny="$tmp/inny"
+  # Removed first: cmake's file(INSTALL) keeps a file with the same time stamp as its source.
+  rm -rf "$inny" "$uruchom"
+  cmake -DCMAKE_INSTALL_PREFIX="$prefix" -DZWD_ZRODLA="$zrodla/desktop" -DZWD_ROBOCZY="$inny" \
+    -DZWD_FOLDER_KATALOGU="$wybrany" -DZWD_BINDIR=bin -DZWD_LIBEXECDIR=libexec -DZWD_DATADIR=share \
+    -P "$zrodla/desktop/instaluj.cmake" >/dev/null
+  oczekiwany=${wybrany/#\~\//$HOME/}
+  sprawdz_folder "$oczekiwany" "folder chosen at install: $wybrany" gio launch "$entry"
+done
+echo "PASS: the menu and a file manager start the editor in the catalogue's folder"

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Rewrites on a case-blind file system, where a catalogue found as katalog.dat already
+// answers to KATALOG.DAT: the rewrite must end under the name KATALOG.DAT and report no
+// failure. This kernel has no vfat module, so a small case-blind FUSE pass-through of the
+// test's own (bez_wielkosci.py) stands in. Skipped (status 77) without /dev/fuse, fusepy or
+// the right to mount.
+
+#include "pomoc.h"
+#include "rewrite.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace katalog;
+
+namespace {
+
+// The pass-through mounted on `mnt`, over `zrodlo`, for as long as this lives.
+class Montowanie
+{
+public:
+    Montowanie(const QString &zrodlo, const QString &mnt) : m_mnt(mnt)
+    {
+        QDir().mkpath(zrodlo);
+        QDir().mkpath(mnt);
+        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                  : QStringLiteral("python3");
+        m_proces.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_proces.start(python, {QStringLiteral(ZWD_SKRYPT_FUSE), zrodlo, mnt});
+        if (!m_proces.waitForStarted(5000)) {
+            m_blad = QStringLiteral("cannot start %1").arg(python);
+            return;
+        }
+        struct stat stMnt, stNad;
+        for (int i = 0; i < 200; ++i) {
+            if (::stat(qPrintable(mnt), &stMnt) == 0 && ::stat(qPrintable(mnt + QStringLiteral("/..")), &stNad) == 0
+                && stMnt.st_dev != stNad.st_dev) {
+                m_gotowe = true;
+                return;
+            }
+            if (m_proces.waitForFinished(50)) {
+                m_blad = QString::fromLocal8Bit(m_proces.readAllStandardError()).trimmed();
+                if (m_blad.isEmpty())
+                    m_blad = QStringLiteral("the file system ended with status %1").arg(m_proces.exitCode());
+                return;
+            }
+        }
+        m_blad = QStringLiteral("the file system did not appear on %1").arg(mnt);
+    }
+    ~Montowanie()
+    {
+        if (m_gotowe)
+            ::umount2(qPrintable(m_mnt), MNT_DETACH);
+        if (!m_proces.waitForFinished(5000)) {
+            m_proces.kill();
+            m_proces.waitForFinished();
+        }
+    }
+    bool Gotowe() const { return m_gotowe; }
+    QString Blad() const { return m_blad; }
+
+private:
+    QString m_mnt, m_blad;
+    QProcess m_proces;
+    bool m_gotowe = false;
+};
+
+} // namespace
+
+class tst_bez_wielkosci : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void przepisanie_data()
+    {
+        QTest::addColumn<QString>("nazwa");
+        QTest::addColumn<bool>("rozsun");
+        for (const char *nazwa : {"katalog.dat", "Katalog.Dat", "KATALOG.DAT"}) {
+            QTest::addRow("delete, %s", nazwa) << QString::fromLatin1(nazwa) << false;
+            QTest::addRow("insert, %s", nazwa) << QString::fromLatin1(nazwa) << true;
+        }
+    }
+    void przepisanie()
+    {
+        QFETCH(QString, nazwa);
+        QFETCH(bool, rozsun);
+        FolderTestowy folder;
+        Montowanie montowanie(QStringLiteral("zrodlo"), QStringLiteral("mnt"));
+        QVERIFY2(montowanie.Gotowe(), qPrintable(montowanie.Blad()));
+        QVERIFY(QDir::setCurrent(QStringLiteral("mnt")));
+        const QByteArray przed = ZestawRekordow(5);
+        ZapiszPlik(nazwa, przed);
+        QVERIFY2(QFile::exists(QStringLiteral("kAtAlOg.DaT")), "the file system tells letter case apart");
+
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        const WynikPrzepisania w = rozsun ? RozsunRekordy(plik, 5, 2) : UsunRekord(plik, 5, 2);
+        QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
+        QVERIFY(w.zatwierdzony);
+        ZamknijKatalog(plik);
+        QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")),
+                 rozsun ? przed.left(2 * 73) + QByteArray(73, '\0') + przed.mid(2 * 73)
+                        : przed.left(73) + przed.mid(2 * 73));
+        QVERIFY(QDir::setCurrent(folder.Sciezka()));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication aplikacja(argc, argv);
+    const auto pomin = [](const QString &powod) {
+        std::printf("SKIP: %s\n", qPrintable(powod));
+        return 77;
+    };
+    const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fuse < 0)
+        return pomin(QStringLiteral("/dev/fuse cannot be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fuse);
+    {
+        QTemporaryDir proba;
+        Montowanie montowanie(proba.filePath(QStringLiteral("zrodlo")), proba.filePath(QStringLiteral("mnt")));
+        if (!montowanie.Gotowe())
+            return pomin(QStringLiteral("no FUSE mount here: %1").arg(montowanie.Blad()));
+    }
+    tst_bez_wielkosci test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_bez_wielkosci.moc"

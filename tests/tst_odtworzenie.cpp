@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Start-up when only the KATALOG.TMP of an interrupted rewrite is there: which files count as
+// such a copy, the durable restore (with each of its system calls failing in turn), and the
+// window's question, answered Tak and Nie.
+
+#include "odtworzenie.h"
+#include "okno_pomoc.h"
+#include "sysio.h"
+#include "teksty_pl.h"
+
+#include <QMessageBox>
+#include <QtTest>
+
+#include <cerrno>
+
+using namespace katalog;
+
+namespace {
+
+// Creates the entries `opisy` names: "nazwa=N" a file of N bytes (the first records of
+// ZestawRekordow), "nazwa@" a symbolic link to a file elsewhere, "nazwa/" a directory.
+void Utworz(const QStringList &opisy)
+{
+    for (const QString &o : opisy) {
+        if (o.endsWith(u'/')) {
+            QVERIFY(QDir().mkdir(o.chopped(1)));
+        } else if (o.endsWith(u'@')) {
+            ZapiszPlik(QStringLiteral("cel"), ZestawRekordow(3));
+            QVERIFY(QFile::link(QStringLiteral("cel"), o.chopped(1)));
+        } else {
+            const qsizetype rownasie = o.indexOf(u'=');
+            const int dlugosc = o.mid(rownasie + 1).toInt();
+            ZapiszPlik(o.left(rownasie), ZestawRekordow(dlugosc / 73 + 1).left(dlugosc));
+        }
+    }
+}
+
+} // namespace
+
+class tst_odtworzenie : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
+    void cleanup()
+    {
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void znajdowanie_data()
+    {
+        QTest::addColumn<QStringList>("wpisy");
+        QTest::addColumn<QString>("kopia"); // the entry found; empty when none
+        QTest::addColumn<int>("ilosc");
+        QTest::addColumn<bool>("udane");
+        QTest::newRow("nothing") << QStringList{} << "" << 0 << true;
+        QTest::newRow("only the copy") << QStringList{"KATALOG.TMP=365"} << "KATALOG.TMP" << 5 << true;
+        QTest::newRow("lower case, partial record counted") << QStringList{"katalog.tmp=402"} << "katalog.tmp" << 6 << true;
+        QTest::newRow("partial record not counted") << QStringList{"Katalog.Tmp=401"} << "Katalog.Tmp" << 5 << true;
+        QTest::newRow("empty copy") << QStringList{"KATALOG.TMP=0"} << "KATALOG.TMP" << 0 << true;
+        QTest::newRow("36 bytes") << QStringList{"KATALOG.TMP=36"} << "KATALOG.TMP" << 0 << true;
+        QTest::newRow("catalogue there too") << QStringList{"katalog.dat=73", "KATALOG.TMP=365"} << "" << 0 << true;
+        QTest::newRow("catalogue in upper case") << QStringList{"KATALOG.DAT=0", "KATALOG.TMP=365"} << "" << 0 << true;
+#ifndef Q_OS_WIN // QFile::link makes a shortcut there, a regular file
+        QTest::newRow("a link, not a copy") << QStringList{"KATALOG.TMP@"} << "" << 0 << true;
+#endif
+        QTest::newRow("a directory") << QStringList{"KATALOG.TMP/"} << "" << 0 << true;
+        QTest::newRow("two letter cases") << QStringList{"KATALOG.TMP=73", "katalog.tmp=146"} << "" << 0 << false;
+    }
+    void znajdowanie()
+    {
+        QFETCH(QStringList, wpisy);
+        QFETCH(QString, kopia);
+        QFETCH(int, ilosc);
+        QFETCH(bool, udane);
+        FolderTestowy folder;
+        Utworz(wpisy);
+        const QStringList przed = Wpisy();
+        std::optional<PozostalaKopia> znaleziona;
+        const Status s = ZnajdzPozostalaKopie(znaleziona);
+        QCOMPARE(s.Udany(), udane);
+        QCOMPARE(znaleziona.has_value(), !kopia.isEmpty());
+        if (znaleziona) {
+            QCOMPARE(QString::fromLatin1(znaleziona->nazwa), kopia);
+            QCOMPARE(znaleziona->ilosc, ilosc);
+        }
+        QCOMPARE(Wpisy(), przed); // looking changes nothing
+    }
+
+    // Each system call of the restore fails in turn: the records stay whole under one of the
+    // two names, and the rename has happened exactly when the result says so.
+    void przywracanie()
+    {
+        const QByteArray rekordy = ZestawRekordow(5);
+        for (int k = 1;; ++k) {
+            FolderTestowy folder;
+            ZapiszPlik(QStringLiteral("Katalog.tmp"), rekordy);
+            std::optional<PozostalaKopia> kopia;
+            QVERIFY(ZnajdzPozostalaKopie(kopia).Udany() && kopia);
+            int wywolanie = 0;
+            system::UstawPrzechwyt([&](const char *) { return ++wywolanie == k ? EIO : 0; });
+            bool przywrocona = false;
+            const Status s = PrzywrocKopie(*kopia, przywrocona);
+            system::UstawPrzechwyt(nullptr);
+            const QString kontekst = QStringLiteral("call %1").arg(k);
+            QCOMPARE(Wpisy(), QStringList{przywrocona ? "katalog.dat" : "Katalog.tmp"});
+            QCOMPARE(CzytajPlik(Wpisy().front()), rekordy);
+            if (s.Udany()) {
+                QVERIFY2(przywrocona, qPrintable(kontekst)); // only the quiet close failed
+                if (wywolanie < k)
+                    break;
+            } else {
+                QCOMPARE(s.KodBledu(), EIO);
+            }
+        }
+    }
+
+    // A catalogue that appears between the question and the answer is never replaced.
+    void przywracanieNieZastepuje()
+    {
+        FolderTestowy folder;
+        ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(5));
+        std::optional<PozostalaKopia> kopia;
+        QVERIFY(ZnajdzPozostalaKopie(kopia).Udany() && kopia);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(2));
+        bool przywrocona = true;
+        const Status s = PrzywrocKopie(*kopia, przywrocona);
+        QVERIFY(!s.Udany());
+        QCOMPARE(s.KodBledu(), EEXIST);
+        QVERIFY(!przywrocona);
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(2));
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.TMP")), ZestawRekordow(5));
+    }
+
+    void pytanieWOknie_data()
+    {
+        QTest::addColumn<bool>("tak");
+        QTest::newRow("Tak restores and opens") << true;
+        QTest::newRow("Nie ends, creating and deleting nothing") << false;
+    }
+    void pytanieWOknie()
+    {
+        QFETCH(bool, tak);
+        FolderTestowy folder;
+        const QByteArray rekordy = ZestawRekordow(7);
+        ZapiszPlik(QStringLiteral("KATALOG.TMP"), rekordy);
+        OknoTestowe okno;
+        OpisOkna opis;
+        OdpowiedzOknu(tak ? QMessageBox::Yes : QMessageBox::No, &opis);
+        QCOMPARE(okno.Uruchom(), tak);
+        QCOMPARE(opis.tytul, QStringLiteral("Pytanie"));
+        QVERIFY2(opis.tekst.contains(QStringLiteral("KATALOG.TMP")) && opis.tekst.contains(QStringLiteral(": 7.")),
+                 qPrintable(opis.tekst));
+        QCOMPARE(opis.przyciski, (QStringList{"&Tak", "&Nie"}));
+        QCOMPARE(opis.domyslny, QStringLiteral("&Tak"));
+        QCOMPARE(okno.bledy, QStringList{});
+        if (tak) {
+            QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
+            QCOMPARE(okno->PodajIlosc(), 7);
+            QCOMPARE(okno->PodajBiezacy(), 7);
+            QCOMPARE(okno.Pole("txtTyp")->text(), QStringLiteral("T7"));
+        } else {
+            QCOMPARE(Wpisy(), QStringList{"KATALOG.TMP"});
+        }
+        QCOMPARE(CzytajPlik(Wpisy().front()), rekordy);
+    }
+};
+
+QTEST_MAIN(tst_odtworzenie)
+#include "tst_odtworzenie.moc"

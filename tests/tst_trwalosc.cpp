@@ -1,0 +1,145 @@
+// The order in which the commands make their changes durable, seen through the system calls
+// they make: a record reaches the disk before a save reports success, a copy is on the disk
+// before it replaces the catalogue, and the folder is flushed after every change of a name.
+
+#include "okno_pomoc.h"
+#include "teksty_pl.h"
+#include "wywolania.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QtTest>
+
+#include <optional>
+#include <set>
+
+namespace {
+
+using Lista = std::vector<Wywolania::Wpis>;
+
+bool Jest(const Wywolania::Wpis &w, const char *nazwa) { return w.nazwa == nazwa; }
+
+// Index of the last call named one of `nazwy` on descriptor `fd` before `koniec`, or -1.
+int Ostatnie(const Lista &l, int fd, std::initializer_list<const char *> nazwy, int koniec)
+{
+    for (int i = koniec - 1; i >= 0; --i)
+        for (const char *n : nazwy)
+            if (l[i].fd == fd && Jest(l[i], n))
+                return i;
+    return -1;
+}
+
+// What went wrong with the order of `l`, or an empty text. `zapis`: the command writes in
+// place; otherwise it replaces the catalogue by a copy.
+QString BladKolejnosci(const Lista &l, bool zapis)
+{
+    std::set<int> piszace;
+    for (const auto &w : l)
+        if (Jest(w, "pwrite"))
+            piszace.insert(w.fd);
+    if (piszace.size() != 1)
+        return QStringLiteral("%1 descriptors written to, not one").arg(piszace.size());
+    const int fd = *piszace.begin();
+    const int koniec = int(l.size());
+
+    if (zapis) {
+        // The record is flushed after its last byte is written.
+        const int pisanie = Ostatnie(l, fd, {"pwrite"}, koniec);
+        if (Ostatnie(l, fd, {"fdatasync", "fsync"}, koniec) < pisanie)
+            return QStringLiteral("no fdatasync of the catalogue after its last pwrite");
+        return QString();
+    }
+
+    // The commit: the rename that puts the copy in the catalogue's place.
+    int zatwierdzenie = -1;
+    for (int i = 0; i < koniec && zatwierdzenie < 0; ++i)
+        if (Jest(l[i], "renameat2") && l[i].sciezka.compare("katalog.tmp", Qt::CaseInsensitive) == 0)
+            zatwierdzenie = i;
+    if (zatwierdzenie < 0)
+        return QStringLiteral("no rename of the copy");
+    const int zmiana = Ostatnie(l, fd, {"pwrite", "ftruncate"}, zatwierdzenie);
+    if (Ostatnie(l, fd, {"fsync"}, zatwierdzenie) < zmiana)
+        return QStringLiteral("the copy is not fsynced after its last change and before the commit");
+
+    // Each rename is flushed to the folder before the next name changes, or the command ends;
+    // a link at least before the command ends.
+    for (int i = 0; i < koniec; ++i) {
+        const bool rename = Jest(l[i], "renameat2");
+        if (!rename && !Jest(l[i], "linkat"))
+            continue;
+        int j = i + 1;
+        for (; j < koniec && !(Jest(l[j], "fsync") && l[j].folderRoboczy); ++j)
+            if (rename && (Jest(l[j], "renameat2") || Jest(l[j], "linkat")))
+                return QStringLiteral("%1 -> %2 not flushed to the folder before the next one")
+                        .arg(QString::fromLocal8Bit(l[i].sciezka), QString::fromLocal8Bit(l[i].cel));
+        if (j == koniec)
+            return QStringLiteral("%1 of %2 -> %3 never flushed to the folder")
+                    .arg(QString::fromLatin1(l[i].nazwa), QString::fromLocal8Bit(l[i].sciezka),
+                         QString::fromLocal8Bit(l[i].cel));
+    }
+    return QString();
+}
+
+QString Opisz(const Lista &l)
+{
+    QStringList s;
+    for (const auto &w : l)
+        s << QStringLiteral("%1(%2%3%4)%5")
+                     .arg(QString::fromLatin1(w.nazwa))
+                     .arg(w.fd)
+                     .arg(w.sciezka.isNull() ? QString() : QStringLiteral(", ") + QString::fromLocal8Bit(w.sciezka),
+                          w.cel.isNull() ? QString() : QStringLiteral(", ") + QString::fromLocal8Bit(w.cel),
+                          w.folderRoboczy ? QStringLiteral("[folder]") : QString());
+    return s.join(u' ');
+}
+
+} // namespace
+
+class tst_trwalosc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
+    void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    void kolejnoscUtrwalania_data()
+    {
+        QTest::addColumn<QString>("polecenie");
+        QTest::addColumn<QString>("nazwa"); // of the catalogue at start-up
+        for (const char *p : {"plcSave", "plcNew", "plcIns", "plcDel"})
+            for (const char *n : {"katalog.dat", "KATALOG.DAT"})
+                QTest::addRow("%s, %s", p, n) << QString::fromLatin1(p) << QString::fromLatin1(n);
+    }
+    void kolejnoscUtrwalania()
+    {
+        QFETCH(QString, polecenie);
+        QFETCH(QString, nazwa);
+        FolderTestowy folder;
+        ZapiszPlik(nazwa, ZestawRekordow(5));
+        OknoTestowe okno;
+        QVERIFY(okno.Uruchom());
+        okno.Przycisk("plcPrv")->click();
+        okno.Przycisk("plcPrv")->click();
+        const bool zapis = polecenie == QLatin1String("plcSave") || polecenie == QLatin1String("plcNew");
+        if (polecenie == QLatin1String("plcSave")) {
+            okno.Przycisk("plcEdit")->click();
+            okno.Pole("txtTyp")->setText(QStringLiteral("ZMIENIONY"));
+        }
+        if (polecenie == QLatin1String("plcDel"))
+            OdpowiedzOknu(QMessageBox::Yes);
+        Lista lista;
+        {
+            Wywolania wywolania;
+            okno.Przycisk(qPrintable(polecenie))->click();
+            lista = wywolania.Lista();
+        }
+        QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
+        QCOMPARE(Wpisy(), QStringList{zapis ? nazwa : QStringLiteral("KATALOG.DAT")});
+        const QString blad = BladKolejnosci(lista, zapis);
+        QVERIFY2(blad.isEmpty(), qPrintable(blad + QStringLiteral("\ncalls: ") + Opisz(lista)));
+    }
+};
+
+QTEST_MAIN(tst_trwalosc)
+#include "tst_trwalosc.moc"

@@ -1,0 +1,434 @@
+// What the user sees of the fields: the lock drawn, the caret, the flash of a refused
+// character, what typing and pasting may put in, and the window staying in step with the
+// file when a record cannot be shown.
+
+#include "okno_pomoc.h"
+#include "sysio.h"
+#include "teksty_pl.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cstring>
+
+using katalog::Tranzystor;
+
+namespace {
+// The background of a field, inside its frame and left of a centred short text.
+QColor Tlo(QLineEdit *pole)
+{
+    return pole->grab().toImage().pixelColor(4, pole->height() / 2);
+}
+
+// Whether any pixel of the column at x (text rows only) differs from the background.
+bool KolumnaZaznaczona(const QImage &obraz, int x)
+{
+    const QColor tlo = obraz.pixelColor(3, obraz.height() / 2);
+    for (int y = obraz.height() / 3; y < obraz.height() * 2 / 3; ++y)
+        if (obraz.pixelColor(x, y) != tlo)
+            return true;
+    return false;
+}
+
+// Types each character as a key with that text, as a keyboard layout or compose key gives it.
+void Pisz(QLineEdit *pole, const QString &tekst)
+{
+    for (qsizetype i = 0; i < tekst.size(); ++i) {
+        const qsizetype n = tekst[i].isHighSurrogate() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, pole, Qt::Key_unknown, tekst.mid(i, n), Qt::NoModifier);
+        i += n - 1;
+    }
+}
+
+void Wklej(QLineEdit *pole, const QString &tekst)
+{
+    QApplication::clipboard()->setText(tekst);
+    QTest::keyClick(pole, Qt::Key_V, Qt::ControlModifier);
+}
+
+void Upusc(QLineEdit *pole, const QString &tekst)
+{
+    QMimeData dane;
+    dane.setText(tekst);
+    const QPointF srodek = QRectF(pole->rect()).center();
+    QDragEnterEvent wejscie(srodek.toPoint(), Qt::CopyAction, &dane, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pole, &wejscie);
+    QDragMoveEvent ruch(srodek.toPoint(), Qt::CopyAction, &dane, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pole, &ruch);
+    QDropEvent upuszczenie(srodek, Qt::CopyAction, &dane, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pole, &upuszczenie);
+}
+} // namespace
+
+class tst_wyglad : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<FolderTestowy> folder;
+    std::unique_ptr<OknoTestowe> okno;
+
+private slots:
+    void initTestCase()
+    {
+        ZainstalujPolskieTeksty(*QCoreApplication::instance());
+        qRegisterMetaType<QLineEdit *>();
+    }
+    void init()
+    {
+        folder = std::make_unique<FolderTestowy>();
+        okno = std::make_unique<OknoTestowe>();
+    }
+    void cleanup()
+    {
+        katalog::system::UstawPrzechwyt(nullptr);
+        okno.reset();
+        folder.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void ikonaJestWProgramie()
+    {
+        QVERIFY(QFile::exists(QStringLiteral(":/ikona-32.png")));
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
+        const QIcon ikona = okno->get()->windowIcon();
+        QVERIFY(ikona.availableSizes().contains(QSize(32, 32)));
+        QCOMPARE(ikona.pixmap(QSize(32, 32)).size(), QSize(32, 32));
+    }
+
+    // Locked and unlocked fields are drawn differently; every field of a state alike.
+    void blokadaWidacNaPolach()
+    {
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
+        const QColor zablokowane = Tlo(okno->Pole("txtPol"));
+        for (QLineEdit *p : okno->Pola())
+            QCOMPARE(Tlo(p), zablokowane);
+        QCOMPARE(zablokowane, okno->get()->palette().color(QPalette::Window));
+        okno->Przycisk("plcEdit")->click();
+        const QColor odblokowane = Tlo(okno->Pole("txtPol"));
+        QVERIFY(odblokowane != zablokowane);
+        for (QLineEdit *p : okno->Pola())
+            QCOMPARE(Tlo(p), odblokowane);
+        okno->Przycisk("plcSave")->click();
+        QCOMPARE(Tlo(okno->Pole("txtPol")), zablokowane);
+    }
+
+    // A locked field with the focus shows its caret where the cursor is; without the focus
+    // there is none.
+    void zablokowanePoleMaKursor()
+    {
+        QVERIFY(okno->Uruchom()); // an empty catalogue: the caret of an empty field is centred
+        QLineEdit *typ = okno->Pole("txtTyp");
+        QVERIFY(typ->isReadOnly());
+        QTRY_VERIFY(typ->hasFocus());
+        const int x = typ->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        QVERIFY(KolumnaZaznaczona(typ->grab().toImage(), x));
+        okno->Pole("txtPol")->setFocus();
+        QVERIFY(!KolumnaZaznaczona(typ->grab().toImage(), x));
+    }
+
+    // A locked field takes nothing from typing, pasting, cutting, dropping or undo.
+    void zablokowanePoleNieBierzeNiczego()
+    {
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
+        okno->Przycisk("plcEdit")->click();
+        QLineEdit *typ = okno->Pole("txtTyp");
+        const QString przed = typ->text();
+        QTest::keyClicks(typ, QStringLiteral("XY"));
+        okno->Przycisk("plcPrv")->click(); // beeps at record 1, and locks
+        QCOMPARE(typ->text(), przed + QStringLiteral("XY"));
+        const QString zablokowany = typ->text();
+        typ->setFocus();
+        QTest::keyClick(typ, Qt::Key_Z, Qt::ControlModifier);
+        Wklej(typ, QStringLiteral("W"));
+        Upusc(typ, QStringLiteral("UPUSZCZONY"));
+        typ->selectAll();
+        QTest::keyClick(typ, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(typ, Qt::Key_Backspace);
+        QCOMPARE(typ->text(), zablokowany);
+        QVERIFY(okno->bledy.isEmpty());
+        // Unlocked, a drop goes in.
+        okno->Przycisk("plcEdit")->click();
+        typ->clear();
+        Upusc(typ, QStringLiteral("UPUSZCZONY"));
+        QCOMPARE(typ->text(), QStringLiteral("UPUSZCZONY"));
+    }
+
+    // A keystroke, paste or drop that a field refuses flashes the field, opens no box and
+    // leaves the rest of the input in.
+    void odrzuconyZnakMiga_data()
+    {
+        QTest::addColumn<QString>("pole");
+        QTest::addColumn<QString>("poczatek");
+        QTest::addColumn<QString>("sposob"); // "pisz", "wklej" or "upusc"
+        QTest::addColumn<QString>("wejscie");
+        QTest::addColumn<QString>("wynik");
+        QTest::addColumn<bool>("odrzucony");
+        QTest::newRow("fifth character of 0,025") << "txtIc" << "" << "pisz" << "0,025" << "0,02" << true;
+        QTest::newRow("150 after a 0") << "txtTemp" << "0" << "pisz" << "150" << "015" << true;
+        QTest::newRow("fits") << "txtTemp" << "" << "pisz" << "150" << "150" << false;
+        QTest::newRow("paste too long") << "txtTO" << "" << "wklej" << "TO-220ABCD" << "TO-220AB" << true;
+        QTest::newRow("typed snowman") << "txtTyp" << "" << "pisz" << "BC\u2603107" << "BC107" << true;
+        QTest::newRow("pasted snowman, rest goes in") << "txtZam" << "" << "wklej" << "A\u2603B" << "AB" << true;
+        QTest::newRow("pasted emoji") << "txtTyp" << "" << "wklej" << "X\U0001F600Y" << "XY" << true;
+        QTest::newRow("dropped snowman") << "txtPol" << "" << "upusc" << "N\u2603PN" << "NPN" << true;
+        QTest::newRow("combining accent composed") << "txtTyp" << "" << "wklej" << "Cafe\u0301" << "Caf\u00e9" << false;
+        QTest::newRow("Polish letters") << "txtZam" << "" << "wklej" << "ŁÓDŹ żółć" << "ŁÓDŹ żółć" << false;
+        QTest::newRow("beta of the hFE caption") << "txtTyp" << "" << "wklej" << "\u00df" << "\u00df" << false;
+    }
+    void odrzuconyZnakMiga()
+    {
+        QFETCH(QString, pole);
+        QFETCH(QString, poczatek);
+        QFETCH(QString, sposob);
+        QFETCH(QString, wejscie);
+        QFETCH(QString, wynik);
+        QFETCH(bool, odrzucony);
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
+        QSignalSpy odrzucenia(okno->get(), &frmKatalog::ZnakOdrzucony);
+        okno->Przycisk("plcEdit")->click();
+        QLineEdit *p = okno->Pole(qPrintable(pole));
+        const QColor tlo = Tlo(p);
+        p->setText(poczatek);
+        p->setFocus();
+        p->end(false);
+        if (sposob == QLatin1String("pisz"))
+            Pisz(p, wejscie);
+        else if (sposob == QLatin1String("wklej"))
+            Wklej(p, wejscie);
+        else
+            Upusc(p, wejscie);
+        QCOMPARE(p->text(), wynik);
+        QCOMPARE(!odrzucenia.isEmpty(), odrzucony);
+        if (odrzucony) {
+            QCOMPARE(odrzucenia.first().first().value<QLineEdit *>(), p);
+            QVERIFY(Tlo(p) != tlo);
+            QTRY_COMPARE(Tlo(p), tlo); // the flash passes
+        }
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(okno->bledy.isEmpty());
+    }
+
+    // A stored value longer than its field's typing limit is shown and saved whole; typing
+    // and pasting cannot make it longer, nor a shortened one grow past the limit again.
+    void dlugaWartoscNieRosnie()
+    {
+        Tranzystor r = Przyklad(QStringLiteral("DLUGI"));
+        r.Power = 12345680.0f; // shown with seven digits, and so saved unchanged
+        QVERIFY(okno->Uruchom(Bajty(r)));
+        QLineEdit *moc = okno->Pole("txtPower");
+        QCOMPARE(moc->text(), QStringLiteral("1,234568E+07"));
+        QSignalSpy odrzucenia(okno->get(), &frmKatalog::ZnakOdrzucony);
+        okno->Przycisk("plcEdit")->click();
+        moc->setFocus();
+        moc->end(false);
+        QTest::keyClick(moc, Qt::Key_1);
+        Wklej(moc, QStringLiteral("23"));
+        QCOMPARE(moc->text(), QStringLiteral("1,234568E+07"));
+        QCOMPARE(odrzucenia.size(), 2);
+        okno->Przycisk("plcSave")->click();
+        QVERIFY(okno->bledy.isEmpty());
+        QCOMPARE(RekordZPliku(CzytajPlik(QStringLiteral("katalog.dat")), 1), Bajty(r));
+
+        // Shortened, it takes typing again only up to the limit of six.
+        okno->Przycisk("plcEdit")->click();
+        moc->setFocus();
+        moc->end(false);
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(moc, Qt::Key_Backspace);
+        QCOMPARE(moc->text(), QStringLiteral("1,23"));
+        QTest::keyClicks(moc, QStringLiteral("4567"));
+        QCOMPARE(moc->text(), QStringLiteral("1,2345"));
+        QCOMPARE(moc->cursorPosition(), 6);
+    }
+
+    // Texts are composed before they are encoded: an accent typed or set as a combining
+    // mark is stored as the code page's accented letter, not as '?'.
+    void zapisSkladaZnaki()
+    {
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
+        okno->Przycisk("plcEdit")->click();
+        okno->Pole("txtTyp")->setText(QStringLiteral("Cafe\u0301"));
+        okno->Pole("txtZam")->setText(QStringLiteral("Z\u0307ABA"));
+        okno->Przycisk("plcSave")->click();
+        QVERIFY(okno->bledy.isEmpty());
+        const QByteArray rekord = RekordZPliku(CzytajPlik(QStringLiteral("katalog.dat")), 1);
+        QCOMPARE(rekord.left(10), QByteArray("Caf\xe9" "      "));
+        QCOMPARE(rekord.mid(52, 12), QByteArray("\xaf" "ABA        "));
+    }
+
+    // The keypad's decimal key types the locale's decimal separator into a number field,
+    // and only there.
+    void przecinekZKlawiaturyNumerycznej_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("pole");
+        QTest::addColumn<int>("klawisz");
+        QTest::addColumn<QString>("wynik");
+        QTest::newRow("pl single") << "pl_PL" << "txtIc" << int(Qt::Key_Period) << "0,5";
+        QTest::newRow("pl hFE") << "pl_PL" << "txtHFE" << int(Qt::Key_Period) << "0,5";
+        QTest::newRow("pl text keeps the point") << "pl_PL" << "txtTyp" << int(Qt::Key_Period) << "0.5";
+        QTest::newRow("en single keeps the point") << "en_US" << "txtIc" << int(Qt::Key_Period) << "0.5";
+        QTest::newRow("en single, keypad comma") << "en_US" << "txtIc" << int(Qt::Key_Comma) << "0.5";
+    }
+    void przecinekZKlawiaturyNumerycznej()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, pole);
+        QFETCH(int, klawisz);
+        QFETCH(QString, wynik);
+        QLocale::setDefault(QLocale(locale));
+        const auto przywroc = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("pl_PL"))); });
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
+        okno->Przycisk("plcEdit")->click();
+        QLineEdit *p = okno->Pole(qPrintable(pole));
+        p->clear();
+        p->setFocus();
+        QTest::keyClick(p, Qt::Key_0);
+        QTest::keyClick(p, char(klawisz == Qt::Key_Comma ? ',' : '.'), Qt::KeypadModifier);
+        QTest::keyClick(p, Qt::Key_5);
+        QCOMPARE(p->text(), wynik);
+        // Locked, the key types nothing.
+        okno->Przycisk("plcSave")->click();
+        QTest::keyClick(p, char(klawisz == Qt::Key_Comma ? ',' : '.'), Qt::KeypadModifier);
+        QCOMPARE(p->text(), wynik);
+    }
+
+    // When the record to be shown cannot be read, the editor stays on the record it was
+    // on, locked, says so, and that record can still be saved. After a delete the record
+    // shown is gone, and saving is refused until another is shown.
+    void nieudanePrzejscie_data()
+    {
+        QTest::addColumn<QString>("przycisk");
+        QTest::addColumn<int>("ilosc");
+        QTest::addColumn<int>("biezacy");
+        QTest::addColumn<bool>("moznaZapisac");
+        QTest::newRow("previous") << "plcPrv" << 5 << 3 << true;
+        QTest::newRow("next") << "plcNext" << 5 << 3 << true;
+        QTest::newRow("new") << "plcNew" << 6 << 3 << true;
+        QTest::newRow("insert") << "plcIns" << 6 << 3 << true;
+        QTest::newRow("delete") << "plcDel" << 4 << 3 << false;
+        QTest::newRow("search") << "plcZnajdz" << 5 << 3 << true;
+    }
+    void nieudanePrzejscie()
+    {
+        QFETCH(QString, przycisk);
+        QFETCH(int, ilosc);
+        QFETCH(int, biezacy);
+        QFETCH(bool, moznaZapisac);
+        // Runs the command on record 3 of five, failing the k-th read at an offset (none
+        // for 0); returns how many there were.
+        const auto wykonaj = [&](OknoTestowe &o, int k) {
+            if (!o.Uruchom(ZestawRekordow(5)))
+                return -1;
+            o.Przycisk("plcPrv")->click();
+            o.Przycisk("plcPrv")->click();
+            o.Przycisk("plcEdit")->click();
+            if (przycisk == QLatin1String("plcDel"))
+                OdpowiedzOknu(QMessageBox::Yes);
+            if (przycisk == QLatin1String("plcZnajdz"))
+                OdpowiedzPytaniu(QStringLiteral("T4"));
+            int odczyty = 0;
+            katalog::system::UstawPrzechwyt([&](const char *wywolanie) {
+                return std::strcmp(wywolanie, "pread") == 0 && ++odczyty == k ? EIO : 0;
+            });
+            o.Przycisk(qPrintable(przycisk))->click();
+            katalog::system::UstawPrzechwyt(nullptr);
+            return odczyty;
+        };
+        int odczyty;
+        {
+            FolderTestowy proba;
+            OknoTestowe o;
+            odczyty = wykonaj(o, 0);
+            QVERIFY(odczyty > 0);
+        }
+        // The last read is the one that shows the record moved to.
+        QVERIFY(wykonaj(*okno, odczyty) == odczyty);
+        const QStringList pokazane = [&] {
+            FolderTestowy inny;
+            OknoTestowe o;
+            o.Uruchom(ZestawRekordow(5));
+            o.Przycisk("plcPrv")->click();
+            o.Przycisk("plcPrv")->click();
+            return o.Teksty();
+        }();
+        QCOMPARE(okno->get()->PodajIlosc(), ilosc);
+        QCOMPARE(okno->get()->PodajBiezacy(), biezacy);
+        QVERIFY(okno->Zablokowane());
+        QCOMPARE(okno->bledy.size(), 1);
+        QCOMPARE(okno->Teksty(), pokazane);
+        QCOMPARE(okno->get()->Pokazany(), moznaZapisac);
+        const QString prawda = moznaZapisac
+                ? QStringLiteral("Edytor pozostaje przy rekordzie 3, który pola nadal pokazują.")
+                : QStringLiteral("Pola nie pokazują rekordu 3; nie można ich zapisać");
+        QVERIFY2(okno->bledy.front().contains(prawda), qPrintable(okno->bledy.front()));
+
+        // A rewrite may leave the catalogue's name in another case.
+        const auto Katalog = [] { return CzytajPlik(WpisyBezWielkosci("katalog.dat").value(0)); };
+        const QByteArray przed = Katalog();
+        okno->Przycisk("plcSave")->click();
+        if (moznaZapisac) {
+            QCOMPARE(okno->bledy.size(), 1);
+            QCOMPARE(RekordZPliku(Katalog(), 3), RekordZPliku(ZestawRekordow(5), 3));
+        } else {
+            QCOMPARE(okno->bledy.size(), 2);
+            QCOMPARE(Katalog(), przed);
+        }
+    }
+
+    // The no-match box stays within the screen, its OK button in reach, whatever the
+    // length of the search text, and its text is the whole message.
+    void brakTrafieniaMiesciSie_data()
+    {
+        QTest::addColumn<QString>("szukany");
+        QTest::addColumn<bool>("przewijany");
+        QTest::newRow("short") << "BC547" << false;
+        QTest::newRow("long words") << QStringLiteral("BC547 ").repeated(2000).trimmed() << true;
+        QTest::newRow("one long word") << QStringLiteral("X").repeated(20000) << true;
+    }
+    void brakTrafieniaMiesciSie()
+    {
+        QFETCH(QString, szukany);
+        QFETCH(bool, przewijany);
+        QVERIFY(okno->Uruchom(ZestawRekordow(2)));
+        bool sprawdzony = false;
+        GdyOknoModalne([&](QWidget *pytanie) {
+            auto *wejscie = qobject_cast<QInputDialog *>(pytanie);
+            QVERIFY(wejscie);
+            wejscie->setTextValue(szukany);
+            wejscie->accept();
+            GdyOknoModalne([&](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QVERIFY(box);
+                const auto zamknij = qScopeGuard([box] { box->button(QMessageBox::Ok)->click(); });
+                QCOMPARE(box->windowTitle(), QStringLiteral("Błąd!"));
+                QCOMPARE(box->text(), QStringLiteral("Tranzystor ") + szukany.toUpper()
+                                              + QStringLiteral(" nie został odnaleziony!"));
+                const QRect ekran = box->screen()->availableGeometry();
+                QVERIFY2(ekran.contains(box->frameGeometry()), qPrintable(QStringLiteral("%1x%2")
+                                                                                  .arg(box->width())
+                                                                                  .arg(box->height())));
+                QAbstractButton *ok = box->button(QMessageBox::Ok);
+                QVERIFY(ok->isVisible());
+                QVERIFY(ekran.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+                auto *tekst = box->findChild<QPlainTextEdit *>();
+                QCOMPARE(tekst != nullptr && tekst->isVisible(), przewijany);
+                if (tekst)
+                    QCOMPARE(tekst->toPlainText(), box->text());
+                sprawdzony = true;
+            });
+        });
+        okno->Przycisk("plcZnajdz")->click();
+        QVERIFY(sprawdzony);
+        QCOMPARE(okno->get()->PodajBiezacy(), 2);
+    }
+};
+
+QTEST_MAIN(tst_wyglad)
+#include "tst_wyglad.moc"
