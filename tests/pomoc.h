@@ -46,6 +46,11 @@ katalog::Tranzystor RekordZBajtow(const QByteArray &rekord);
 // file systems do; Windows' do not, so two such catalogues cannot exist there).
 bool NazwyRozrozniajaWielkosc();
 
+// The catalogue's name after an insert or a delete that found it as `przed`: KATALOG.DAT,
+// except in a folder that cannot change the letter case of an existing name (Wine on a
+// Linux folder resolves the new name to the old entry), where it keeps `przed`.
+QString NazwaPoPrzepisaniu(const QString &przed = QStringLiteral("katalog.dat"));
+
 // The errors the failure tests inject, with their names for the rows (strerrorname_np is
 // glibc's alone).
 struct BladTestowy {

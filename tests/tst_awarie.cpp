@@ -169,7 +169,7 @@ private slots:
             okno.Przycisk("plcPrv")->click();
             okno.Przycisk("plcNext")->click();
             okno.Przycisk("plcSave")->click();
-            QCOMPARE(okno.bledy.size(), bledy);
+            QVERIFY2(okno.bledy.size() == bledy, qPrintable(kontekst + u'\n' + okno.bledy.join(u'\n')));
             QVERIFY(okno->Pokazany());
             const QString nazwa = WpisyBezWielkosci("katalog.dat").front();
             QCOMPARE(RekordZPliku(CzytajPlik(nazwa), okno->PodajBiezacy()), Bajty(okno->PodajRekord()));

@@ -135,7 +135,7 @@ private slots:
             lista = wywolania.Lista();
         }
         QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
-        QCOMPARE(Wpisy(), QStringList{zapis ? nazwa : QStringLiteral("KATALOG.DAT")});
+        QCOMPARE(Wpisy(), QStringList{zapis ? nazwa : NazwaPoPrzepisaniu(nazwa)});
         const QString blad = BladKolejnosci(lista, zapis);
         QVERIFY2(blad.isEmpty(), qPrintable(blad + QStringLiteral("\ncalls: ") + Opisz(lista)));
     }
