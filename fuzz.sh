@@ -6,14 +6,9 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/wspolne.sh"
 czas=${1:-60}
-zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" clang libclang-rt-14-dev
-katalog="$ZWD_ZRODLA/build-fuzz"
-if [ ! -f "$katalog/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S "$ZWD_ZRODLA" -B "$katalog" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZWD_FUZZ=ON >/dev/null
-fi
-cmake --build "$katalog" --target zwd-fuzz -j"$(nproc)" >/dev/null
+zbuduj_fuzz
 korpus=$(mktemp -d)
 trap 'rm -rf "$korpus"' EXIT
 cp "$ZWD_ZRODLA"/fuzz/korpus/* "$korpus"/
-cd "$katalog"
+cd "$ZWD_ZRODLA/build-fuzz"
 UBSAN_OPTIONS=halt_on_error=1 ./fuzz/zwd-fuzz -max_total_time="$czas" -max_len=512 "$korpus"

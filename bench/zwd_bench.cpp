@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The operations whose cost grows with the catalogue, each beside a baseline measured in the
-// same run on the same file: the search against reading the file, the rewrites against a
-// durable copy, start-up on a large catalogue against an empty one, and the peak memory of a
-// search and a rewrite against the process at rest.
+// same run on the same file, at several sizes: the search against reading the file, the
+// rewrites against a durable replacement of the file, start-up on a large catalogue against
+// an empty one, and the peak memory of a search and a rewrite against the process at rest.
 
+#include "bufor.h"
 #include "frmkatalog.h"
 #include "katalog_file.h"
 #include "rewrite.h"
@@ -21,15 +22,23 @@
 #include <string>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::int32_t kDoSzukania = 4'000'000;
-constexpr std::int32_t kDoPrzepisania = 1'000'000;
-constexpr size_t kBlok = 1 << 20;
+// Catalogue sizes, each in a folder of its own, so that the figures show how the cost grows.
+constexpr std::int32_t kRozmiary[] = {10'000, 100'000, 1'000'000, 4'000'000};
+constexpr std::int32_t kNajwiekszy = 4'000'000;
+constexpr std::int32_t kDoZapisu = 1'000'000; // the catalogue a single save writes into
+// Nine characters, like most types: the first test's cost grows with the answer's length.
+constexpr char kBrakujacyTyp[] = "BRAK-TYPU";
+constexpr std::size_t kBlok = katalog::kRozmiarBufora;
 
-std::string g_folder; // holds the catalogues: szukaj/, przepisz/, pusty/
+std::string folderPomiarow; // holds n<records>/KATALOG.DAT for each size, and pusty/
+
+std::string Folder(std::int64_t rekordow) { return folderPomiarow + "/n" + std::to_string(rekordow); }
 
 void Napisz(const std::string &sciezka, std::int32_t ile)
 {
@@ -72,18 +81,20 @@ void ZerujSzczyt()
 }
 
 struct WFolderze {
-    explicit WFolderze(const char *podfolder) : poprzedni(QDir::currentPath())
+    explicit WFolderze(const std::string &folder) : poprzedni(QDir::currentPath())
     {
-        QDir::setCurrent(QString::fromStdString(g_folder + "/" + podfolder));
+        QDir::setCurrent(QString::fromStdString(folder));
     }
     ~WFolderze() { QDir::setCurrent(poprzedni); }
     QString poprzedni;
 };
 
-void BM_OdczytPliku(benchmark::State &state)
+// The baselines read and write through a page-aligned buffer, as the editor does: with one
+// from the heap, the kernel's copy could be several times slower by chance of its address.
+void OdczytPliku(benchmark::State &state)
 {
-    const std::string sciezka = g_folder + "/szukaj/katalog.dat";
-    auto bufor = std::make_unique<char[]>(kBlok);
+    const std::string sciezka = Folder(state.range(0)) + "/KATALOG.DAT";
+    const katalog::BuforWyrownany bufor = katalog::PrzydzielBufor(kBlok);
     for (auto _ : state) {
         const int fd = ::open(sciezka.c_str(), O_RDONLY);
         while (::read(fd, bufor.get(), kBlok) > 0)
@@ -92,22 +103,24 @@ void BM_OdczytPliku(benchmark::State &state)
     }
 }
 
-void BM_SzukanieBezTrafienia(benchmark::State &state)
+void SzukanieBezTrafienia(benchmark::State &state)
 {
-    WFolderze f("szukaj");
+    WFolderze f(Folder(state.range(0)));
     katalog::PlikKatalogu plik;
     katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
-    const QString szukany = QStringLiteral("BRAK-TYPU").left(10).toUpper();
+    std::int32_t ilosc = 0;
+    katalog::PoliczRekordy(plik, ilosc);
+    const QString szukany = QString::fromLatin1(kBrakujacyTyp);
     for (auto _ : state) {
         std::int32_t znaleziony = -1;
-        katalog::ZnajdzTyp(plik, kDoSzukania, szukany, znaleziony);
+        katalog::ZnajdzTyp(plik, ilosc, szukany, znaleziony);
         if (znaleziony != 0)
             state.SkipWithError("found a type that no record has");
     }
     katalog::ZamknijKatalog(plik);
 }
 
-void TrwalaKopia(const std::string &z, const std::string &na, char *bufor)
+void TrwalaKopia(const std::string &z, const std::string &na, unsigned char *bufor)
 {
     const int we = ::open(z.c_str(), O_RDONLY);
     const int wy = ::open(na.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -120,10 +133,11 @@ void TrwalaKopia(const std::string &z, const std::string &na, char *bufor)
     ::close(we);
 }
 
-void BM_TrwalaKopia(benchmark::State &state)
+// The file copied through 1 MiB reads and writes and flushed, beside the file.
+void TrwalaKopia(benchmark::State &state)
 {
-    const std::string z = g_folder + "/przepisz/KATALOG.DAT", na = g_folder + "/przepisz/kopia";
-    auto bufor = std::make_unique<char[]>(kBlok);
+    const std::string folder = Folder(state.range(0)), z = folder + "/KATALOG.DAT", na = folder + "/kopia";
+    const katalog::BuforWyrownany bufor = katalog::PrzydzielBufor(kBlok);
     for (auto _ : state) {
         TrwalaKopia(z, na, bufor.get());
         state.PauseTiming();
@@ -132,12 +146,12 @@ void BM_TrwalaKopia(benchmark::State &state)
     }
 }
 
-// Beyond the table: the same copy put in the file's place, which also frees the replaced
-// file's blocks, as every rewrite must.
-void BM_TrwalaZamiana(benchmark::State &state)
+// The same copy put in the file's place and the folder flushed: the least a durable rewrite
+// does, freeing the replaced file's blocks included.
+void TrwalaZamiana(benchmark::State &state)
 {
-    const std::string folder = g_folder + "/przepisz", z = folder + "/KATALOG.DAT", na = folder + "/kopia";
-    auto bufor = std::make_unique<char[]>(kBlok);
+    const std::string folder = Folder(state.range(0)), z = folder + "/KATALOG.DAT", na = folder + "/kopia";
+    const katalog::BuforWyrownany bufor = katalog::PrzydzielBufor(kBlok);
     for (auto _ : state) {
         TrwalaKopia(z, na, bufor.get());
         ::rename(na.c_str(), z.c_str());
@@ -147,32 +161,35 @@ void BM_TrwalaZamiana(benchmark::State &state)
     }
 }
 
-// Delete and insert of record 1: each leaves the catalogue one record shorter or longer,
-// which over a run changes its size by far less than a percent.
-void Przepisanie(benchmark::State &state, bool rozsun)
+// Each rewrite leaves the catalogue one record shorter or longer, which over a run changes
+// its size by far less than a percent. `Miejsce` picks the record from the current count.
+template <bool Rozsun, std::int32_t (*Miejsce)(std::int32_t)>
+void Przepisanie(benchmark::State &state)
 {
-    WFolderze f("przepisz");
+    WFolderze f(Folder(state.range(0)));
     katalog::PlikKatalogu plik;
     katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
     std::int32_t ilosc = 0;
     katalog::PoliczRekordy(plik, ilosc);
     for (auto _ : state) {
-        const auto w = rozsun ? katalog::RozsunRekordy(plik, ilosc, 1) : katalog::UsunRekord(plik, ilosc, 1);
+        const std::int32_t k = Miejsce(ilosc);
+        const auto w = Rozsun ? katalog::RozsunRekordy(plik, ilosc, k) : katalog::UsunRekord(plik, ilosc, k);
         if (!w.status.Udany())
             state.SkipWithError("rewrite failed");
-        ilosc += rozsun ? 1 : -1;
+        ilosc += Rozsun ? 1 : -1;
     }
     katalog::ZamknijKatalog(plik);
 }
-void BM_Usuniecie(benchmark::State &state) { Przepisanie(state, false); }
-void BM_Wstawienie(benchmark::State &state) { Przepisanie(state, true); }
+std::int32_t Pierwszy(std::int32_t) { return 1; }
+std::int32_t Ostatni(std::int32_t ilosc) { return ilosc; }
+std::int32_t Srodkowy(std::int32_t ilosc) { return ilosc / 2; }
 
 // The save of one record in place, and beside it the check before every write that it
 // includes (one fstat and one fstatat), which keeps it from writing into a catalogue that
 // another program replaced or changed.
-void BM_Zapis(benchmark::State &state)
+void Zapis(benchmark::State &state)
 {
-    WFolderze f("przepisz");
+    WFolderze f(Folder(kDoZapisu));
     katalog::PlikKatalogu plik;
     katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
     const katalog::Tranzystor pusty = katalog::PustyRekord();
@@ -180,9 +197,9 @@ void BM_Zapis(benchmark::State &state)
         if (!katalog::ZapiszRekord(plik, 1, pusty).Udany())
             state.SkipWithError("save failed");
 }
-void BM_SprawdzenieKatalogu(benchmark::State &state)
+void SprawdzenieKatalogu(benchmark::State &state)
 {
-    WFolderze f("przepisz");
+    WFolderze f(Folder(kDoZapisu));
     katalog::PlikKatalogu plik;
     katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
     for (auto _ : state)
@@ -190,9 +207,9 @@ void BM_SprawdzenieKatalogu(benchmark::State &state)
             state.SkipWithError("check failed");
 }
 
-void Uruchomienie(benchmark::State &state, const char *podfolder)
+void Uruchomienie(benchmark::State &state, const std::string &folder)
 {
-    WFolderze f(podfolder);
+    WFolderze f(folder);
     for (auto _ : state) {
         frmKatalog okno;
         okno.PrzechwycBledy([&](const QString &) { state.SkipWithError("start-up failed"); });
@@ -201,23 +218,24 @@ void Uruchomienie(benchmark::State &state, const char *podfolder)
         benchmark::DoNotOptimize(okno.PodajBiezacy());
     }
 }
-void BM_StartDuzy(benchmark::State &state) { Uruchomienie(state, "szukaj"); }
-void BM_StartPusty(benchmark::State &state) { Uruchomienie(state, "pusty"); }
+void StartDuzy(benchmark::State &state) { Uruchomienie(state, Folder(kNajwiekszy)); }
+void StartPusty(benchmark::State &state) { Uruchomienie(state, folderPomiarow + "/pusty"); }
 
-void BM_Pamiec(benchmark::State &state)
+void Pamiec(benchmark::State &state)
 {
-    WFolderze f("szukaj");
+    WFolderze f(Folder(kNajwiekszy));
     for (auto _ : state) {
         ZerujSzczyt();
         const long spoczynek = SzczytPamieci();
         katalog::PlikKatalogu plik;
         katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
-        std::int32_t znaleziony = 0;
-        katalog::ZnajdzTyp(plik, kDoSzukania, QStringLiteral("BRAK"), znaleziony);
+        std::int32_t ilosc = 0, znaleziony = 0;
+        katalog::PoliczRekordy(plik, ilosc);
+        katalog::ZnajdzTyp(plik, ilosc, QStringLiteral("BRAK"), znaleziony);
         const long poSzukaniu = SzczytPamieci();
         ZerujSzczyt();
-        katalog::UsunRekord(plik, kDoSzukania, kDoSzukania / 2);
-        katalog::RozsunRekordy(plik, kDoSzukania - 1, kDoSzukania / 2 - 1);
+        katalog::UsunRekord(plik, ilosc, ilosc / 2);
+        katalog::RozsunRekordy(plik, ilosc - 1, ilosc / 2 - 1);
         const long poPrzepisaniu = SzczytPamieci();
         katalog::ZamknijKatalog(plik);
         state.counters["spoczynek_KiB"] = double(spoczynek);
@@ -226,7 +244,10 @@ void BM_Pamiec(benchmark::State &state)
     }
 }
 
-// Prints, after Google Benchmark's own lines, each figure beside its baseline and the ratio.
+// Prints, after Google Benchmark's own lines, each figure beside its baseline and the
+// ratios of their wall and CPU times. On a busy machine, run with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true: the repetitions of
+// all figures and baselines are then mixed in time, and the table compares their medians.
 class Porownanie : public benchmark::ConsoleReporter
 {
 public:
@@ -234,67 +255,107 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
-            czasy[r.run_name.function_name] = r.GetAdjustedRealTime();
-            jednostki[r.run_name.function_name] = benchmark::GetTimeUnitString(r.time_unit);
-            for (const auto &[nazwa, licznik] : r.counters)
-                liczniki[nazwa] = licznik.value;
+            // With --benchmark_repetitions, the median of the repetitions, reported after them.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            const std::string nazwa = r.run_name.function_name + "/" + r.run_name.args;
+            m_czasy[nazwa] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+            m_jednostki[nazwa] = benchmark::GetTimeUnitString(r.time_unit);
+            for (const auto &[licznik, wartosc] : r.counters)
+                m_liczniki[licznik] = wartosc.value;
         }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-34s %14s %14s %8s\n", "figure (baseline)", "figure", "baseline", "ratio");
-        const auto wiersz = [&](const char *opis, const std::string &a, const std::string &b) {
-            std::printf("%-34s %11.1f %-2s %11.1f %-2s %7.2fx\n", opis, czasy[a], jednostki[a].c_str(), czasy[b],
-                        jednostki[b].c_str(), czasy[a] / czasy[b]);
+        std::printf("\n%-9s %-44s %12s %12s %7s %7s\n", "records", "figure (baseline)", "figure", "baseline",
+                    "wall", "CPU");
+        const auto wiersz = [&](std::int64_t n, const std::string &opis, const std::string &a, const std::string &b) {
+            const std::string ka = a + "/" + std::to_string(n), kb = b + "/" + std::to_string(n);
+            const auto [sa, ca] = m_czasy[ka];
+            const auto [sb, cb] = m_czasy[kb];
+            std::printf("%-9lld %-44s %9.2f %-2s %9.2f %-2s %6.2fx %6.2fx\n", static_cast<long long>(n), opis.c_str(),
+                        sa, m_jednostki[ka].c_str(), sb, m_jednostki[kb].c_str(), sa / sb, ca / cb);
         };
-        wiersz("search miss (read 1 MiB blocks)", "BM_SzukanieBezTrafienia", "BM_OdczytPliku");
-        wiersz("delete (durable copy)", "BM_Usuniecie", "BM_TrwalaKopia");
-        wiersz("insert (durable copy)", "BM_Wstawienie", "BM_TrwalaKopia");
-        wiersz("delete (durable replacement)", "BM_Usuniecie", "BM_TrwalaZamiana");
-        wiersz("insert (durable replacement)", "BM_Wstawienie", "BM_TrwalaZamiana");
-        wiersz("start-up, 4M records (empty)", "BM_StartDuzy", "BM_StartPusty");
-        wiersz("check before a write (save)", "BM_SprawdzenieKatalogu", "BM_Zapis");
-        const double spoczynek = liczniki["spoczynek_KiB"];
-        std::printf("%-34s %11.0f KiB %8.0f KiB  +%.0f KiB\n", "peak memory, search (at rest)",
-                    liczniki["szukanie_KiB"], spoczynek, liczniki["szukanie_KiB"] - spoczynek);
-        std::printf("%-34s %11.0f KiB %8.0f KiB  +%.0f KiB\n", "peak memory, rewrite (at rest)",
-                    liczniki["przepisanie_KiB"], spoczynek, liczniki["przepisanie_KiB"] - spoczynek);
+        char szukanie[64];
+        std::snprintf(szukanie, sizeof szukanie, "search miss \"%s\" (read 1 MiB blocks)", kBrakujacyTyp);
+        for (const std::int32_t n : kRozmiary) {
+            wiersz(n, szukanie, "SzukanieBezTrafienia", "OdczytPliku");
+            wiersz(n, "delete record 1 (durable replacement)", "UsunieciePierwszego", "TrwalaZamiana");
+            wiersz(n, "delete last (durable replacement)", "UsuniecieOstatniego", "TrwalaZamiana");
+            wiersz(n, "insert at record 1 (durable replacement)", "WstawieniePierwszego", "TrwalaZamiana");
+            wiersz(n, "insert in the middle (durable replacement)", "WstawienieWSrodku", "TrwalaZamiana");
+            wiersz(n, "delete last (delete record 1)", "UsuniecieOstatniego", "UsunieciePierwszego");
+            wiersz(n, "durable copy (durable replacement)", "TrwalaKopia", "TrwalaZamiana");
+        }
+        std::printf("%-9d %-44s %9.0f µs %9.0f µs %6.2fx\n", kNajwiekszy, "start-up on the last record (empty)",
+                    m_czasy["StartDuzy/"].first, m_czasy["StartPusty/"].first,
+                    m_czasy["StartDuzy/"].first / m_czasy["StartPusty/"].first);
+        std::printf("%-9d %-44s %9.1f µs %9.1f µs %6.2fx\n", kDoZapisu, "check before a write (save)",
+                    m_czasy["SprawdzenieKatalogu/"].first, m_czasy["Zapis/"].first,
+                    m_czasy["SprawdzenieKatalogu/"].first / m_czasy["Zapis/"].first);
+        const double spoczynek = m_liczniki["spoczynek_KiB"];
+        std::printf("%-9d %-44s %8.0f KiB %8.0f KiB  +%.0f KiB\n", kNajwiekszy, "peak memory, search (at rest)",
+                    m_liczniki["szukanie_KiB"], spoczynek, m_liczniki["szukanie_KiB"] - spoczynek);
+        std::printf("%-9d %-44s %8.0f KiB %8.0f KiB  +%.0f KiB\n", kNajwiekszy, "peak memory, rewrite (at rest)",
+                    m_liczniki["przepisanie_KiB"], spoczynek, m_liczniki["przepisanie_KiB"] - spoczynek);
         std::printf("cores: %ld\n", ::sysconf(_SC_NPROCESSORS_ONLN));
     }
 
 private:
-    std::map<std::string, double> czasy, liczniki;
-    std::map<std::string, std::string> jednostki;
+    std::map<std::string, std::pair<double, double>> m_czasy;
+    std::map<std::string, double> m_liczniki;
+    std::map<std::string, std::string> m_jednostki;
 };
 
-} // namespace
+// Registered size by size, each figure right after its baseline, so that a busy spell of the
+// machine falls on both alike.
+void ZarejestrujPomiary()
+{
+    using benchmark::RegisterBenchmark;
+    for (const std::int32_t n : kRozmiary) {
+        RegisterBenchmark("OdczytPliku", OdczytPliku)->Arg(n)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+        RegisterBenchmark("SzukanieBezTrafienia", SzukanieBezTrafienia)->Arg(n)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    }
+    for (const std::int32_t n : kRozmiary) {
+        const auto przepisanie = [n](const char *nazwa, void (*pomiar)(benchmark::State &)) {
+            RegisterBenchmark(nazwa, pomiar)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(20);
+        };
+        przepisanie("TrwalaZamiana", TrwalaZamiana);
+        przepisanie("UsunieciePierwszego", Przepisanie<false, Pierwszy>);
+        przepisanie("UsuniecieOstatniego", Przepisanie<false, Ostatni>);
+        przepisanie("WstawieniePierwszego", Przepisanie<true, Pierwszy>);
+        przepisanie("WstawienieWSrodku", Przepisanie<true, Srodkowy>);
+        przepisanie("TrwalaKopia", TrwalaKopia);
+    }
+    RegisterBenchmark("Zapis", Zapis)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    RegisterBenchmark("SprawdzenieKatalogu", SprawdzenieKatalogu)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    RegisterBenchmark("StartDuzy", StartDuzy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    RegisterBenchmark("StartPusty", StartPusty)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    RegisterBenchmark("Pamiec", Pamiec)->Iterations(1);
+}
 
-BENCHMARK(BM_OdczytPliku)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SzukanieBezTrafienia)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Usuniecie)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_TrwalaKopia)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_Wstawienie)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_TrwalaZamiana)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_Zapis)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_SprawdzenieKatalogu)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_StartDuzy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_StartPusty)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_Pamiec)->Iterations(1);
+} // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication aplikacja(argc, argv);
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/zwd-bench-XXXXXX"));
-    g_folder = folder.path().toStdString();
-    for (const char *p : {"szukaj", "przepisz", "pusty"})
-        QDir(folder.path()).mkdir(QString::fromLatin1(p));
-    std::fprintf(stderr, "generating %d and %d records in %s\n", kDoSzukania, kDoPrzepisania, g_folder.c_str());
-    Napisz(g_folder + "/szukaj/katalog.dat", kDoSzukania);
-    Napisz(g_folder + "/przepisz/KATALOG.DAT", kDoPrzepisania);
-    Napisz(g_folder + "/pusty/katalog.dat", 0);
+    folderPomiarow = folder.path().toStdString();
+    struct statfs fs;
+    if (::statfs(folderPomiarow.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC)
+        std::fprintf(stderr, "warning: %s is on tmpfs, not a disk; set TMPDIR to a folder on one\n",
+                     folderPomiarow.c_str());
+    QDir(folder.path()).mkdir(QStringLiteral("pusty"));
+    Napisz(folderPomiarow + "/pusty/katalog.dat", 0);
+    for (const std::int32_t n : kRozmiary) {
+        std::fprintf(stderr, "generating %d records in %s\n", n, Folder(n).c_str());
+        QDir().mkpath(QString::fromStdString(Folder(n)));
+        Napisz(Folder(n) + "/KATALOG.DAT", n);
+    }
 
+    ZarejestrujPomiary();
     benchmark::Initialize(&argc, argv);
     Porownanie raport;
     benchmark::RunSpecifiedBenchmarks(&raport);

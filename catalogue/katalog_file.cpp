@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "katalog_file.h"
 
+#include "bufor.h"
 #include "sysio.h"
 #include "we_wy.h"
 
@@ -9,12 +10,28 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <memory>
+
+// The search's first test takes 16 bytes at a time with SSE2, which every x86-64 target has
+// (no -march needed); other targets use the exact test alone.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define ZWD_SSE2 1
+#include <emmintrin.h>
+#else
+#define ZWD_SSE2 0
+#endif
 
 namespace katalog {
 namespace {
 
-QString NazwaPliku() { return QString::fromLatin1(kNazwaKatalogu); }
+// The catalogue as messages name it: with the folder's full path.
+QString NazwaPliku() { return PelnaSciezka(kNazwaKatalogu); }
+
+// A failed call on the file `wpis`: `opis` with the file's full path for %1. The errno value
+// comes in first, as finding the path makes a call of its own.
+Status BladPliku(int blad, const QString &opis, const QByteArray &wpis = kNazwaKatalogu)
+{
+    return Status::Blad(opis.arg(PelnaSciezka(wpis)), blad);
+}
 
 bool RowneBezWielkosci(const char *a, const char *b)
 {
@@ -46,12 +63,28 @@ std::int32_t LiczbaRekordow(std::int64_t dlugosc)
     return std::int32_t(std::clamp<std::int64_t>(ilosc, 1, std::numeric_limits<std::int32_t>::max()));
 }
 
-QString PelnaSciezka(const QByteArray &nazwa)
+namespace {
+bool SciezkaFolderu(QString &sciezka)
 {
     char folder[PATH_MAX];
     if (!system::getcwd(folder, sizeof folder))
+        return false;
+    sciezka = QString::fromLocal8Bit(folder);
+    return true;
+}
+} // namespace
+
+QString FolderRoboczy()
+{
+    QString sciezka;
+    return SciezkaFolderu(sciezka) ? sciezka : QStringLiteral("bieżący folder");
+}
+
+QString PelnaSciezka(const QByteArray &nazwa)
+{
+    QString sciezka;
+    if (!SciezkaFolderu(sciezka))
         return QString::fromLocal8Bit(nazwa);
-    QString sciezka = QString::fromLocal8Bit(folder);
     if (!sciezka.endsWith(u'/'))
         sciezka += u'/';
     return sciezka + QString::fromLocal8Bit(nazwa);
@@ -63,7 +96,7 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
     if (system::CzytajFolder(folder, nazwy) != 0) {
         const int blad = errno;
         return Status::Blad(QStringLiteral("Nie można odczytać zawartości folderu %1")
-                                    .arg(std::strcmp(folder, ".") == 0 ? PelnaSciezka(".") : QString::fromLocal8Bit(folder)),
+                                    .arg(std::strcmp(folder, ".") == 0 ? FolderRoboczy() : QString::fromLocal8Bit(folder)),
                             blad);
     }
     wpisy.clear();
@@ -87,31 +120,35 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
                                            "różniących się tylko wielkością liter: %3. "
                                            "Nie wiadomo, który z nich jest katalogiem; "
                                            "zostaw jeden z nich")
-                                    .arg(PelnaSciezka("."), QString::fromLatin1(nazwa), nazwy.join(QStringLiteral(", "))));
+                                    .arg(FolderRoboczy(), QString::fromLatin1(nazwa), nazwy.join(QStringLiteral(", "))));
     }
     const QByteArray wpis = wpisy.empty() ? QByteArray(nazwa) : wpisy.front();
     const auto sciezka = [&wpis] { return PelnaSciezka(wpis); }; // only for a message
     int tylkoDoOdczytu = 0;
+    // O_NONBLOCK: a FIFO in the catalogue's place would otherwise hold open() until some
+    // writer came, and the editor would hang before it could refuse it as no regular file.
+    // On a regular file the flag changes nothing.
+    constexpr int kFlagi = O_CLOEXEC | O_NONBLOCK;
     int fd;
     if (wpisy.empty()) {
-        fd = system::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd = system::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | kFlagi, 0666);
         if (fd < 0)
-            return Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(sciezka()), errno);
+            return BladPliku(errno, QStringLiteral("Nie można utworzyć pliku %1"), wpis);
     } else {
-        fd = system::openat(AT_FDCWD, wpis.constData(), O_RDWR | O_CLOEXEC);
+        fd = system::openat(AT_FDCWD, wpis.constData(), O_RDWR | kFlagi);
         // A file we may not write, or one on a read-only disk, can still be browsed.
         if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
             tylkoDoOdczytu = errno;
-            fd = system::openat(AT_FDCWD, wpis.constData(), O_RDONLY | O_CLOEXEC);
+            fd = system::openat(AT_FDCWD, wpis.constData(), O_RDONLY | kFlagi);
         }
         if (fd < 0)
-            return Status::Blad(QStringLiteral("Nie można otworzyć pliku %1").arg(sciezka()), errno);
+            return BladPliku(errno, QStringLiteral("Nie można otworzyć pliku %1"), wpis);
     }
     PlikKatalogu otwarty(fd, wpis, 0);
     otwarty.UstawTylkoDoOdczytu(tylkoDoOdczytu);
     struct stat st;
     if (system::fstat(fd, &st) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(sciezka()), errno);
+        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
     if (!S_ISREG(st.st_mode))
         return Status::Blad(QStringLiteral("%1 nie jest zwykłym plikiem").arg(sciezka()));
     otwarty.UstawDlugosc(st.st_size);
@@ -132,12 +169,12 @@ Status SprawdzKatalog(const PlikKatalogu &plik, struct stat *st)
         return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu").arg(NazwaPliku()));
     struct stat stPliku, stWpisu;
     if (system::fstat(plik.Deskryptor(), &stPliku) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(NazwaPliku()), errno);
+        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"));
     if (system::fstatat(AT_FDCWD, plik.Nazwa().constData(), &stWpisu, 0) != 0) {
         if (errno == ENOENT)
             return Status::ObcaZmiana(QStringLiteral("Inny program usunął plik %1 z folderu albo zmienił jego nazwę")
                                               .arg(NazwaPliku()));
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(NazwaPliku()), errno);
+        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"));
     }
     if (stPliku.st_dev != stWpisu.st_dev || stPliku.st_ino != stWpisu.st_ino)
         return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik %1 innym plikiem").arg(NazwaPliku()));
@@ -154,7 +191,7 @@ Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc)
 {
     struct stat st;
     if (system::fstat(plik.Deskryptor(), &st) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać długości pliku %1").arg(NazwaPliku()), errno);
+        return BladPliku(errno, QStringLiteral("Nie można odczytać długości pliku %1"));
     ilosc = LiczbaRekordow(st.st_size);
     return Status::Powodzenie();
 }
@@ -255,15 +292,15 @@ Status ZamknijKatalog(PlikKatalogu &plik)
         return Status::Powodzenie();
     const int fd = std::exchange(plik.m_fd, -1);
     if (system::close(fd) != 0)
-        return Status::Blad(QStringLiteral("Błąd przy zamykaniu pliku %1").arg(NazwaPliku()), errno);
+        return BladPliku(errno, QStringLiteral("Błąd przy zamykaniu pliku %1"));
     return Status::Powodzenie();
 }
 
 namespace {
 
-// The search's cheap test. For a byte whose character upper-cases to one character of the
+// The search's byte test. For a byte whose character upper-cases to one character of the
 // code page, that character's byte; -1 for the others (ß becomes SS, µ a letter the code
-// page lacks), whose records take the full comparison.
+// page lacks), whose records take the text comparison.
 struct WielkieLitery {
     std::int16_t bajt[256];
     WielkieLitery()
@@ -275,61 +312,121 @@ struct WielkieLitery {
     }
 };
 
-bool ZgodnyPelny(const unsigned char *typ, const QString &szukany)
+constexpr int kRozmiarTyp = format::kRozmiarTyp;
+
+// The answer in the forms the tests below compare with.
+struct Wzorzec {
+    QString szukany;
+    qsizetype dlugosc = 0;
+    // The answer's first characters as bytes of the code page; -1 for one it lacks.
+    std::int16_t bajty[kRozmiarTyp];
+#if ZWD_SSE2
+    // Per place of the type: the answer's character where it is ASCII (upper case, and its
+    // lower case in `male`), 0x80 where it is not, a space past the answer's end.
+    __m128i wielkie, male;
+#endif
+
+    explicit Wzorzec(const QString &s) : szukany(s), dlugosc(s.size())
+    {
+        for (int i = 0; i < kRozmiarTyp; ++i)
+            bajty[i] = std::int16_t(i < dlugosc ? BajtZnaku(s.at(i).unicode()) : -1);
+#if ZWD_SSE2
+        alignas(16) unsigned char wielkieBajty[16] = {}, maleBajty[16] = {};
+        for (int i = 0; i < kRozmiarTyp; ++i) {
+            const char16_t znak = i < dlugosc ? s.at(i).unicode() : u' ';
+            wielkieBajty[i] = znak < 0x80 ? static_cast<unsigned char>(znak) : 0x80;
+            maleBajty[i] = znak >= u'A' && znak <= u'Z' ? static_cast<unsigned char>(znak + ('a' - 'A')) : wielkieBajty[i];
+        }
+        wielkie = _mm_load_si128(reinterpret_cast<const __m128i *>(wielkieBajty));
+        male = _mm_load_si128(reinterpret_cast<const __m128i *>(maleBajty));
+#endif
+    }
+};
+
+bool ZgodnyTekstowo(const unsigned char *typ, const QString &szukany)
 {
-    return BezSpacji(DekodujTekst(typ, format::kRozmiarTyp)).toString().toUpper() == szukany;
+    return BezSpacji(DekodujTekst(typ, kRozmiarTyp)).toString().toUpper() == szukany;
 }
+
+// The exact test of one record's type: spaces removed at both ends, upper-cased, equal to
+// the answer. While every byte upper-cases to one character, the upper-cased type's
+// characters stand at the bytes' own places, so the first byte that differs settles it; a
+// type holding a byte that does not (ß, µ) takes the text comparison.
+bool TypZgodny(const unsigned char *typ, const Wzorzec &w)
+{
+    static const WielkieLitery wielkie;
+    int p = 0, k = kRozmiarTyp;
+    while (p < k && typ[p] == ' ')
+        ++p;
+    while (k > p && typ[k - 1] == ' ')
+        --k;
+    // Upper-casing never shortens a text, so a longer type cannot match.
+    if (k == p || k - p > w.dlugosc)
+        return false;
+    for (int i = p; i < k; ++i) {
+        const std::int16_t b = wielkie.bajt[typ[i]];
+        if (b < 0)
+            return ZgodnyTekstowo(typ, w.szukany);
+        if (b != w.bajty[i - p])
+            return false;
+    }
+    return k - p == w.dlugosc;
+}
+
+#if ZWD_SSE2
+// A cheap first test of the 16 bytes from the type's start (the type and the next field):
+// 0 only when the type cannot match. A type of ASCII bytes alone that starts with no
+// space upper-cases byte for byte in place, so it matches only if each of its ten bytes is
+// the answer's character in either case, and a space past the answer's end. Any other type
+// is left to the exact test: a leading space moves the places, and a byte outside ASCII may
+// upper-case to two characters (ß) or to one the code page lacks (µ).
+inline int MozeBycZgodny(const unsigned char *typ, const Wzorzec &w)
+{
+    constexpr int kTyp = (1 << kRozmiarTyp) - 1;
+    const __m128i bajty = _mm_loadu_si128(reinterpret_cast<const __m128i *>(typ));
+    const int rowne = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bajty, w.wielkie), _mm_cmpeq_epi8(bajty, w.male)));
+    const int pozaAscii = _mm_movemask_epi8(bajty); // the top bit of each byte
+    // 1 or 0, bitwise and without branches: the search takes four records at a time.
+    return int((rowne & kTyp) == kTyp) | int((pozaAscii & kTyp) != 0) | int(typ[0] == ' ');
+}
+#endif
 
 } // namespace
 
 Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &szukany,
                  std::int32_t &znaleziony)
 {
-    static const WielkieLitery wielkie;
-    constexpr int kRekordowWBloku = (1 << 20) / format::kDlugoscRekordu;
-    constexpr int kRozmiarTyp = format::kRozmiarTyp;
+    // Whole records per block, leaving room to place each block at its file offset's place
+    // within a page of the buffer.
+    constexpr std::int64_t kRekordowWBloku = (kRozmiarBufora - (kWyrownanieBufora - 1)) / format::kDlugoscRekordu;
+    static_assert(format::kPozycjaTyp + 16 <= format::kDlugoscRekordu, "the first test reads 16 bytes of a record");
     znaleziony = 0;
     if (szukany.isEmpty())
         return Status::Powodzenie();
+    const Wzorzec wzorzec(szukany);
 
-    // The answer as bytes of the code page, for the cheap test; -1 where it has a character
-    // no single byte upper-cases to.
-    const qsizetype dlugosc = szukany.size();
-    std::int16_t wzorzec[kRozmiarTyp];
-    for (qsizetype i = 0; i < std::min<qsizetype>(dlugosc, kRozmiarTyp); ++i)
-        wzorzec[i] = std::int16_t(BajtZnaku(szukany.at(i).unicode()));
-
-    auto bufor = std::make_unique<unsigned char[]>(std::size_t(kRekordowWBloku) * format::kDlugoscRekordu);
+    const BuforWyrownany bufor = PrzydzielBufor();
     for (std::int32_t pierwszy = 1; pierwszy <= ilosc;) {
         const std::int32_t wBloku = std::int32_t(std::min<std::int64_t>(kRekordowWBloku, std::int64_t(ilosc) - pierwszy + 1));
-        const Status s = CzytajBlok(plik, bufor.get(), std::int64_t(wBloku) * format::kDlugoscRekordu,
-                                    PozycjaRekordu(pierwszy));
+        const std::int64_t pozycja = PozycjaRekordu(pierwszy);
+        unsigned char *const blok = bufor.get() + pozycja % std::int64_t(kWyrownanieBufora);
+        const Status s = CzytajBlok(plik, blok, std::int64_t(wBloku) * format::kDlugoscRekordu, pozycja);
         if (!s.Udany())
             return s;
-        for (std::int32_t r = 0; r < wBloku; ++r) {
-            const unsigned char *typ = bufor.get() + std::size_t(r) * format::kDlugoscRekordu + format::kPozycjaTyp;
-            int p = 0, k = kRozmiarTyp;
-            while (p < k && typ[p] == ' ')
-                ++p;
-            while (k > p && typ[k - 1] == ' ')
-                --k;
-            // Upper-casing never shortens a text, so a longer type cannot match.
-            if (k - p > dlugosc || k == p)
+        const auto rekord = [&](std::int32_t r) { return blok + std::size_t(r) * format::kDlugoscRekordu + format::kPozycjaTyp; };
+        for (std::int32_t r = 0; r < wBloku; r += 4) {
+            const std::int32_t ile = std::min(4, wBloku - r);
+#if ZWD_SSE2
+            // Four records that all fail the first test are passed over with one branch.
+            if (ile == 4 && !(MozeBycZgodny(rekord(r), wzorzec) | MozeBycZgodny(rekord(r + 1), wzorzec)
+                              | MozeBycZgodny(rekord(r + 2), wzorzec) | MozeBycZgodny(rekord(r + 3), wzorzec)))
                 continue;
-            bool prosty = true, rowny = k - p == dlugosc;
-            for (int i = p; i < k; ++i) {
-                const std::int16_t w = wielkie.bajt[typ[i]];
-                if (w < 0) {
-                    prosty = false;
-                    break;
+#endif
+            for (std::int32_t i = r; i < r + ile; ++i)
+                if (TypZgodny(rekord(i), wzorzec)) {
+                    znaleziony = pierwszy + i;
+                    return Status::Powodzenie();
                 }
-                if (w != wzorzec[std::min(i - p, kRozmiarTyp - 1)])
-                    rowny = false;
-            }
-            if (prosty ? rowny : ZgodnyPelny(typ, szukany)) {
-                znaleziony = pierwszy + r;
-                return Status::Powodzenie();
-            }
         }
         pierwszy += wBloku;
     }

@@ -68,6 +68,8 @@ private:
     int m_tylkoDoOdczytu = 0;
 };
 
+// The working folder's full path, for a message; "bieżący folder" when it cannot be found.
+QString FolderRoboczy();
 // `nazwa`, an entry of the working folder, with the folder's full path before it, as the
 // user should see it in a message; the bare name when the folder's path cannot be found.
 QString PelnaSciezka(const QByteArray &nazwa);

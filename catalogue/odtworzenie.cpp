@@ -19,10 +19,10 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia)
     if (Status s = ZnajdzWpisy(kNazwaTymczasowa, wpisy); !s.Udany() || wpisy.empty())
         return s;
     if (wpisy.size() > 1)
-        return Status::Blad(QStringLiteral("W bieżącym folderze nie ma pliku katalog.dat, są natomiast "
-                                           "pliki %1 różniące się tylko wielkością liter. Nie wiadomo, "
+        return Status::Blad(QStringLiteral("W folderze %1 nie ma pliku katalog.dat, są natomiast "
+                                           "pliki %2 różniące się tylko wielkością liter. Nie wiadomo, "
                                            "który z nich jest katalogiem; zostaw jeden z nich i nazwij "
-                                           "go katalog.dat").arg(QString::fromLatin1(kNazwaTymczasowa)));
+                                           "go katalog.dat").arg(FolderRoboczy(), QString::fromLatin1(kNazwaTymczasowa)));
     struct stat st;
     if (system::fstatat(AT_FDCWD, wpisy.front().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1")
@@ -37,7 +37,7 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia)
 Status PrzywrocKopie(const PozostalaKopia &kopia, bool &przywrocona)
 {
     przywrocona = false;
-    const QString nazwa = QString::fromLocal8Bit(kopia.nazwa);
+    const QString nazwa = PelnaSciezka(kopia.nazwa);
     const auto blad = [&](const QString &tekst) {
         const int kod = errno;
         return Status::Blad(tekst.arg(nazwa), kod);

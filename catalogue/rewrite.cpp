@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rewrite.h"
 
+#include "bufor.h"
 #include "sysio.h"
 #include "we_wy.h"
 
@@ -17,7 +18,7 @@ namespace katalog {
 namespace {
 
 constexpr std::int64_t kDlugoscRekordu = format::kDlugoscRekordu;
-constexpr std::size_t kBlok = 1 << 20;
+constexpr std::size_t kBlok = kRozmiarBufora;
 
 QString NazwaTymczasowa() { return QString::fromLatin1(kNazwaTymczasowa); }
 
@@ -29,10 +30,10 @@ Status BladKopii(int blad)
 // Copies bytes [od, koniec) of `zrodlo` to `cel` at `celOd` through a 1 MiB buffer. (On
 // ext4, copy_file_range measured slower here: the fsync after it took half as long again.)
 int KopiujBuforem(int zrodlo, std::int64_t od, std::int64_t koniec, int cel, std::int64_t celOd,
-                  std::unique_ptr<unsigned char[]> &bufor)
+                  BuforWyrownany &bufor)
 {
     if (!bufor)
-        bufor = std::make_unique<unsigned char[]>(kBlok);
+        bufor = PrzydzielBufor(kBlok);
     while (od < koniec) {
         // Writes end on block boundaries of the copy, so that whole pages are written.
         const std::int64_t ile = std::min<std::int64_t>(koniec - od, kBlok - celOd % std::int64_t(kBlok));
@@ -57,7 +58,7 @@ int KopiujBuforem(int zrodlo, std::int64_t od, std::int64_t koniec, int cel, std
 // Copies bytes [od, koniec) of the catalogue, clipped to its length. Holes of a sparse catalogue
 // stay holes: the copy is new and empty, so skipping them leaves the same zeros.
 int Kopiuj(int zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t koniec, int cel,
-           std::int64_t celOd, std::unique_ptr<unsigned char[]> &bufor)
+           std::int64_t celOd, BuforWyrownany &bufor)
 {
     koniec = std::min(koniec, dlugosc);
     while (od < koniec) {
@@ -254,7 +255,7 @@ int KopiujRekordy(const PlikKatalogu &plik, std::int64_t dlugosc, std::int64_t n
     const std::int64_t przed = rozsun ? k : k - 1;
     const std::int64_t doPrzesuniecia = rozsun ? k + 1 : k - 1; // target record of source k + 1, less one
     dlugoscKopii = (rozsun ? (k < n ? n + 1 : n) : n - 1) * kDlugoscRekordu;
-    std::unique_ptr<unsigned char[]> bufor;
+    BuforWyrownany bufor;
     int blad = Kopiuj(plik.Deskryptor(), dlugosc, 0, przed * kDlugoscRekordu, kopia.Deskryptor(), 0, bufor);
     if (blad == 0)
         blad = Kopiuj(plik.Deskryptor(), dlugosc, k * kDlugoscRekordu, n * kDlugoscRekordu, kopia.Deskryptor(),
@@ -262,6 +263,18 @@ int KopiujRekordy(const PlikKatalogu &plik, std::int64_t dlugosc, std::int64_t n
     if (blad == 0 && system::ftruncate(kopia.Deskryptor(), off_t(dlugoscKopii)) != 0)
         blad = errno;
     return blad;
+}
+
+// Whether `fd` already has the attribute with this value: a new file may be given one that
+// it may not set itself (a security label), and then carries the same already. Leaves errno
+// as it found it.
+bool RownyAtrybut(int fd, const char *nazwa, const char *wartosc, std::size_t ile)
+{
+    const int blad = errno;
+    std::vector<char> jest(ile + 1);
+    const ssize_t n = system::fgetxattr(fd, nazwa, jest.data(), jest.size());
+    errno = blad;
+    return n == ssize_t(ile) && std::memcmp(jest.data(), wartosc, ile) == 0;
 }
 
 // Copies every extended attribute of `zrodlo` to `cel`, POSIX ACLs included (they are the
@@ -283,7 +296,10 @@ int KopiujAtrybuty(int zrodlo, int cel)
             wartosc.resize(std::size_t(ile) + 1);
             ile = system::fgetxattr(zrodlo, nazwa, wartosc.data(), std::size_t(ile));
         }
-        if (ile < 0 || system::fsetxattr(cel, nazwa, wartosc.data(), std::size_t(ile), 0) != 0)
+        if (ile < 0)
+            return errno;
+        if (system::fsetxattr(cel, nazwa, wartosc.data(), std::size_t(ile), 0) != 0
+            && !RownyAtrybut(cel, nazwa, wartosc.data(), std::size_t(ile)))
             return errno;
     }
     return 0;

@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Inserting and deleting move every record behind the place, so both rewrite the whole
-// catalogue into KATALOG.TMP and put the copy in the catalogue's place with one atomic rename.
+// catalogue into a copy and put the copy in the catalogue's place with one atomic rename.
 // Until that rename the old catalogue is untouched; after it the new one stands. No moment
 // exists at which neither is on disk under the catalogue's name.
+//
+// The copy is built unnamed where the file system can, and named KATALOG.TMP only just
+// before the rename, so that a program stopped during the copy leaves nothing behind. It
+// takes the catalogue's owner, group, permissions, extended attributes and ACLs, and its
+// lock. A symlinked catalogue is rewritten beside the link's final target. Refused, with
+// nothing changed: a catalogue that fails the check before every write, one with other hard
+// links (they would keep the old version), and one with more records than a record number
+// can address (those beyond would be lost).
 
 #include "katalog_file.h"
 
@@ -16,7 +24,8 @@ struct WynikPrzepisania {
     // and the old handle is closed. False: nothing changed, `plik` is the old, open handle.
     bool zatwierdzony = false;
     // Not ok when nothing changed, or, with `zatwierdzony`, a warning about a step after
-    // the replacement (the directory could not be flushed, or the name not made KATALOG.DAT).
+    // the replacement (the directory could not be flushed, the name not made KATALOG.DAT,
+    // or the system refused the catalogue's owner).
     Status status;
 };
 

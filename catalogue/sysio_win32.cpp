@@ -337,7 +337,7 @@ int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb)
     if (Odmowa("openat", dirfd, sciezka) || !TylkoFolderRoboczy(dirfd))
         return -1;
     if (flagi & O_TMPFILE) {
-        errno = EOPNOTSUPP;
+        errno = EISDIR; // as a kernel without unnamed files answers
         return -1;
     }
     DWORD dostep = 0;

@@ -20,10 +20,12 @@
 
 // Win32 handles are inherited only when asked for, so close-on-exec is the default.
 #define O_CLOEXEC 0
+// Nothing on Windows waits in open() for a writer, as a FIFO does on POSIX.
+#define O_NONBLOCK 0
 #define O_DIRECTORY 0x00100000
 #define O_NOFOLLOW 0x00200000
-// No unnamed files on Windows: openat refuses it with EOPNOTSUPP and the copy gets its name
-// at once.
+// No unnamed files on Windows: openat refuses it with EISDIR, as a kernel without them
+// does, and the copy gets its name at once.
 #define O_TMPFILE 0x00400000
 
 // A symbolic link, as fstatat reports one when asked not to follow it.

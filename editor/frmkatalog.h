@@ -85,6 +85,7 @@ private:
     void PrzygotujWpisywanie(QLineEdit *pole, const OpisPola &opis);
     void OdrzucZnak(QLineEdit *pole);
     bool ZamienPrzecinekKlawiatury(QLineEdit *pole, QKeyEvent *klawisz);
+    static bool ZmieniaTekst(const QKeyEvent *klawisz);
     void RysujKursor(QLineEdit *pole);
 
     // Reads record Biezacy into Rekord and the fields. On failure nothing changes but

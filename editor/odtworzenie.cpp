@@ -17,13 +17,13 @@ bool frmKatalog::PrzywrocPozostalaKopie()
     if (s.Udany()) {
         const QString nazwa = QString::fromLocal8Bit(kopia->nazwa);
         QMessageBox pytanie(QMessageBox::Question, QStringLiteral("Pytanie"),
-                            QStringLiteral("W bieżącym folderze nie ma pliku katalog.dat, jest natomiast plik %1, "
+                            QStringLiteral("W folderze %3 nie ma pliku katalog.dat, jest natomiast plik %1, "
                                            "który zostaje, gdy wstawianie lub usuwanie rekordu zostało przerwane. "
                                            "Liczba rekordów w tym pliku: %2.\n\n"
                                            "Czy odtworzyć z niego katalog?\n\n"
                                            "Tak: plik %1 otrzyma nazwę katalog.dat i zostanie otwarty.\n"
                                            "Nie: program zakończy działanie; żaden plik nie zostanie "
-                                           "utworzony ani usunięty.").arg(nazwa).arg(kopia->ilosc),
+                                           "utworzony ani usunięty.").arg(nazwa).arg(kopia->ilosc).arg(katalog::FolderRoboczy()),
                             QMessageBox::Yes | QMessageBox::No, this);
         pytanie.setObjectName(QStringLiteral("pytanieOPrzywrocenie"));
         pytanie.setDefaultButton(QMessageBox::Yes);

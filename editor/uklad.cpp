@@ -209,8 +209,13 @@ void frmKatalog::keyPressEvent(QKeyEvent *event)
 bool frmKatalog::eventFilter(QObject *obj, QEvent *event)
 {
     if (auto *pole = qobject_cast<QLineEdit *>(obj)) {
-        if (event->type() == QEvent::KeyPress && ZamienPrzecinekKlawiatury(pole, static_cast<QKeyEvent *>(event)))
-            return true;
+        if (event->type() == QEvent::KeyPress) {
+            auto *klawisz = static_cast<QKeyEvent *>(event);
+            if (ZamienPrzecinekKlawiatury(pole, klawisz))
+                return true;
+            if (pole->isReadOnly() && ZmieniaTekst(klawisz))
+                OdrzucZnak(pole); // and the field itself ignores the key
+        }
         if (event->type() == QEvent::Paint && pole->isReadOnly() && pole->hasFocus()) {
             // Qt draws no caret in a read-only field: paint the field, then the caret over it.
             static_cast<QObject *>(pole)->event(event);

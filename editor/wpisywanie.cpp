@@ -140,11 +140,25 @@ bool frmKatalog::ZamienPrzecinekKlawiatury(QLineEdit *pole, QKeyEvent *klawisz)
     return true;
 }
 
+// Whether the key would change an unlocked field's text: a printable character typed, or
+// one of the editing keys and shortcuts. A locked field refuses these, with the flash.
+bool frmKatalog::ZmieniaTekst(const QKeyEvent *klawisz)
+{
+    if (klawisz->matches(QKeySequence::Paste) || klawisz->matches(QKeySequence::Cut)
+        || klawisz->matches(QKeySequence::Undo) || klawisz->matches(QKeySequence::Redo)
+        || klawisz->matches(QKeySequence::Delete) || klawisz->matches(QKeySequence::DeleteStartOfWord)
+        || klawisz->matches(QKeySequence::DeleteEndOfWord) || klawisz->key() == Qt::Key_Backspace)
+        return true;
+    const Qt::KeyboardModifiers bezZnaku = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    const QString tekst = klawisz->text();
+    return !(klawisz->modifiers() & bezZnaku) && !tekst.isEmpty() && tekst.front().isPrint();
+}
+
 // A steady caret at the cursor, in the text's colour.
 void frmKatalog::RysujKursor(QLineEdit *pole)
 {
     const QRect miejsce = pole->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    if (miejsce.isEmpty() && miejsce.height() <= 0)
+    if (miejsce.height() <= 0)
         return;
     QPainter p(pole);
     p.fillRect(QRect(miejsce.left(), miejsce.top(), 1, miejsce.height()), pole->palette().color(QPalette::Text));

@@ -11,6 +11,15 @@ _zakoncz_x() {
 }
 trap _zakoncz_x EXIT
 
+# For a test: ends it as skipped (status 77) with a message when one of the given tools is
+# missing.
+pomin_bez() {
+  local narzedzie
+  for narzedzie in "$@"; do
+    command -v "$narzedzie" >/dev/null || { echo "SKIP: $narzedzie is not installed"; exit 77; }
+  done
+}
+
 # Starts Xvfb at the given screen size on a display it picks itself, and exports DISPLAY.
 uruchom_xvfb() {
   local log="$work/xvfb.log" display

@@ -1,15 +1,19 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Shared by run.sh, test.sh and bench.sh: installs missing Debian packages and builds.
+# Shared by run.sh, test.sh, bench.sh, fuzz.sh and the CI: installs missing Debian packages and builds.
 # Sourced, not run.
 
 # Packages the editor needs to build and run.
 PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev libxcb1-dev fonts-dejavu-core)
-# What the suite runs beyond the program: the X server and its driver for the real-window test,
+# What the suite runs beyond the program: the X server and its driver for the real-window tests,
+# xprop and ImageMagick's import for the screenshot test,
 # the desktop's own tools for the installed entry, its file type and the metainfo, and FUSE
 # with fusepy for the case-blind file system of the tests' own.
-PAKIETY_TESTOW=(xvfb xdotool desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3)
+PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3)
 # What package.sh needs to build the Debian package and check it.
 PAKIETY_PAKIETU=(dpkg-dev debhelper lintian)
+# The benchmark's library, and the compiler and runtime of the libFuzzer build.
+PAKIETY_BENCH=(libbenchmark-dev)
+PAKIETY_FUZZ=(clang libclang-rt-14-dev)
 
 # Installs those of the given packages that are not installed yet; asks apt nothing when
 # all are there, so a second run starts in seconds.
@@ -37,6 +41,22 @@ zbuduj() {
     cmake -S "$ZWD_ZRODLA" -B "$katalog" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
   fi
   cmake --build "$katalog" -j"$(nproc)" >/dev/null
+}
+
+# Builds zwd-bench in Release into build-bench/.
+zbuduj_bench() {
+  zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" "${PAKIETY_BENCH[@]}"
+  zbuduj "$ZWD_ZRODLA/build-bench" -DZWD_BENCH=ON
+}
+
+# Builds zwd-fuzz with clang and libFuzzer into build-fuzz/.
+zbuduj_fuzz() {
+  zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" "${PAKIETY_FUZZ[@]}"
+  local katalog="$ZWD_ZRODLA/build-fuzz"
+  if [ ! -f "$katalog/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S "$ZWD_ZRODLA" -B "$katalog" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZWD_FUZZ=ON >/dev/null
+  fi
+  cmake --build "$katalog" --target zwd-fuzz -j"$(nproc)" >/dev/null
 }
 
 ZWD_ZRODLA="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two real editors on one catalogue under Xvfb. The second shows its refusal, ends with
 # status 1 once it is answered, and creates and writes nothing; the first goes on working,
 # and its later NOWY and save land in the catalogue.
 set -euo pipefail
 program=$1
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
+pomin_bez Xvfb xdotool
 fail() { echo "FAIL: $*"; exit 1; }
 uruchom_xvfb 1024x768x24 || fail "no X server"
 

@@ -12,7 +12,13 @@ fail() { echo "FAIL: $*"; exit 1; }
 [ -x "$prefix/bin/zwd-edytor" ] || fail "bin/zwd-edytor missing"
 entry="$prefix/share/applications/zwd-edytor.desktop"
 [ -f "$entry" ] || fail "menu entry missing"
-desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
+# Without the validator the rest is still checked, and the test then skips (77).
+walidator=1
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
+else
+  walidator=
+fi
 uruchom="$prefix/libexec/zwd-edytor/uruchom"
 grep -qxF "Exec=$uruchom %f" "$entry" || fail "Exec line: $(grep '^Exec=' "$entry")"
 [ -x "$uruchom" ] || fail "launcher missing"
@@ -23,4 +29,8 @@ for size in 16x16 32x32 48x48 64x64 128x128; do
   [ -f "$prefix/share/icons/hicolor/$size/apps/$icon.png" ] || fail "icon $size missing"
 done
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "scalable icon missing"
+if [ -z "$walidator" ]; then
+  echo "SKIP: desktop-file-validate is not installed (package desktop-file-utils); the rest of the tree is complete"
+  exit 77
+fi
 echo "PASS: installed tree complete"

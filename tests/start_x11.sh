@@ -41,15 +41,18 @@ for ekran in "" ":65001"; do
   echo "ok: display '$ekran': $(cat kat/bledy)"
 done
 
-# The window destroyed from outside (XDestroyWindow, as a task killer may do): the program
-# ends, the catalogue as it was.
-rm -rf kat && mkdir kat && cd kat
-printf 'BC107     NPN   TO18    %49s' '' >katalog.dat
-cp katalog.dat ../przed
-uruchom
-xdotool windowclose "$win"
-czekaj_na_koniec 10
-[ "$status" = 1 ] || fail "window destroyed: exit status $status, not 1"
-cmp -s katalog.dat ../przed || fail "window destroyed: the catalogue changed"
-echo "ok: window destroyed from outside"
+# The window destroyed from outside (XDestroyWindow, as a task killer may do), and the X
+# connection cut (XKillClient, as xkill does): the program ends, the catalogue as it was.
+for sposob in windowclose windowkill; do
+  rm -rf kat && mkdir kat && cd kat
+  printf 'BC107     NPN   TO18    %49s' '' >katalog.dat
+  cp katalog.dat ../przed
+  uruchom
+  xdotool "$sposob" "$win"
+  czekaj_na_koniec 10
+  [ "$status" = 1 ] || fail "$sposob: exit status $status, not 1"
+  cmp -s katalog.dat ../przed || fail "$sposob: the catalogue changed"
+  cd ..
+  echo "ok: $sposob"
+done
 echo "PASS: a broken start is reported in Polish, and a lost window ends the program"

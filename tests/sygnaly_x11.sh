@@ -13,11 +13,11 @@ mkdir kat zapas
 cd kat
 "$przyklad" "$n"
 
-# Whether the program has the copy of a rewrite open: KATALOG.TMP, or an unnamed file of
-# this folder.
-kopiuje() {
-  [ -n "$(find "/proc/$app/fd" -mindepth 1 \( -ilname "$work/kat/katalog.tmp" -o -lname "$work/kat/#*" \) \
-          -print -quit 2>/dev/null)" ]
+# The program's descriptor of the copy of a rewrite, when it has one open: KATALOG.TMP, or an
+# unnamed file of this folder.
+kopia_otwarta() {
+  find "/proc/$app/fd" -mindepth 1 \( -ilname "$work/kat/katalog.tmp" -o -lname "$work/kat/#*" \) \
+    -print -quit 2>/dev/null
 }
 
 # signal, what the program is doing when it comes
@@ -30,21 +30,28 @@ sprawdz() {
   cp "$plik" ../zapas/przed
   uruchom
   case $stan in
-    wstawianie) xdotool key --delay 150 alt+p alt+w ;;
+    wstawianie) xdotool key --delay 150 alt+p; sleep 0.2; xdotool key alt+w ;;
     usuwanie|pytanie) xdotool key --delay 150 alt+u
       local pytanie
       pytanie=$(czekaj_na_pudelko Pytanie)
       [ "$stan" = usuwanie ] && xdotool windowfocus --sync "$pytanie" key Return ;;
   esac
+  local kopia= zapisane=
   if [ "$stan" = wstawianie ] || [ "$stan" = usuwanie ]; then
     local proby=0
-    until kopiuje; do
+    until kopia=$(kopia_otwarta) && [ -n "$kopia" ]; do
       proby=$((proby + 1))
       [ "$proby" -lt 5000 ] || fail "$sygnal/$stan: no rewrite seen"
       kill -0 "$app" 2>/dev/null || fail "$sygnal/$stan: the program ended before the rewrite was seen"
     done
   fi
   kill -s "$sygnal" "$app"
+  if [ -n "$kopia" ]; then
+    # How much of the copy was on its blocks once the signal had been sent: less than the whole
+    # catalogue, or the signal did not land in the middle of the copy.
+    zapisane=$(($(stat -L -c '%b * %B' "$kopia" 2>/dev/null || echo "$dlugosc")))
+    [ "$zapisane" -lt $((dlugosc - 73)) ] || fail "$sygnal/$stan: the copy was complete when the signal came"
+  fi
   czekaj_na_koniec 30
   local numer
   numer=$(kill -l "$sygnal")
@@ -69,7 +76,7 @@ sprawdz() {
       *) fail "$sygnal/$stan: the catalogue changed" ;;
     esac
   fi
-  echo "ok: $sygnal while $stan: ended by the signal, catalogue $wynik"
+  echo "ok: $sygnal while $stan${zapisane:+ (copy at $zapisane of $dlugosc bytes)}: ended by the signal, catalogue $wynik"
 }
 
 sprawdz TERM bezczynnosc

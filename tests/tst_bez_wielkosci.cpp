@@ -7,12 +7,14 @@
 
 #include "pomoc.h"
 #include "rewrite.h"
+#include "sysio.h"
 
 #include <QProcess>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -79,19 +81,26 @@ class tst_bez_wielkosci : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { system::UstawPrzechwyt(nullptr); }
+
     void przepisanie_data()
     {
         QTest::addColumn<QString>("nazwa");
         QTest::addColumn<bool>("rozsun");
+        // The first rename to KATALOG.DAT fails with EINVAL, as where the file system has no
+        // RENAME_NOREPLACE; the link that replaces it then meets the same file.
+        QTest::addColumn<bool>("bezNoreplace");
         for (const char *nazwa : {"katalog.dat", "Katalog.Dat", "KATALOG.DAT"}) {
-            QTest::addRow("delete, %s", nazwa) << QString::fromLatin1(nazwa) << false;
-            QTest::addRow("insert, %s", nazwa) << QString::fromLatin1(nazwa) << true;
+            QTest::addRow("delete, %s", nazwa) << QString::fromLatin1(nazwa) << false << false;
+            QTest::addRow("insert, %s", nazwa) << QString::fromLatin1(nazwa) << true << false;
         }
+        QTest::addRow("delete, katalog.dat, no RENAME_NOREPLACE") << QStringLiteral("katalog.dat") << false << true;
     }
     void przepisanie()
     {
         QFETCH(QString, nazwa);
         QFETCH(bool, rozsun);
+        QFETCH(bool, bezNoreplace);
         FolderTestowy folder;
         Montowanie montowanie(QStringLiteral("zrodlo"), QStringLiteral("mnt"));
         QVERIFY2(montowanie.Gotowe(), qPrintable(montowanie.Blad()));
@@ -102,9 +111,18 @@ private slots:
 
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        int odmowy = 0;
+        if (bezNoreplace)
+            system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+                const bool nazwaKoncowa = std::strcmp(w.nazwa, "renameat2") == 0 && w.cel
+                        && std::strcmp(w.cel, kNazwaPoPrzepisaniu) == 0;
+                return nazwaKoncowa && odmowy++ == 0 ? EINVAL : 0;
+            });
         const WynikPrzepisania w = rozsun ? RozsunRekordy(plik, 5, 2) : UsunRekord(plik, 5, 2);
+        system::UstawPrzechwyt(nullptr);
         QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
         QVERIFY(w.zatwierdzony);
+        QCOMPARE(odmowy > 0, bezNoreplace);
         ZamknijKatalog(plik);
         QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")),

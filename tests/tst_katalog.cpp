@@ -281,57 +281,69 @@ private slots:
         ZamknijKatalog(plik);
     }
 
-    // The block scan with its cheap first test against the record-by-record definition,
-    // over types built from the bytes where they could differ.
+    // The block scan with its first test of 16 bytes at a time against the record-by-record
+    // definition. The types have every length from 0 to 10 and are built from the bytes
+    // where the two could differ: spaces (leading, inside, trailing), ASCII letters in both
+    // cases and the bytes beside their range, Polish letters in both cases (whose pairs lie
+    // 0x10, 0x14, 0x20 and 2 apart), bytes with no single upper case (ß, µ), bytes outside
+    // ASCII with no case at all, and zero. The answers are types that exist, those with one
+    // character changed, cut short or lengthened, and random texts. Enough records for two
+    // blocks of the scan, and a last block whose length is no multiple of four.
     void szukanieZgodneZDefinicja()
     {
-        const QByteArray znaki("  aAzZ\xDF\xB5\xB3\xA3\xF3\xD3\x9F\x8F\xFF\x00\x81" "1s", 19);
+        const QByteArray znaki("  aAzZ@[`{19s\xDF\xB5\xB3\xA3\xF3\xD3\x9F\x8F\x9A\x8A\xB9\xA5\xBE\xBC\xFF\xA0\x00\x81", 33);
+        const int kAscii = 13;
         QRandomGenerator los(7);
-        const int ile = 3000;
+        const int ile = 20000;
         QByteArray dane;
         for (int i = 0; i < ile; ++i) {
             QByteArray r(73, '\0');
-            const int dl = los.bounded(11);
+            // Runs of eight types of ASCII bytes alone, which the first test decides by itself
+            // when all four of a group fail it, between runs of types of any bytes.
+            const int dl = i % 11, zakres = i / 8 % 2 ? kAscii : znaki.size();
             for (int j = 0; j < 10; ++j)
-                r[j] = j < dl ? znaki.at(los.bounded(znaki.size())) : ' ';
+                r[j] = j < dl ? znaki.at(los.bounded(zakres)) : ' ';
             dane += r;
         }
         dane += QByteArray(40, 'a'); // a record partly past the end
         ZapiszPlik(QStringLiteral("katalog.dat"), dane);
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-        const auto definicja = [&](const QString &szukany) {
-            for (int n = 1; n <= ile + 2; ++n) {
-                Tranzystor r;
-                CzytajRekord(plik, n, r);
-                QString t = r.Typ;
-                while (t.startsWith(u' '))
-                    t.remove(0, 1);
-                while (t.endsWith(u' '))
-                    t.chop(1);
-                if (t.toUpper() == szukany)
-                    return n;
-            }
-            return 0;
-        };
-        for (int i = 0; i < 300; ++i) {
-            // Half the answers are types that exist, the rest random.
-            QString odp;
-            if (i % 2) {
-                Tranzystor r;
-                CzytajRekord(plik, 1 + los.bounded(ile + 1), r);
-                odp = r.Typ.trimmed();
-            } else {
+        const int ilosc = ile + 2;
+        QStringList typy; // record n's type as the definition compares it, at n - 1
+        for (int n = 1; n <= ilosc; ++n) {
+            Tranzystor r;
+            QVERIFY(CzytajRekord(plik, n, r).Udany());
+            QString t = r.Typ;
+            while (t.startsWith(u' '))
+                t.remove(0, 1);
+            while (t.endsWith(u' '))
+                t.chop(1);
+            typy << t.toUpper();
+        }
+        const auto znak = [&] { return QChar(ZnakBajtu(static_cast<unsigned char>(znaki.at(los.bounded(znaki.size()))))); };
+        int trafienia = 0;
+        for (int i = 0; i < 600; ++i) {
+            QString odp = typy.at(los.bounded(ile));
+            switch (i % 5) {
+            case 0: break;
+            case 1: if (!odp.isEmpty()) odp[los.bounded(odp.size())] = znak(); break;
+            case 2: odp.chop(1); break;
+            case 3: odp += znak(); break;
+            default:
+                odp.clear();
                 for (int j = los.bounded(1, 7); j > 0; --j)
-                    odp += QChar(ZnakBajtu(static_cast<unsigned char>(znaki.at(los.bounded(znaki.size())))));
+                    odp += znak();
             }
             if (odp.isEmpty())
                 continue;
             const QString szukany = odp.toUpper();
             std::int32_t wynik = -1;
-            QVERIFY(ZnajdzTyp(plik, ile + 2, szukany, wynik).Udany());
-            QCOMPARE(wynik, definicja(szukany));
+            QVERIFY(ZnajdzTyp(plik, ilosc, szukany, wynik).Udany());
+            QCOMPARE(wynik, typy.indexOf(szukany) + 1);
+            trafienia += wynik > 0;
         }
+        QVERIFY(trafienia > 100); // the answers do reach the records they should find
         ZamknijKatalog(plik);
     }
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Other programs beside the editor: a second editor on the same catalogue, a program that
 // replaces, removes, appends to or truncates the catalogue while the editor has it open, a
 // catalogue reached through a symlink or shared with other users, one that is read-only,
@@ -5,7 +6,7 @@
 
 #include "okno_pomoc.h"
 #include "rewrite.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <grp.h>
 #include <pwd.h>
 #include <fcntl.h>
@@ -221,6 +223,47 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("wspolny/baza.dat")), oczekiwany);
     }
 
+    // A delete through a symlink, of a catalogue with an extended attribute, with each of its
+    // calls failing in turn: the target holds the old or the new catalogue, the link stays,
+    // nothing is left behind, and every failure that matters is reported.
+    void dowiazanieKazdeWywolanieZawodzi()
+    {
+        const QByteArray przed = ZestawRekordow(4);
+        const QByteArray po = przed.left(73) + przed.mid(146);
+        int udane = 0;
+        for (int k = 1;; ++k) {
+            FolderTestowy folder;
+            QVERIFY(QDir().mkdir(QStringLiteral("wspolny")));
+            ZapiszPlik(QStringLiteral("wspolny/baza.dat"), przed);
+            QVERIFY(::symlink("wspolny/baza.dat", "katalog.dat") == 0);
+            const bool atrybut = ::setxattr("wspolny/baza.dat", "user.zwd", "znak", 4, 0) == 0;
+            PlikKatalogu plik;
+            QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+            auto wywolania = std::make_optional<Wywolania>();
+            wywolania->ZawiedzNr(k, EIO);
+            const WynikPrzepisania w = UsunRekord(plik, 4, 2);
+            const int wywolanie = wywolania->Ile();
+            const QByteArray nieudane = wywolania->Nieudane();
+            wywolania.reset();
+            const QString kontekst = QStringLiteral("call %1 (%2)").arg(k).arg(QString::fromLatin1(nieudane));
+            QVERIFY2(QFileInfo(QStringLiteral("katalog.dat")).isSymLink(), qPrintable(kontekst));
+            QCOMPARE(Wpisy(), (QStringList{"katalog.dat", "wspolny"}));
+            QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden), QStringList{"baza.dat"});
+            QCOMPARE(CzytajPlik(QStringLiteral("wspolny/baza.dat")), w.zatwierdzony ? po : przed);
+            if (atrybut)
+                QCOMPARE(Xattr("wspolny/baza.dat", "user.zwd"), QByteArray("znak"));
+            if (nieudane != "close")
+                QVERIFY2(w.status.Udany() == (wywolanie < k), qPrintable(kontekst));
+            // The editor goes on: the next delete works through the link.
+            QVERIFY(UsunRekord(plik, w.zatwierdzony ? 3 : 4, 1).status.Udany());
+            QVERIFY(QFileInfo(QStringLiteral("katalog.dat")).isSymLink());
+            if (wywolanie < k)
+                break;
+            udane += w.zatwierdzony;
+        }
+        QVERIFY(udane > 0);
+    }
+
     // An extended attribute and an ACL survive a rewrite, and as root the owner and group
     // too; where the system refuses the owner, the rewrite lands and says so.
     void wlasnoscIAtrybuty()
@@ -253,9 +296,11 @@ private slots:
         if (!root)
             QSKIP("keeping another owner and group needs root; xattrs and the ACL were checked");
 
-        system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "fchown") ? 0 : EPERM; });
-        w = UsunRekord(plik, 2, 1);
-        system::UstawPrzechwyt(nullptr);
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("fchown", EPERM, true);
+            w = UsunRekord(plik, 2, 1);
+        }
         QVERIFY(w.zatwierdzony);
         QVERIFY2(!w.status.Udany() && w.status.Komunikat().contains(QStringLiteral("właściciela")),
                  qPrintable(w.status.Komunikat()));
@@ -323,7 +368,7 @@ private slots:
     {
         QFETCH(int, blad);
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
-        bool pierwsze = true; // the first openat is the one for writing
+        std::optional<Wywolania> wywolania;
         struct Odblokuj {
             bool wlaczona = false;
             ~Odblokuj() { wlaczona && UstawNiezmiennosc("katalog.dat", false); }
@@ -337,16 +382,12 @@ private slots:
                 QSKIP("root may write a mode-444 file; the other rows fail the open for writing");
             QVERIFY(::chmod("katalog.dat", 0444) == 0);
         } else {
-            system::UstawPrzechwyt([&](const char *w) {
-                if (qstrcmp(w, "openat") || !pierwsze)
-                    return 0;
-                pierwsze = false;
-                return blad;
-            });
+            wywolania.emplace();
+            wywolania->ZawiedzNazwane("openat", blad); // the first openat is the one for writing
         }
         OknoTestowe okno;
         QVERIFY(okno.Uruchom());
-        system::UstawPrzechwyt(nullptr);
+        wywolania.reset();
         QVERIFY(okno->TylkoDoOdczytu());
         QCOMPARE(okno.bledy.size(), 1);
         QVERIFY2(okno.bledy.front().contains(Sciezka(QStringLiteral("katalog.dat")))
@@ -384,29 +425,43 @@ private slots:
         QTest::newRow("cannot create") << "tworzenie" << "katalog.dat";
         QTest::newRow("cannot open") << "otwarcie" << "KATALOG.DAT";
         QTest::newRow("not a file") << "folder" << "katalog.dat";
+        // Opened for reading only, a FIFO would wait for a writer: the start must not hang.
+        QTest::newRow("a FIFO not to be written") << "fifo" << "katalog.dat";
         QTest::newRow("two names") << "dwa" << "";
         QTest::newRow("folder unreadable") << "lista" << "";
+        QTest::newRow("two leftover copies, no catalogue") << "kopie" << "";
     }
     void komunikatyStartuZPelnaSciezka()
     {
         QFETCH(QString, przypadek);
         QFETCH(QString, nazwa);
+        std::optional<Wywolania> wywolania;
         if (przypadek == "tworzenie" || przypadek == "otwarcie") {
             if (przypadek == "otwarcie")
                 ZapiszPlik(QStringLiteral("KATALOG.DAT"), ZestawRekordow(1));
-            system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "openat") ? 0 : EIO; });
+            wywolania.emplace();
+            wywolania->ZawiedzNazwane("openat", EIO, true);
         } else if (przypadek == "folder") {
             QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
+        } else if (przypadek == "fifo") {
+            QVERIFY(::mkfifo("katalog.dat", 0644) == 0);
+            // The open for writing is refused, as to a user not its owner.
+            wywolania.emplace();
+            wywolania->ZawiedzNazwane("openat", EACCES);
+        } else if (przypadek == "kopie") {
+            ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(1));
+            ZapiszPlik(QStringLiteral("katalog.tmp"), ZestawRekordow(1));
         } else if (przypadek == "dwa") {
             ZapiszPlik(QStringLiteral("katalog.dat"), {});
             ZapiszPlik(QStringLiteral("Katalog.dat"), {});
         } else {
-            system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "CzytajFolder") ? 0 : EACCES; });
+            wywolania.emplace();
+            wywolania->ZawiedzNazwane("CzytajFolder", EACCES, true);
         }
         const QStringList przed = Wpisy();
         OknoTestowe okno;
         QVERIFY(!okno.Uruchom());
-        system::UstawPrzechwyt(nullptr);
+        wywolania.reset();
         QCOMPARE(okno.bledy.size(), 1);
         const QString oczekiwana = nazwa.isEmpty() ? QDir::current().canonicalPath() : Sciezka(nazwa);
         QVERIFY2(okno.bledy.front().contains(oczekiwana), qPrintable(okno.bledy.front()));

@@ -259,9 +259,9 @@ private slots:
     {
         QFETCH(int, blad);
         QFETCH(QStringList, podczasKopii);
-#ifdef Q_OS_WIN
+#ifdef _WIN32
         if (blad == 0)
-            QSKIP("Windows has no unnamed files");
+            QSKIP("Windows has no unnamed files; the copy is named from the start");
 #endif
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
         PlikKatalogu h;

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user sees of the fields: the lock drawn, the caret, the flash of a refused
 // character, what typing and pasting may put in, and the window staying in step with the
 // file when a record cannot be shown.
 
 #include "okno_pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QApplication>
@@ -15,8 +16,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <cstring>
 
 using katalog::Tranzystor;
 
@@ -132,7 +131,8 @@ private slots:
         QVERIFY(!KolumnaZaznaczona(typ->grab().toImage(), x));
     }
 
-    // A locked field takes nothing from typing, pasting, cutting, dropping or undo.
+    // A locked field takes nothing from typing, pasting, cutting, dropping or undo, and
+    // flashes at each refused key.
     void zablokowanePoleNieBierzeNiczego()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(1)));
@@ -144,13 +144,30 @@ private slots:
         QCOMPARE(typ->text(), przed + QStringLiteral("XY"));
         const QString zablokowany = typ->text();
         typ->setFocus();
+        QSignalSpy odrzucenia(okno->get(), &frmKatalog::ZnakOdrzucony);
+        // Each refusal flashes the field.
+        int oczekiwane = 0;
+        const auto odrzucony = [&] { return odrzucenia.size() == ++oczekiwane; };
         QTest::keyClick(typ, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(odrzucony());
+        QTest::keyClick(typ, Qt::Key_A);
+        QVERIFY(odrzucony());
         Wklej(typ, QStringLiteral("W"));
+        QVERIFY(odrzucony());
         Upusc(typ, QStringLiteral("UPUSZCZONY"));
         typ->selectAll();
         QTest::keyClick(typ, Qt::Key_X, Qt::ControlModifier);
+        QVERIFY(odrzucony());
         QTest::keyClick(typ, Qt::Key_Backspace);
+        QVERIFY(odrzucony());
+        QTest::keyClick(typ, Qt::Key_Delete);
+        QVERIFY(odrzucony());
         QCOMPARE(typ->text(), zablokowany);
+        // Moving, selecting and copying are no refusals.
+        QTest::keyClick(typ, Qt::Key_Left);
+        QTest::keyClick(typ, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(typ, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(odrzucenia.size(), oczekiwane);
         QVERIFY(okno->bledy.isEmpty());
         // Unlocked, a drop goes in.
         okno->Przycisk("plcEdit")->click();
@@ -333,13 +350,10 @@ private slots:
                 OdpowiedzOknu(QMessageBox::Yes);
             if (przycisk == QLatin1String("plcZnajdz"))
                 OdpowiedzPytaniu(QStringLiteral("T4"));
-            int odczyty = 0;
-            katalog::system::UstawPrzechwyt([&](const char *wywolanie) {
-                return std::strcmp(wywolanie, "pread") == 0 && ++odczyty == k ? EIO : 0;
-            });
+            Wywolania wywolania;
+            wywolania.ZawiedzNr(k, EIO, false, "pread");
             o.Przycisk(qPrintable(przycisk))->click();
-            katalog::system::UstawPrzechwyt(nullptr);
-            return odczyty;
+            return wywolania.Ile("pread");
         };
         int odczyty;
         {

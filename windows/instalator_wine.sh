@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A silent install and uninstall under Wine: the program's folder, a Start-menu shortcut
 # whose working folder is the chosen catalogue folder, and after the uninstall nothing of
 # ours left but the catalogue, which the uninstaller never touches.

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer: the program's folder, a Start-menu shortcut that starts the editor
 ; in the catalogue folder the user picks (the editor opens katalog.dat in its working
 ; folder), and an uninstaller that leaves that folder and its catalogue alone.
