@@ -124,6 +124,8 @@ private slots:
         QFETCH(QStringList, istniejace);
         QFETCH(bool, ok);
         QFETCH(QStringList, potem);
+        if (istniejace.size() > 1 && !NazwyRozrozniajaWielkosc())
+            QSKIP("names that differ only in case are one name here");
         for (const QString &n : istniejace)
             ZapiszPlik(n, ZestawRekordow(2));
         PlikKatalogu plik;
