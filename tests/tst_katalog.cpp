@@ -308,7 +308,7 @@ private slots:
     // blocks of the scan, and a last block whose length is no multiple of four.
     void szukanieZgodneZDefinicja()
     {
-        const QByteArray znaki("  aAzZ@[`{19s\xDF\xB5\xB3\xA3\xF3\xD3\x9F\x8F\x9A\x8A\xB9\xA5\xBE\xBC\xFF\xA0\x00\x81", 33);
+        const QByteArray znaki("  aAzZ@[`{19s\xDF\xB5\xB3\xA3\xF3\xD3\x9F\x8F\x9A\x8A\xB9\xA5\xBE\xBC\xFF\xA0\x00\x81", 31);
         const int kAscii = 13;
         QRandomGenerator los(7);
         const int ile = 20000;
