@@ -159,6 +159,11 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
             return Status::Blad(QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora").arg(sciezka()));
         return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(sciezka()), blad);
     }
+    // A catalogue created here stands on the disk only once the folder's new entry does:
+    // otherwise a power cut could take the file away again, with every record saved into it.
+    if (wpisy.empty())
+        if (const int blad = UtrwalFolder())
+            return BladPliku(blad, QStringLiteral("Nie można utrwalić na dysku utworzenia pliku %1"), wpis);
     plik = std::move(otwarty);
     return Status::Powodzenie();
 }

@@ -687,6 +687,14 @@ int fsetxattr(int fd, const char *nazwa, const void *, size_t, int)
     return -1;
 }
 
+int fremovexattr(int fd, const char *nazwa)
+{
+    if (Odmowa("fremovexattr", fd, nazwa))
+        return -1;
+    errno = ENOTSUP;
+    return -1;
+}
+
 char *getcwd(char *bufor, size_t rozmiar)
 {
     if (Odmowa("getcwd"))

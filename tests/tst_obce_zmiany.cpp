@@ -223,6 +223,25 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("wspolny/baza.dat")), oczekiwany);
     }
 
+    // A link to a file named as the copy (restored by hand with ln -s after an older tool's
+    // crash): removing the leftover would remove the catalogue itself, and a failed rewrite
+    // would then lose it. Refused, the catalogue untouched; the editor goes on.
+    void dowiazanieDoKopiiOdmowione()
+    {
+        ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(4));
+        QVERIFY(::symlink("KATALOG.TMP", "katalog.dat") == 0);
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "ftruncate") ? 0 : ENOSPC; });
+        const WynikPrzepisania w = UsunRekord(plik, 4, 2);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(!w.zatwierdzony);
+        QVERIFY2(w.status.Komunikat().contains(Sciezka(QStringLiteral("KATALOG.TMP"))), qPrintable(w.status.Komunikat()));
+        QCOMPARE(Wpisy(), (QStringList{"KATALOG.TMP", "katalog.dat"}));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(4));
+        QVERIFY(ZapiszRekord(plik, 4, Przyklad(QStringLiteral("DALEJ"))).Udany());
+    }
+
     // A delete through a symlink, of a catalogue with an extended attribute, with each of its
     // calls failing in turn: the target holds the old or the new catalogue, the link stays,
     // nothing is left behind, and every failure that matters is reported.
@@ -254,6 +273,11 @@ private slots:
                 QCOMPARE(Xattr("wspolny/baza.dat", "user.zwd"), QByteArray("znak"));
             if (nieudane != "close")
                 QVERIFY2(w.status.Udany() == (wywolanie < k), qPrintable(kontekst));
+            // The copy lies beside the target, not in the folder the editor started in.
+            const QString komunikat = w.status.Komunikat();
+            QVERIFY2(!komunikat.contains(QStringLiteral("KATALOG.TMP"))
+                             || komunikat.contains(Sciezka(QStringLiteral("wspolny/KATALOG.TMP"))),
+                     qPrintable(kontekst + u' ' + komunikat));
             // The editor goes on: the next delete works through the link.
             QVERIFY(UsunRekord(plik, w.zatwierdzony ? 3 : 4, 1).status.Udany());
             QVERIFY(QFileInfo(QStringLiteral("katalog.dat")).isSymLink());
@@ -305,6 +329,30 @@ private slots:
         QVERIFY2(!w.status.Udany() && w.status.Komunikat().contains(QStringLiteral("właściciela")),
                  qPrintable(w.status.Komunikat()));
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), ZestawRekordow(3).mid(146));
+    }
+
+    // A folder's default ACL, set after the catalogue was made, would give the copy named
+    // entries of its own: the rewritten catalogue keeps having no ACL, and its mode.
+    void domyslnaAclFolderuNieDochodzi()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        QVERIFY(::chmod("katalog.dat", 0640) == 0);
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        const QByteArray acl = PrzykladowaAcl(nobody->pw_uid);
+        if (::setxattr(".", "system.posix_acl_default", acl.constData(), size_t(acl.size()), 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("this file system refuses default ACLs: %1").arg(std::strerror(errno))));
+
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        const WynikPrzepisania w = UsunRekord(plik, 3, 1);
+        QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
+        QCOMPARE(Xattr("KATALOG.DAT", "system.posix_acl_access"), QByteArray());
+        QCOMPARE(errno, ENODATA);
+        struct stat po;
+        QVERIFY(::stat("KATALOG.DAT", &po) == 0);
+        QCOMPARE(po.st_mode & 07777, mode_t(0640));
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), ZestawRekordow(3).mid(73));
     }
 
     void dowiazanieTwardeOdmowione()

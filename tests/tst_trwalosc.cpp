@@ -156,6 +156,38 @@ private slots:
         const QString blad = BladKolejnosci(lista, zapis);
         QVERIFY2(blad.isEmpty(), qPrintable(blad + QStringLiteral("\ncalls: ") + Opisz(lista)));
     }
+
+    // A catalogue that start-up creates is flushed into its folder before the editor uses
+    // it; one that exists is opened without touching the folder.
+    void utworzenieKataloguUtrwalone_data()
+    {
+        QTest::addColumn<bool>("istnieje");
+        QTest::newRow("created") << false;
+        QTest::newRow("existing") << true;
+    }
+    void utworzenieKataloguUtrwalone()
+    {
+        QFETCH(bool, istnieje);
+        FolderTestowy folder;
+        if (istnieje)
+            ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(2));
+        Lista lista;
+        {
+            Wywolania wywolania;
+            katalog::PlikKatalogu plik;
+            QVERIFY(katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik).Udany());
+            lista = wywolania.Lista();
+        }
+        int utworzenie = -1, utrwalenie = -1;
+        for (int i = 0; i < int(lista.size()); ++i) {
+            if (Jest(lista[i], "openat") && lista[i].sciezka == "katalog.dat" && utworzenie < 0)
+                utworzenie = i;
+            if (Jest(lista[i], "fsync") && lista[i].folder && utworzenie >= 0)
+                utrwalenie = i;
+        }
+        QVERIFY2(utworzenie >= 0, qPrintable(Opisz(lista)));
+        QVERIFY2((utrwalenie > utworzenie) == !istnieje, qPrintable(Opisz(lista)));
+    }
 };
 
 QTEST_MAIN(tst_trwalosc)
