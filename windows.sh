@@ -23,7 +23,10 @@ esac
 
 zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" "${PAKIETY_WINDOWS[@]}"
 zbuduj_qt_mingw
-[ "$tryb" = qt ] && exit 0
+if [ "$tryb" = qt ]; then
+  exit 0
+fi
 zbuduj_program_windows
-[ "$tryb" = testy ] && testuj_pod_wine
-exit 0
+if [ "$tryb" = testy ]; then
+  testuj_pod_wine
+fi

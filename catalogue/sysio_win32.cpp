@@ -322,6 +322,24 @@ HANDLE PustyUchwyt()
     return CreateFileW(L"NUL", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
+// FlushFileBuffers needs a handle with write access; a file opened for reading only (as
+// fsync allows on Linux) is flushed through a second handle of it with write access.
+bool Utrwal(HANDLE h)
+{
+    if (FlushFileBuffers(h))
+        return true;
+    if (GetLastError() != ERROR_ACCESS_DENIED)
+        return false;
+    const HANDLE doZapisu = ReOpenFile(h, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (doZapisu == INVALID_HANDLE_VALUE)
+        return false;
+    const bool utrwalony = FlushFileBuffers(doZapisu);
+    const DWORD blad = GetLastError();
+    CloseHandle(doZapisu);
+    SetLastError(blad);
+    return utrwalony;
+}
+
 bool TylkoFolderRoboczy(int dirfd)
 {
     if (dirfd == AT_FDCWD)
@@ -434,24 +452,6 @@ int fchmod(int fd, mode_t tryb)
     podstawowe.CreationTime.QuadPart = podstawowe.LastAccessTime.QuadPart = 0;
     podstawowe.LastWriteTime.QuadPart = podstawowe.ChangeTime.QuadPart = 0;
     return SetFileInformationByHandle(h, FileBasicInfo, &podstawowe, sizeof podstawowe) ? 0 : Niepowodzenie(-1);
-}
-
-// FlushFileBuffers needs a handle with write access; a file opened for reading only (as
-// fsync allows on Linux) is flushed through a second handle of it with write access.
-static bool Utrwal(HANDLE h)
-{
-    if (FlushFileBuffers(h))
-        return true;
-    if (GetLastError() != ERROR_ACCESS_DENIED)
-        return false;
-    const HANDLE doZapisu = ReOpenFile(h, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-    if (doZapisu == INVALID_HANDLE_VALUE)
-        return false;
-    const bool utrwalony = FlushFileBuffers(doZapisu);
-    const DWORD blad = GetLastError();
-    CloseHandle(doZapisu);
-    SetLastError(blad);
-    return utrwalony;
 }
 
 // A folder's handle cannot be flushed on Windows, and needs not be: NTFS journals its
