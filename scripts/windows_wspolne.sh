@@ -32,7 +32,9 @@ wersja_qt_hosta() {
 # digest of the options, so a change of any of them builds anew beside the old one.
 katalog_qt_mingw() {
   local opcje
-  opcje=$(printf '%s\n' "${QT_OPCJE_MINGW[@]}" | cat - "$ZWD_ZRODLA/cmake/mingw-w64.cmake" | sha1sum | cut -c1-8)
+  # The toolchain file's settings only: a comment or a blank line changes no build.
+  opcje=$({ printf '%s\n' "${QT_OPCJE_MINGW[@]}"; grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$ZWD_ZRODLA/cmake/mingw-w64.cmake"; } \
+    | sha1sum | cut -c1-8)
   echo "$ZWD_QT_CACHE/qt-$(wersja_qt_hosta | tr '+~:' '___')-mingw64-gcc$($MINGW_GXX -dumpversion)-$opcje"
 }
 
