@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -67,9 +68,16 @@ namespace {
 bool SciezkaFolderu(QString &sciezka)
 {
     char folder[PATH_MAX];
-    if (!system::getcwd(folder, sizeof folder))
+    if (system::getcwd(folder, sizeof folder)) {
+        sciezka = QString::fromLocal8Bit(folder);
+        return true;
+    }
+    // A folder removed while the shell stood in it has no path any more; the one the shell
+    // handed us still tells the user which folder that was.
+    const char *pwd = std::getenv("PWD");
+    if (!pwd || pwd[0] != '/')
         return false;
-    sciezka = QString::fromLocal8Bit(folder);
+    sciezka = QString::fromLocal8Bit(pwd);
     return true;
 }
 } // namespace
@@ -125,17 +133,21 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
     const QByteArray wpis = wpisy.empty() ? QByteArray(nazwa) : wpisy.front();
     const auto sciezka = [&wpis] { return PelnaSciezka(wpis); }; // only for a message
     int tylkoDoOdczytu = 0;
+    // O_NONBLOCK: a FIFO in the catalogue's place would otherwise hold open() until some
+    // writer came, and the editor would hang before it could refuse it as no regular file.
+    // On a regular file the flag changes nothing.
+    constexpr int kFlagi = O_CLOEXEC | O_NONBLOCK;
     int fd;
     if (wpisy.empty()) {
-        fd = system::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd = system::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | kFlagi, 0666);
         if (fd < 0)
             return BladPliku(errno, QStringLiteral("Nie można utworzyć pliku %1"), wpis);
     } else {
-        fd = system::openat(AT_FDCWD, wpis.constData(), O_RDWR | O_CLOEXEC);
+        fd = system::openat(AT_FDCWD, wpis.constData(), O_RDWR | kFlagi);
         // A file we may not write, or one on a read-only disk, can still be browsed.
         if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
             tylkoDoOdczytu = errno;
-            fd = system::openat(AT_FDCWD, wpis.constData(), O_RDONLY | O_CLOEXEC);
+            fd = system::openat(AT_FDCWD, wpis.constData(), O_RDONLY | kFlagi);
         }
         if (fd < 0)
             return BladPliku(errno, QStringLiteral("Nie można otworzyć pliku %1"), wpis);
@@ -155,6 +167,11 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
             return Status::Blad(QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora").arg(sciezka()));
         return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(sciezka()), blad);
     }
+    // A catalogue created here stands on the disk only once the folder's new entry does:
+    // otherwise a power cut could take the file away again, with every record saved into it.
+    if (wpisy.empty())
+        if (const int blad = UtrwalFolder())
+            return BladPliku(blad, QStringLiteral("Nie można utrwalić na dysku utworzenia pliku %1"), wpis);
     plik = std::move(otwarty);
     return Status::Powodzenie();
 }

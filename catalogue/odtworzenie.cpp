@@ -48,8 +48,8 @@ Status PrzywrocKopie(const PozostalaKopia &kopia, bool &przywrocona)
     PlikKatalogu plik(fd); // closed on every path
     if (system::fsync(fd) != 0)
         return blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku"));
-    if (system::renameat2(AT_FDCWD, kopia.nazwa.constData(), AT_FDCWD, kNazwaKatalogu, RENAME_NOREPLACE) != 0)
-        return blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat"));
+    if (const int b = ZmienNazweBezZastepowania(kopia.nazwa.constData(), kNazwaKatalogu))
+        return Status::Blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat").arg(nazwa), b);
     przywrocona = true;
     if (const int b = UtrwalFolder())
         return Status::Blad(QStringLiteral("Plik %1 nosi już nazwę katalog.dat, ale nie udało się utrwalić "

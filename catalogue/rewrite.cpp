@@ -20,13 +20,6 @@ namespace {
 constexpr std::int64_t kDlugoscRekordu = format::kDlugoscRekordu;
 constexpr std::size_t kBlok = kRozmiarBufora;
 
-QString NazwaTymczasowa() { return QString::fromLatin1(kNazwaTymczasowa); }
-
-Status BladKopii(int blad)
-{
-    return Status::Blad(QStringLiteral("Nie można skopiować katalogu do pliku %1").arg(NazwaTymczasowa()), blad);
-}
-
 // Copies bytes [od, koniec) of `zrodlo` to `cel` at `celOd` through a 1 MiB buffer. (On
 // ext4, copy_file_range measured slower here: the fsync after it took half as long again.)
 int KopiujBuforem(int zrodlo, std::int64_t od, std::int64_t koniec, int cel, std::int64_t celOd,
@@ -102,39 +95,32 @@ struct MiejsceKatalogu {
     }
 };
 
+// The full path of the entry `nazwa` of the folder where the catalogue lives, for a message:
+// the copy is built there, which for a symlink may be a folder the user did not start the
+// editor in.
+QString SciezkaWMiejscu(const MiejsceKatalogu &miejsce, const QByteArray &nazwa)
+{
+    if (miejsce.folder == AT_FDCWD)
+        return PelnaSciezka(nazwa);
+    QByteArray sciezka = miejsce.sciezkaFolderu;
+    if (!sciezka.endsWith('/'))
+        sciezka += '/';
+    return QString::fromLocal8Bit(sciezka + nazwa);
+}
+
+QString NazwaTymczasowa(const MiejsceKatalogu &miejsce) { return SciezkaWMiejscu(miejsce, kNazwaTymczasowa); }
+
+Status BladKopii(const MiejsceKatalogu &miejsce, int blad)
+{
+    return Status::Blad(QStringLiteral("Nie można skopiować katalogu do pliku %1").arg(NazwaTymczasowa(miejsce)), blad);
+}
+
 // Flushes the folder where the catalogue lives.
 int UtrwalFolder(int folder)
 {
     if (folder == AT_FDCWD)
         return katalog::UtrwalFolder();
     return system::fsync(folder) == 0 ? 0 : errno;
-}
-
-// Whether the names `a` and `b` denote one file (the same device and inode).
-bool TenSamPlik(const char *a, const char *b)
-{
-    struct stat stA, stB;
-    return system::fstatat(AT_FDCWD, a, &stA, AT_SYMLINK_NOFOLLOW) == 0
-            && system::fstatat(AT_FDCWD, b, &stB, AT_SYMLINK_NOFOLLOW) == 0
-            && stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
-}
-
-// Renames `z` to `na` only when `na` does not exist yet, or when `na` is `z` itself under
-// another letter case, as on a case-blind file system (FAT, exFAT, SMB, NTFS): there the
-// new name finds the same file, and a plain rename changes the name's case and nothing else.
-int ZmienNazweBezZastepowania(const char *z, const char *na)
-{
-    if (system::renameat2(AT_FDCWD, z, AT_FDCWD, na, RENAME_NOREPLACE) == 0)
-        return 0;
-    int blad = errno;
-    if (blad == EINVAL || blad == ENOSYS || blad == EOPNOTSUPP) {
-        if (system::linkat(AT_FDCWD, z, AT_FDCWD, na, 0) == 0)
-            return system::unlinkat(AT_FDCWD, z, 0) == 0 ? 0 : errno;
-        blad = errno;
-    }
-    if (blad == EEXIST && TenSamPlik(z, na))
-        return system::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0) == 0 ? 0 : errno;
-    return blad;
 }
 
 // Finds where the catalogue entry `wpis` of the working folder really lives; for a symlink
@@ -155,6 +141,12 @@ Status ZnajdzMiejsce(const QByteArray &wpis, const struct stat &stKatalogu, Miej
     miejsce.dowiazanie = true;
     miejsce.sciezkaFolderu = ukosnik <= 0 ? QByteArray("/") : sciezka.left(ukosnik);
     miejsce.nazwa = sciezka.mid(ukosnik + 1);
+    // The leftover copy's removal would remove the catalogue itself.
+    if (miejsce.nazwa.compare(kNazwaTymczasowa, Qt::CaseInsensitive) == 0)
+        return Status::Blad(QStringLiteral("Dowiązanie katalog.dat prowadzi do pliku %1, a tej nazwy wstawianie "
+                                           "i usuwanie rekordu używa dla kopii katalogu. Nadaj temu plikowi "
+                                           "inną nazwę i popraw dowiązanie; katalog nie został zmieniony")
+                                    .arg(QString::fromLocal8Bit(sciezka)));
     const QString folder = QString::fromLocal8Bit(miejsce.sciezkaFolderu);
     const int fd = system::openat(AT_FDCWD, miejsce.sciezkaFolderu.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -200,7 +192,7 @@ Status UsunPozostalosci(const PlikKatalogu &plik, struct stat &stKatalogu, const
     for (const QByteArray &stary : wpisy)
         if (system::unlinkat(miejsce.folder, stary.constData(), 0) != 0)
             return Status::Blad(QStringLiteral("Nie można usunąć pozostałego pliku %1")
-                                        .arg(QString::fromLocal8Bit(stary)), errno);
+                                        .arg(SciezkaWMiejscu(miejsce, stary)), errno);
     if (!wpisy.empty() && system::fstat(plik.Deskryptor(), &stKatalogu) != 0)
         return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), errno);
     if (stKatalogu.st_nlink > 1)
@@ -221,17 +213,17 @@ Status UtworzKopie(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, struct s
     int cel = system::openat(miejsce.folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (cel < 0) {
         if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL)
-            return Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa()), errno);
+            return Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa(miejsce)), errno);
         cel = system::openat(miejsce.folder, kNazwaTymczasowa, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (cel < 0)
-            return Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa()), errno);
+            return Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa(miejsce)), errno);
         nazwana = true;
     }
     kopia = PlikKatalogu(cel, kNazwaTymczasowa, 0);
     if (system::fstat(cel, &stKopii) != 0)
-        return BladKopii(errno);
+        return BladKopii(miejsce, errno);
     if (!S_ISREG(stKopii.st_mode) || stKopii.st_nlink != (nazwana ? 1u : 0u))
-        return Status::Blad(QStringLiteral("Plik %1 nie jest nowym, zwykłym plikiem").arg(NazwaTymczasowa()));
+        return Status::Blad(QStringLiteral("Plik %1 nie jest nowym, zwykłym plikiem").arg(NazwaTymczasowa(miejsce)));
     return Status::Powodzenie();
 }
 
@@ -277,10 +269,28 @@ bool RownyAtrybut(int fd, const char *nazwa, const char *wartosc, std::size_t il
     return n == ssize_t(ile) && std::memcmp(jest.data(), wartosc, ile) == 0;
 }
 
+// A folder's default ACL gives the new copy an access ACL of its own. A catalogue without
+// one must not gain it: its named entries would let in users the catalogue kept out. Removes
+// it from `cel` when `zrodlo` has none; one that `zrodlo` has is copied with the others.
+int UsunNabytaAcl(int zrodlo, int cel)
+{
+    constexpr char kAcl[] = "system.posix_acl_access";
+    const auto brak = [] { return errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP; };
+    if (system::fgetxattr(zrodlo, kAcl, nullptr, 0) >= 0)
+        return 0;
+    if (!brak())
+        return errno;
+    if (system::fgetxattr(cel, kAcl, nullptr, 0) < 0)
+        return brak() ? 0 : errno;
+    return system::fremovexattr(cel, kAcl) == 0 ? 0 : errno;
+}
+
 // Copies every extended attribute of `zrodlo` to `cel`, POSIX ACLs included (they are the
 // system.posix_acl_* attributes). A file system without attributes has none to copy.
 int KopiujAtrybuty(int zrodlo, int cel)
 {
+    if (const int blad = UsunNabytaAcl(zrodlo, cel))
+        return blad;
     ssize_t dlugosc = system::flistxattr(zrodlo, nullptr, 0);
     if (dlugosc < 0)
         return errno == ENOTSUP || errno == EOPNOTSUPP ? 0 : errno;
@@ -309,8 +319,8 @@ int KopiujAtrybuty(int zrodlo, int cel)
 // first, as changing them clears the set-id bits that the permissions then restore. Where
 // the system refuses the owner, the rewrite goes on, and `wlasciciel` holds the warning for
 // after it.
-Status NadajWlascicielaIUprawnienia(const PlikKatalogu &kopia, const struct stat &stKopii, const struct stat &stKatalogu,
-                   Status &wlasciciel)
+Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKatalogu &kopia, const struct stat &stKopii,
+                                    const struct stat &stKatalogu, Status &wlasciciel)
 {
     const int cel = kopia.Deskryptor();
     if (stKopii.st_uid != stKatalogu.st_uid || stKopii.st_gid != stKatalogu.st_gid) {
@@ -326,23 +336,23 @@ Status NadajWlascicielaIUprawnienia(const PlikKatalogu &kopia, const struct stat
         }
     }
     if (system::fchmod(cel, stKatalogu.st_mode & 07777) != 0)
-        return Status::Blad(QStringLiteral("Nie można nadać plikowi %1 uprawnień katalogu").arg(NazwaTymczasowa()), errno);
+        return Status::Blad(QStringLiteral("Nie można nadać plikowi %1 uprawnień katalogu").arg(NazwaTymczasowa(miejsce)), errno);
     return Status::Powodzenie();
 }
 
 // Copies the catalogue's extended attributes and ACLs to the copy, locks the copy as the
 // catalogue is locked, so that no moment exists at which another editor could take it, and
 // puts it on the disk.
-Status ZabezpieczKopie(const PlikKatalogu &plik, const PlikKatalogu &kopia)
+Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik, const PlikKatalogu &kopia)
 {
     if (const int blad = KopiujAtrybuty(plik.Deskryptor(), kopia.Deskryptor()))
         return Status::Blad(QStringLiteral("Nie można przenieść atrybutów rozszerzonych katalogu (w tym list "
-                                           "uprawnień ACL) na plik %1").arg(NazwaTymczasowa()), blad);
+                                           "uprawnień ACL) na plik %1").arg(NazwaTymczasowa(miejsce)), blad);
     if (const int blad = ZalozBlokade(kopia.Deskryptor(), F_WRLCK))
-        return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(NazwaTymczasowa()),
+        return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(NazwaTymczasowa(miejsce)),
                             blad);
     if (system::fsync(kopia.Deskryptor()) != 0)
-        return Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku").arg(NazwaTymczasowa()), errno);
+        return Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku").arg(NazwaTymczasowa(miejsce)), errno);
     return Status::Powodzenie();
 }
 
@@ -408,14 +418,14 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     if (Status s = UtworzKopie(miejsce, kopia, stKopii, nazwana); !s.Udany())
         return porzuc(s);
     if (const int blad = KopiujRekordy(plik, stKatalogu.st_size, ilosc, k, rozsun, kopia, dlugoscKopii))
-        return porzuc(BladKopii(blad));
-    if (Status s = NadajWlascicielaIUprawnienia(kopia, stKopii, stKatalogu, wlasciciel); !s.Udany())
+        return porzuc(BladKopii(miejsce, blad));
+    if (Status s = NadajWlascicielaIUprawnienia(miejsce, kopia, stKopii, stKatalogu, wlasciciel); !s.Udany())
         return porzuc(s);
-    if (Status s = ZabezpieczKopie(plik, kopia); !s.Udany())
+    if (Status s = ZabezpieczKopie(miejsce, plik, kopia); !s.Udany())
         return porzuc(s);
     if (!nazwana) {
         if (const int blad = NadajNazwe(kopia, miejsce))
-            return porzuc(Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa()), blad));
+            return porzuc(Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa(miejsce)), blad));
         nazwana = true;
     }
 

@@ -56,6 +56,22 @@ QString PowodSystemowy(int blad)
         {ELOOP, "za dużo dowiązań symbolicznych"},
         {ETXTBSY, "plik jest w użyciu"},
         {ENOMEM, "brak pamięci"},
+        // Met on file systems without some feature (FUSE, NFS, SMB), and by another program's
+        // changes: a rename without replacing, attributes, locks, a lost connection.
+        {EINVAL, "nieprawidłowy argument"},
+        {ENOTSUP, "system plików nie obsługuje tej operacji"},
+        {EOPNOTSUPP, "system plików nie obsługuje tej operacji"},
+        {ENOSYS, "system nie obsługuje tej operacji"},
+        {EXDEV, "pliki leżą na różnych dyskach"},
+        {ENOTDIR, "część ścieżki nie jest folderem"},
+        {ENOLCK, "nie można założyć blokady pliku"},
+        {EAGAIN, "zasób jest chwilowo niedostępny"},
+        {ENOTCONN, "utracono połączenie z systemem plików"},
+        {ENODATA, "brak danych"},
+        {EOVERFLOW, "wartość jest za duża"},
+#ifdef ESTALE
+        {ESTALE, "plik w sieciowym systemie plików jest nieaktualny"},
+#endif
     };
     for (const Powod &p : kPowody)
         if (p.blad == blad)

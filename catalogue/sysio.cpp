@@ -115,6 +115,11 @@ int fsetxattr(int fd, const char *nazwa, const void *wartosc, size_t rozmiar, in
     return Odmowa("fsetxattr", fd, nazwa) ? -1 : ::fsetxattr(fd, nazwa, wartosc, rozmiar, flagi);
 }
 
+int fremovexattr(int fd, const char *nazwa)
+{
+    return Odmowa("fremovexattr", fd, nazwa) ? -1 : ::fremovexattr(fd, nazwa);
+}
+
 char *getcwd(char *bufor, size_t rozmiar) { return Odmowa("getcwd") ? nullptr : ::getcwd(bufor, rozmiar); }
 
 char *realpath(const char *sciezka, char *wynik) { return Odmowa("realpath", -1, sciezka) ? nullptr : ::realpath(sciezka, wynik); }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace katalog {
 
@@ -59,6 +60,34 @@ int ZalozBlokade(int fd, short rodzaj)
     default:
         return errno;
     }
+}
+
+namespace {
+
+// Whether the names `a` and `b` denote one file (the same device and inode).
+bool TenSamPlik(const char *a, const char *b)
+{
+    struct stat stA, stB;
+    return system::fstatat(AT_FDCWD, a, &stA, AT_SYMLINK_NOFOLLOW) == 0
+            && system::fstatat(AT_FDCWD, b, &stB, AT_SYMLINK_NOFOLLOW) == 0
+            && stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
+}
+
+} // namespace
+
+int ZmienNazweBezZastepowania(const char *z, const char *na)
+{
+    if (system::renameat2(AT_FDCWD, z, AT_FDCWD, na, RENAME_NOREPLACE) == 0)
+        return 0;
+    int blad = errno;
+    if (blad == EINVAL || blad == ENOSYS || blad == EOPNOTSUPP) {
+        if (system::linkat(AT_FDCWD, z, AT_FDCWD, na, 0) == 0)
+            return system::unlinkat(AT_FDCWD, z, 0) == 0 ? 0 : errno;
+        blad = errno;
+    }
+    if (blad == EEXIST && TenSamPlik(z, na))
+        return system::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0) == 0 ? 0 : errno;
+    return blad;
 }
 
 int UtrwalFolder()

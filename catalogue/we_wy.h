@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Descriptor-level helpers of the catalogue layer: its one read-all and write-all loop, its
-// lock, and its flush of the working folder. Internal to catalogue/: the editor reaches the
+// lock, its rename that replaces nothing, and its flush of the working folder. Internal to catalogue/: the editor reaches the
 // file only through katalog_file.h, rewrite.h and odtworzenie.h.
 
 #include <cstdint>
@@ -23,6 +23,13 @@ int PiszWszystko(int fd, const unsigned char *bufor, std::int64_t ile, std::int6
 // 0 when taken, and also where the system has no such locks (the file is then simply not
 // locked); EAGAIN when another open file holds a conflicting lock; else the errno value.
 int ZalozBlokade(int fd, short rodzaj);
+
+// Renames `z` to `na` in the working folder only when `na` does not exist yet, or when `na` is
+// `z` itself under another letter case, as on a case-blind file system (FAT, exFAT, SMB,
+// NTFS): there the new name finds the same file, and a plain rename changes the name's case
+// and nothing else. Where the file system has no RENAME_NOREPLACE (FUSE, NFS), a link to the
+// new name and the removal of the old one stand in. Returns 0 or the errno value.
+int ZmienNazweBezZastepowania(const char *z, const char *na);
 
 // Flushes the working folder's entries to the disk, so that a rename in it survives a power
 // cut. Returns 0 or the errno value.

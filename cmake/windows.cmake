@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building for Windows: every test executable runs under wine64, through a wrapper
 # that puts Qt's and the compiler's DLLs on the program's path. Included before any target.
 # Debian's wine64 package puts the loader in /usr/lib/wine and nothing on PATH.

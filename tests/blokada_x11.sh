@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two real editors on one catalogue under Xvfb. The second shows its refusal, ends with
 # status 1 once it is answered, and creates and writes nothing; the first goes on working,
 # and its later NOWY and save land in the catalogue.

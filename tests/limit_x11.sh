@@ -39,11 +39,15 @@ sprawdz() {
     prlimit --pid "$app" --fsize=unlimited:unlimited
     wrac
   done
-  sleep 1
   case $polecenie in
     nowy) { cat ../przed; pusty; } >../po ;;
     usun) head -c $((dlugosc - 73)) ../przed >../po ;;
   esac
+  # The command's flushes may take seconds on a busy disk.
+  for _ in $(seq 1 100); do
+    cmp -s "$(ls)" ../po 2>/dev/null && break
+    sleep 0.1
+  done
   cmp -s "$(ls)" ../po || fail "$polecenie: without the limit the catalogue is not as expected ($(ls -l))"
   wrac
   xdotool key alt+k

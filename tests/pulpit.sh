@@ -132,6 +132,9 @@ odmowa "a name that only ends in katalog.dat" "$tmp/inne/stary_katalog.dat"
 odmowa "two catalogues" "$tmp/-n/katalog.dat" "$tmp/-n/katalog.dat"
 : >"$tmp/plik"
 XDG_DATA_HOME="$tmp/plik" odmowa "a data folder that cannot be made"
+mv "$program" "$program.przeniesiony"
+odmowa "a program moved away"
+mv "$program.przeniesiony" "$program"
 [ -z "$(find "$tmp/inne" -iname katalog.dat)" ] || fail "a refused start made a catalogue"
 
 # A catalogue folder chosen at install time, absolute or inside the home folder.

@@ -5,6 +5,7 @@
 // test's own (bez_wielkosci.py) stands in. Skipped (status 77) without /dev/fuse, fusepy or
 // the right to mount.
 
+#include "odtworzenie.h"
 #include "pomoc.h"
 #include "rewrite.h"
 #include "sysio.h"
@@ -128,6 +129,26 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")),
                  rozsun ? przed.left(2 * 73) + QByteArray(73, '\0') + przed.mid(2 * 73)
                         : przed.left(73) + przed.mid(2 * 73));
+        QVERIFY(QDir::setCurrent(folder.Sciezka()));
+    }
+
+    // The start-up's restore of a KATALOG.TMP left without a catalogue, on a file system
+    // that has no RENAME_NOREPLACE (this FUSE pass-through has none, as NFS has none).
+    void przywrocenieKopii()
+    {
+        FolderTestowy folder;
+        Montowanie montowanie(QStringLiteral("zrodlo"), QStringLiteral("mnt"));
+        QVERIFY2(montowanie.Gotowe(), qPrintable(montowanie.Blad()));
+        QVERIFY(QDir::setCurrent(QStringLiteral("mnt")));
+        ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(5));
+        std::optional<PozostalaKopia> kopia;
+        QVERIFY(ZnajdzPozostalaKopie(kopia).Udany() && kopia);
+        bool przywrocona = false;
+        const Status s = PrzywrocKopie(*kopia, przywrocona);
+        QVERIFY2(s.Udany(), qPrintable(s.Komunikat()));
+        QVERIFY(przywrocona);
+        QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(5));
         QVERIFY(QDir::setCurrent(folder.Sciezka()));
     }
 };

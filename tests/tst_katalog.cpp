@@ -2,6 +2,7 @@
 // The record's byte form, the codec, and the catalogue file operations.
 
 #include "pomoc.h"
+#include "rewrite.h"
 #include "wywolania.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -118,11 +120,36 @@ private slots:
         QTest::newRow("two cases refused") << QStringList{"KATALOG.DAT", "katalog.dat"} << false
                                            << QStringList{"KATALOG.DAT", "katalog.dat"};
     }
+    // One editor per catalogue, whichever system locks it: a second open is refused while
+    // the first holds the catalogue, also after a rewrite has replaced the file, and allowed
+    // once the first has closed it.
+    void jedenEdytorNaKatalog()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        PlikKatalogu pierwszy, drugi;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, pierwszy).Udany());
+        Status s = OtworzKatalog(kNazwaKatalogu, drugi);
+        QVERIFY(!s.Udany());
+        QVERIFY2(s.Komunikat().contains(QStringLiteral("już otwarty")), qPrintable(s.Komunikat()));
+        const WynikPrzepisania w = RozsunRekordy(pierwszy, 3, 1);
+        QVERIFY2(w.zatwierdzony && w.status.Udany(), qPrintable(w.status.Komunikat()));
+        s = OtworzKatalog(kNazwaKatalogu, drugi);
+        QVERIFY2(!s.Udany() && s.Komunikat().contains(QStringLiteral("już otwarty")), qPrintable(s.Komunikat()));
+        // The catalogue program only reads: the lock must not keep it from the records.
+        QCOMPARE(CzytajPlik(WpisyBezWielkosci("katalog.dat").front()).size(), 4 * 73);
+        ZamknijKatalog(pierwszy);
+        s = OtworzKatalog(kNazwaKatalogu, drugi);
+        QVERIFY2(s.Udany(), qPrintable(s.Komunikat()));
+        ZamknijKatalog(drugi);
+    }
+
     void startOtwieraLubTworzy()
     {
         QFETCH(QStringList, istniejace);
         QFETCH(bool, ok);
         QFETCH(QStringList, potem);
+        if (istniejace.size() > 1 && !NazwyRozrozniajaWielkosc())
+            QSKIP("names that differ only in case are one name here");
         for (const QString &n : istniejace)
             ZapiszPlik(n, ZestawRekordow(2));
         PlikKatalogu plik;
@@ -149,6 +176,22 @@ private slots:
         QVERIFY(s.Komunikat().contains(QStringLiteral("katalog.dat")));
         QVERIFY(s.KodBledu() != 0);
         QVERIFY(!plik.Otwarty());
+    }
+
+    // The reasons that file systems without some feature, and other programs, give the
+    // catalogue's calls read in Polish whatever the system's language.
+    void powodyPoPolsku_data()
+    {
+        QTest::addColumn<int>("blad");
+        for (int blad : {EINVAL, ENOTSUP, ENOSYS, EXDEV, ENOTDIR, ENOLCK, EAGAIN, ENOTCONN, ENODATA, EOVERFLOW})
+            QTest::addRow("errno %d", blad) << blad;
+    }
+    void powodyPoPolsku()
+    {
+        QFETCH(int, blad);
+        const QString powod = PowodSystemowy(blad);
+        QVERIFY2(powod != QString::fromLocal8Bit(std::strerror(blad)), qPrintable(powod));
+        QVERIFY(!powod.isEmpty());
     }
 
     void zapisZaKoncemZostawiaZeroweRekordy()
@@ -289,7 +332,7 @@ private slots:
     // blocks of the scan, and a last block whose length is no multiple of four.
     void szukanieZgodneZDefinicja()
     {
-        const QByteArray znaki("  aAzZ@[`{19s\xDF\xB5\xB3\xA3\xF3\xD3\x9F\x8F\x9A\x8A\xB9\xA5\xBE\xBC\xFF\xA0\x00\x81", 33);
+        const QByteArray znaki("  aAzZ@[`{19s\xDF\xB5\xB3\xA3\xF3\xD3\x9F\x8F\x9A\x8A\xB9\xA5\xBE\xBC\xFF\xA0\x00\x81", 31);
         const int kAscii = 13;
         QRandomGenerator los(7);
         const int ile = 20000;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Other programs beside the editor: a second editor on the same catalogue, a program that
 // replaces, removes, appends to or truncates the catalogue while the editor has it open, a
 // catalogue reached through a symlink or shared with other users, one that is read-only,
@@ -5,7 +6,7 @@
 
 #include "okno_pomoc.h"
 #include "rewrite.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <grp.h>
 #include <pwd.h>
 #include <fcntl.h>
@@ -221,6 +223,25 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("wspolny/baza.dat")), oczekiwany);
     }
 
+    // A link to a file named as the copy (restored by hand with ln -s after an older tool's
+    // crash): removing the leftover would remove the catalogue itself, and a failed rewrite
+    // would then lose it. Refused, the catalogue untouched; the editor goes on.
+    void dowiazanieDoKopiiOdmowione()
+    {
+        ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(4));
+        QVERIFY(::symlink("KATALOG.TMP", "katalog.dat") == 0);
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "ftruncate") ? 0 : ENOSPC; });
+        const WynikPrzepisania w = UsunRekord(plik, 4, 2);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(!w.zatwierdzony);
+        QVERIFY2(w.status.Komunikat().contains(Sciezka(QStringLiteral("KATALOG.TMP"))), qPrintable(w.status.Komunikat()));
+        QCOMPARE(Wpisy(), (QStringList{"KATALOG.TMP", "katalog.dat"}));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(4));
+        QVERIFY(ZapiszRekord(plik, 4, Przyklad(QStringLiteral("DALEJ"))).Udany());
+    }
+
     // A delete through a symlink, of a catalogue with an extended attribute, with each of its
     // calls failing in turn: the target holds the old or the new catalogue, the link stays,
     // nothing is left behind, and every failure that matters is reported.
@@ -237,16 +258,12 @@ private slots:
             const bool atrybut = ::setxattr("wspolny/baza.dat", "user.zwd", "znak", 4, 0) == 0;
             PlikKatalogu plik;
             QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-            int wywolanie = 0;
-            QByteArray nieudane;
-            system::UstawPrzechwyt([&](const char *nazwa) {
-                if (++wywolanie != k)
-                    return 0;
-                nieudane = nazwa;
-                return EIO;
-            });
+            auto wywolania = std::make_optional<Wywolania>();
+            wywolania->ZawiedzNr(k, EIO);
             const WynikPrzepisania w = UsunRekord(plik, 4, 2);
-            system::UstawPrzechwyt(nullptr);
+            const int wywolanie = wywolania->Ile();
+            const QByteArray nieudane = wywolania->Nieudane();
+            wywolania.reset();
             const QString kontekst = QStringLiteral("call %1 (%2)").arg(k).arg(QString::fromLatin1(nieudane));
             QVERIFY2(QFileInfo(QStringLiteral("katalog.dat")).isSymLink(), qPrintable(kontekst));
             QCOMPARE(Wpisy(), (QStringList{"katalog.dat", "wspolny"}));
@@ -256,6 +273,11 @@ private slots:
                 QCOMPARE(Xattr("wspolny/baza.dat", "user.zwd"), QByteArray("znak"));
             if (nieudane != "close")
                 QVERIFY2(w.status.Udany() == (wywolanie < k), qPrintable(kontekst));
+            // The copy lies beside the target, not in the folder the editor started in.
+            const QString komunikat = w.status.Komunikat();
+            QVERIFY2(!komunikat.contains(QStringLiteral("KATALOG.TMP"))
+                             || komunikat.contains(Sciezka(QStringLiteral("wspolny/KATALOG.TMP"))),
+                     qPrintable(kontekst + u' ' + komunikat));
             // The editor goes on: the next delete works through the link.
             QVERIFY(UsunRekord(plik, w.zatwierdzony ? 3 : 4, 1).status.Udany());
             QVERIFY(QFileInfo(QStringLiteral("katalog.dat")).isSymLink());
@@ -298,13 +320,39 @@ private slots:
         if (!root)
             QSKIP("keeping another owner and group needs root; xattrs and the ACL were checked");
 
-        system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "fchown") ? 0 : EPERM; });
-        w = UsunRekord(plik, 2, 1);
-        system::UstawPrzechwyt(nullptr);
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("fchown", EPERM, true);
+            w = UsunRekord(plik, 2, 1);
+        }
         QVERIFY(w.zatwierdzony);
         QVERIFY2(!w.status.Udany() && w.status.Komunikat().contains(QStringLiteral("właściciela")),
                  qPrintable(w.status.Komunikat()));
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), ZestawRekordow(3).mid(146));
+    }
+
+    // A folder's default ACL, set after the catalogue was made, would give the copy named
+    // entries of its own: the rewritten catalogue keeps having no ACL, and its mode.
+    void domyslnaAclFolderuNieDochodzi()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        QVERIFY(::chmod("katalog.dat", 0640) == 0);
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        const QByteArray acl = PrzykladowaAcl(nobody->pw_uid);
+        if (::setxattr(".", "system.posix_acl_default", acl.constData(), size_t(acl.size()), 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("this file system refuses default ACLs: %1").arg(std::strerror(errno))));
+
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        const WynikPrzepisania w = UsunRekord(plik, 3, 1);
+        QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
+        QCOMPARE(Xattr("KATALOG.DAT", "system.posix_acl_access"), QByteArray());
+        QCOMPARE(errno, ENODATA);
+        struct stat po;
+        QVERIFY(::stat("KATALOG.DAT", &po) == 0);
+        QCOMPARE(po.st_mode & 07777, mode_t(0640));
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), ZestawRekordow(3).mid(73));
     }
 
     void dowiazanieTwardeOdmowione()
@@ -368,7 +416,7 @@ private slots:
     {
         QFETCH(int, blad);
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
-        bool pierwsze = true; // the first openat is the one for writing
+        std::optional<Wywolania> wywolania;
         struct Odblokuj {
             bool wlaczona = false;
             ~Odblokuj() { wlaczona && UstawNiezmiennosc("katalog.dat", false); }
@@ -382,16 +430,12 @@ private slots:
                 QSKIP("root may write a mode-444 file; the other rows fail the open for writing");
             QVERIFY(::chmod("katalog.dat", 0444) == 0);
         } else {
-            system::UstawPrzechwyt([&](const char *w) {
-                if (qstrcmp(w, "openat") || !pierwsze)
-                    return 0;
-                pierwsze = false;
-                return blad;
-            });
+            wywolania.emplace();
+            wywolania->ZawiedzNazwane("openat", blad); // the first openat is the one for writing
         }
         OknoTestowe okno;
         QVERIFY(okno.Uruchom());
-        system::UstawPrzechwyt(nullptr);
+        wywolania.reset();
         QVERIFY(okno->TylkoDoOdczytu());
         QCOMPARE(okno.bledy.size(), 1);
         QVERIFY2(okno.bledy.front().contains(Sciezka(QStringLiteral("katalog.dat")))
@@ -429,20 +473,39 @@ private slots:
         QTest::newRow("cannot create") << "tworzenie" << "katalog.dat";
         QTest::newRow("cannot open") << "otwarcie" << "KATALOG.DAT";
         QTest::newRow("not a file") << "folder" << "katalog.dat";
+        // Opened for reading only, a FIFO would wait for a writer: the start must not hang.
+        QTest::newRow("a FIFO not to be written") << "fifo" << "katalog.dat";
         QTest::newRow("two names") << "dwa" << "";
         QTest::newRow("folder unreadable") << "lista" << "";
         QTest::newRow("two leftover copies, no catalogue") << "kopie" << "";
+        // Removed while a shell stood in it: the system knows no path, the shell's PWD does.
+        QTest::newRow("folder removed") << "usuniety" << "katalog.dat";
     }
     void komunikatyStartuZPelnaSciezka()
     {
         QFETCH(QString, przypadek);
         QFETCH(QString, nazwa);
-        if (przypadek == "tworzenie" || przypadek == "otwarcie") {
+        QString folderStartu = QDir::current().canonicalPath();
+        const QByteArray pwd = qgetenv("PWD");
+        const auto przywrocPwd = qScopeGuard([&pwd] { qputenv("PWD", pwd); });
+        std::optional<Wywolania> wywolania;
+        if (przypadek == "usuniety") {
+            folderStartu += QStringLiteral("/usuniety");
+            QVERIFY(QDir().mkdir(folderStartu) && QDir::setCurrent(folderStartu));
+            qputenv("PWD", folderStartu.toLocal8Bit());
+            QVERIFY(::rmdir(qPrintable(folderStartu)) == 0);
+        } else if (przypadek == "tworzenie" || przypadek == "otwarcie") {
             if (przypadek == "otwarcie")
                 ZapiszPlik(QStringLiteral("KATALOG.DAT"), ZestawRekordow(1));
-            system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "openat") ? 0 : EIO; });
+            wywolania.emplace();
+            wywolania->ZawiedzNazwane("openat", EIO, true);
         } else if (przypadek == "folder") {
             QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
+        } else if (przypadek == "fifo") {
+            QVERIFY(::mkfifo("katalog.dat", 0644) == 0);
+            // The open for writing is refused, as to a user not its owner.
+            wywolania.emplace();
+            wywolania->ZawiedzNazwane("openat", EACCES);
         } else if (przypadek == "kopie") {
             ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(1));
             ZapiszPlik(QStringLiteral("katalog.tmp"), ZestawRekordow(1));
@@ -450,14 +513,15 @@ private slots:
             ZapiszPlik(QStringLiteral("katalog.dat"), {});
             ZapiszPlik(QStringLiteral("Katalog.dat"), {});
         } else {
-            system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "CzytajFolder") ? 0 : EACCES; });
+            wywolania.emplace();
+            wywolania->ZawiedzNazwane("CzytajFolder", EACCES, true);
         }
         const QStringList przed = Wpisy();
         OknoTestowe okno;
         QVERIFY(!okno.Uruchom());
-        system::UstawPrzechwyt(nullptr);
+        wywolania.reset();
         QCOMPARE(okno.bledy.size(), 1);
-        const QString oczekiwana = nazwa.isEmpty() ? QDir::current().canonicalPath() : Sciezka(nazwa);
+        const QString oczekiwana = nazwa.isEmpty() ? folderStartu : folderStartu + u'/' + nazwa;
         QVERIFY2(okno.bledy.front().contains(oczekiwana), qPrintable(okno.bledy.front()));
         QCOMPARE(Wpisy(), przed);
     }

@@ -5,13 +5,14 @@
 
 #include "odtworzenie.h"
 #include "okno_pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QMessageBox>
 #include <QtTest>
 
 #include <cerrno>
+#include <optional>
 
 using namespace katalog;
 
@@ -76,6 +77,8 @@ private slots:
         QFETCH(int, ilosc);
         QFETCH(bool, udane);
         FolderTestowy folder;
+        if (QString::fromLatin1(QTest::currentDataTag()) == u"two letter cases" && !NazwyRozrozniajaWielkosc())
+            QSKIP("names that differ only in case are one name here");
         Utworz(wpisy);
         const QStringList przed = Wpisy();
         std::optional<PozostalaKopia> znaleziona;
@@ -99,11 +102,12 @@ private slots:
             ZapiszPlik(QStringLiteral("Katalog.tmp"), rekordy);
             std::optional<PozostalaKopia> kopia;
             QVERIFY(ZnajdzPozostalaKopie(kopia).Udany() && kopia);
-            int wywolanie = 0;
-            system::UstawPrzechwyt([&](const char *) { return ++wywolanie == k ? EIO : 0; });
+            auto wywolania = std::make_optional<Wywolania>();
+            wywolania->ZawiedzNr(k, EIO);
             bool przywrocona = false;
             const Status s = PrzywrocKopie(*kopia, przywrocona);
-            system::UstawPrzechwyt(nullptr);
+            const int wywolanie = wywolania->Ile();
+            wywolania.reset();
             const QString kontekst = QStringLiteral("call %1").arg(k);
             QCOMPARE(Wpisy(), QStringList{przywrocona ? "katalog.dat" : "Katalog.tmp"});
             QCOMPARE(CzytajPlik(Wpisy().front()), rekordy);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order in which the commands make their changes durable, seen through the system calls
 // they make: a record reaches the disk before a save reports success, a copy is on the disk
 // before it replaces the catalogue, and the folder is flushed after every change of a name.
@@ -7,6 +8,8 @@
 #include "wywolania.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -61,14 +64,14 @@ QString BladKolejnosci(const Lista &l, bool zapis)
     if (Ostatnie(l, fd, {"fsync"}, zatwierdzenie) < zmiana)
         return QStringLiteral("the copy is not fsynced after its last change and before the commit");
 
-    // Each rename is flushed to the folder before the next name changes, or the command ends;
-    // a link at least before the command ends.
+    // Each rename is flushed to its own folder before the next name changes, or the command
+    // ends; a link at least to some folder before the command ends.
     for (int i = 0; i < koniec; ++i) {
         const bool rename = Jest(l[i], "renameat2");
         if (!rename && !Jest(l[i], "linkat"))
             continue;
         int j = i + 1;
-        for (; j < koniec && !(Jest(l[j], "fsync") && l[j].folderRoboczy); ++j)
+        for (; j < koniec && !(Jest(l[j], "fsync") && (rename ? l[j].TenSamFolder(l[i]) : l[j].folder)); ++j)
             if (rename && (Jest(l[j], "renameat2") || Jest(l[j], "linkat")))
                 return QStringLiteral("%1 -> %2 not flushed to the folder before the next one")
                         .arg(QString::fromLocal8Bit(l[i].sciezka), QString::fromLocal8Bit(l[i].cel));
@@ -89,7 +92,7 @@ QString Opisz(const Lista &l)
                      .arg(w.fd)
                      .arg(w.sciezka.isNull() ? QString() : QStringLiteral(", ") + QString::fromLocal8Bit(w.sciezka),
                           w.cel.isNull() ? QString() : QStringLiteral(", ") + QString::fromLocal8Bit(w.cel),
-                          w.folderRoboczy ? QStringLiteral("[folder]") : QString());
+                          w.folder ? QStringLiteral("[folder %1]").arg(w.wezel) : QString());
     return s.join(u' ');
 }
 
@@ -106,9 +109,11 @@ private slots:
     void kolejnoscUtrwalania_data()
     {
         QTest::addColumn<QString>("polecenie");
-        QTest::addColumn<QString>("nazwa"); // of the catalogue at start-up
+        // The catalogue's name at start-up; for "link", katalog.dat links to a file in
+        // another folder, where the rewrite then renames.
+        QTest::addColumn<QString>("nazwa");
         for (const char *p : {"plcSave", "plcNew", "plcIns", "plcDel"})
-            for (const char *n : {"katalog.dat", "KATALOG.DAT"})
+            for (const char *n : {"katalog.dat", "KATALOG.DAT", "link"})
                 QTest::addRow("%s, %s", p, n) << QString::fromLatin1(p) << QString::fromLatin1(n);
     }
     void kolejnoscUtrwalania()
@@ -116,7 +121,14 @@ private slots:
         QFETCH(QString, polecenie);
         QFETCH(QString, nazwa);
         FolderTestowy folder;
-        ZapiszPlik(nazwa, ZestawRekordow(5));
+        const bool dowiazanie = nazwa == QLatin1String("link");
+        if (dowiazanie) {
+            QVERIFY(QDir().mkdir(QStringLiteral("wspolny")));
+            ZapiszPlik(QStringLiteral("wspolny/baza.dat"), ZestawRekordow(5));
+            QVERIFY(QFile::link(QStringLiteral("wspolny/baza.dat"), QStringLiteral("katalog.dat")));
+        } else {
+            ZapiszPlik(nazwa, ZestawRekordow(5));
+        }
         OknoTestowe okno;
         QVERIFY(okno.Uruchom());
         okno.Przycisk("plcPrv")->click();
@@ -135,9 +147,46 @@ private slots:
             lista = wywolania.Lista();
         }
         QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
-        QCOMPARE(Wpisy(), QStringList{zapis ? nazwa : QStringLiteral("KATALOG.DAT")});
+        if (dowiazanie) {
+            QCOMPARE(Wpisy(), (QStringList{"katalog.dat", "wspolny"}));
+            QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden), QStringList{"baza.dat"});
+        } else {
+            QCOMPARE(Wpisy(), QStringList{zapis ? nazwa : NazwaPoPrzepisaniu(nazwa)});
+        }
         const QString blad = BladKolejnosci(lista, zapis);
         QVERIFY2(blad.isEmpty(), qPrintable(blad + QStringLiteral("\ncalls: ") + Opisz(lista)));
+    }
+
+    // A catalogue that start-up creates is flushed into its folder before the editor uses
+    // it; one that exists is opened without touching the folder.
+    void utworzenieKataloguUtrwalone_data()
+    {
+        QTest::addColumn<bool>("istnieje");
+        QTest::newRow("created") << false;
+        QTest::newRow("existing") << true;
+    }
+    void utworzenieKataloguUtrwalone()
+    {
+        QFETCH(bool, istnieje);
+        FolderTestowy folder;
+        if (istnieje)
+            ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(2));
+        Lista lista;
+        {
+            Wywolania wywolania;
+            katalog::PlikKatalogu plik;
+            QVERIFY(katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik).Udany());
+            lista = wywolania.Lista();
+        }
+        int utworzenie = -1, utrwalenie = -1;
+        for (int i = 0; i < int(lista.size()); ++i) {
+            if (Jest(lista[i], "openat") && lista[i].sciezka == "katalog.dat" && utworzenie < 0)
+                utworzenie = i;
+            if (Jest(lista[i], "fsync") && lista[i].folder && utworzenie >= 0)
+                utrwalenie = i;
+        }
+        QVERIFY2(utworzenie >= 0, qPrintable(Opisz(lista)));
+        QVERIFY2((utrwalenie > utworzenie) == !istnieje, qPrintable(Opisz(lista)));
     }
 };
 

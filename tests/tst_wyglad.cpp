@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user sees of the fields: the lock drawn, the caret, the flash of a refused
 // character, what typing and pasting may put in, and the window staying in step with the
 // file when a record cannot be shown.
 
 #include "okno_pomoc.h"
-#include "sysio.h"
+#include "wywolania.h"
 #include "teksty_pl.h"
 
 #include <QApplication>
@@ -15,8 +16,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <cstring>
 
 using katalog::Tranzystor;
 
@@ -351,13 +350,10 @@ private slots:
                 OdpowiedzOknu(QMessageBox::Yes);
             if (przycisk == QLatin1String("plcZnajdz"))
                 OdpowiedzPytaniu(QStringLiteral("T4"));
-            int odczyty = 0;
-            katalog::system::UstawPrzechwyt([&](const char *wywolanie) {
-                return std::strcmp(wywolanie, "pread") == 0 && ++odczyty == k ? EIO : 0;
-            });
+            Wywolania wywolania;
+            wywolania.ZawiedzNr(k, EIO, false, "pread");
             o.Przycisk(qPrintable(przycisk))->click();
-            katalog::system::UstawPrzechwyt(nullptr);
-            return odczyty;
+            return wywolania.Ile("pread");
         };
         int odczyty;
         {

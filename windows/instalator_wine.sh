@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A silent install and uninstall under Wine: the program's folder, a Start-menu shortcut
 # whose working folder is the chosen catalogue folder, and after the uninstall nothing of
 # ours left but the catalogue, which the uninstaller never touches.
@@ -29,7 +30,13 @@ for plik in zwd-edytor.exe Qt6Core.dll Qt6Widgets.dll platforms/qwindows.dll odi
 done
 skrot="$menu/ZWD EDYTOR/ZWD EDYTOR.lnk"
 [ -f "$skrot" ] || fail "no Start-menu shortcut"
-strings -el "$skrot" | grep -qxF "$(windowsowa "$dane")" || fail "the shortcut's working folder is not the catalogue folder: $(strings -el "$skrot" | tr '\n' '|')"
+# The shortcut's strings are UTF-16; each may follow a byte of its length, read as a character.
+konczy_sie() {
+  local linia
+  while IFS= read -r linia; do [[ $linia == *"$1" ]] && return 0; done < <(strings -el "$skrot")
+  return 1
+}
+konczy_sie "$(windowsowa "$dane")" || fail "the shortcut's working folder is not the catalogue folder: $(strings -el "$skrot" | tr '\n' '|')"
 strings -el "$skrot" | grep -qF 'zwd-edytor.exe' || fail "the shortcut does not start zwd-edytor.exe"
 cmp -s "$dane/katalog.dat" "$work/katalog.przed" || fail "the install changed the catalogue"
 
