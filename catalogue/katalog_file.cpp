@@ -173,8 +173,10 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     // new catalogue over this file and let go of the old one, which our lock then holds in
     // vain. Start again on what the name denotes now; that editor's lock refuses us there.
     struct stat stWpisu;
-    if (proba < 3 && (system::fstatat(AT_FDCWD, wpis.constData(), &stWpisu, 0) != 0
-                      || stWpisu.st_dev != st.st_dev || stWpisu.st_ino != st.st_ino)) {
+    const bool jest = system::fstatat(AT_FDCWD, wpis.constData(), &stWpisu, 0) == 0;
+    if (!jest && errno != ENOENT)
+        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
+    if (proba < 3 && (!jest || stWpisu.st_dev != st.st_dev || stWpisu.st_ino != st.st_ino)) {
         otwarty = PlikKatalogu(); // its lock would keep out our own next attempt
         return OtworzKatalog(nazwa, plik, proba + 1);
     }

@@ -172,13 +172,14 @@ private slots:
         QVERIFY(!drugi.Otwarty());
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(2));
 
-        // A look at the name that fails once is no other editor: the next attempt opens.
-        int odmowy = 0;
-        system::UstawPrzechwyt([&odmowy](const char *w) { return qstrcmp(w, "fstatat") || odmowy++ ? 0 : EIO; });
+        // A look at the name that fails is reported as such, not as another editor, and
+        // leaves nothing locked.
+        system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "fstatat") ? 0 : EIO; });
         const Status znowu = OtworzKatalog(kNazwaKatalogu, drugi);
         system::UstawPrzechwyt(nullptr);
-        QVERIFY2(znowu.Udany(), qPrintable(znowu.Komunikat()));
-        QCOMPARE(odmowy, 2);
+        QVERIFY2(!znowu.Udany() && znowu.KodBledu() == EIO && !znowu.Komunikat().contains(QStringLiteral("innym oknie")),
+                 qPrintable(znowu.Komunikat()));
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, drugi).Udany());
     }
 
     // The lock goes over to the copy that a rewrite puts in the catalogue's place.
