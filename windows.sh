@@ -2,14 +2,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the editor for Windows with MinGW-w64 and packs it into an NSIS installer.
 #
-#   ./windows.sh           build Qt for MinGW once (cached), then zwd-edytor.exe, the test
-#                          executables and build-windows/zwd-edytor-instalator.exe
-#   ./windows.sh testy     the same, then the Windows tests under wine64 (and Xvfb)
-#   ./windows.sh qt        only the cached Qt build
+#   ./windows.sh            Qt for MinGW once (cached), then into build-windows/:
+#                           zwd-edytor.exe, the test executables, the program's folder
+#                           (windows/paczka) and zwd-edytor-instalator.exe
+#   ./windows.sh testy      the same, then the Windows tests under wine64 and Xvfb
+#   ./windows.sh qt         only the cached Qt build
 #
 # The Qt build lives outside the clone, under ZWD_QT_CACHE (default /var/cache/zwd-edytor),
-# in a folder named after the Qt version and the toolchain, so every clone on the machine
-# shares it and a second run starts in seconds.
+# in a folder named after the Qt version, the compiler and the build's options, so every
+# clone on the machine shares it; Wine's prefix (WINEPREFIX) lives there too.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/wspolne.sh"
 source "$ZWD_ZRODLA/scripts/windows_wspolne.sh"
@@ -22,9 +23,10 @@ esac
 
 zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" "${PAKIETY_WINDOWS[@]}"
 zbuduj_qt_mingw
-[ "$tryb" = qt ] && exit 0
-
+if [ "$tryb" = qt ]; then
+  exit 0
+fi
 zbuduj_program_windows
-zbuduj_instalator
-[ "$tryb" = testy ] && testuj_pod_wine
-exit 0
+if [ "$tryb" = testy ]; then
+  testuj_pod_wine
+fi

@@ -4,7 +4,8 @@
 // never deletes the target first. Descriptors are C runtime descriptors wrapping Win32
 // handles, so the layer's `int fd` means the same on both systems.
 //
-// Names are UTF-8 here and UTF-16 towards the system. Every file is opened with all three
+// Names are in the ANSI code page here, as Qt's fromLocal8Bit reads them for the messages,
+// and UTF-16 towards the system. Every file is opened with all three
 // share modes: the catalogue program may read (and write) the catalogue while the editor has
 // it open, and the rewrite may rename over our own open catalogue.
 
@@ -16,6 +17,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// winerror.h of MinGW lacks it.
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
 
 namespace katalog::system {
 namespace {
@@ -86,27 +97,28 @@ T Niepowodzenie(T wynik)
     return wynik;
 }
 
-// A UTF-8 name as the system's UTF-16; false (errno EINVAL) for bytes that are not UTF-8.
+// A name in the ANSI code page as the system's UTF-16; false (errno EINVAL) when it is not
+// valid there.
 bool Szeroka(const char *nazwa, std::wstring &wynik)
 {
-    const int dlugosc = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, nazwa, -1, nullptr, 0);
+    const int dlugosc = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, nazwa, -1, nullptr, 0);
     if (dlugosc <= 0) {
         errno = EINVAL;
         return false;
     }
     wynik.resize(std::size_t(dlugosc));
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, nazwa, -1, wynik.data(), dlugosc);
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, nazwa, -1, wynik.data(), dlugosc);
     wynik.resize(std::size_t(dlugosc - 1));
     return true;
 }
 
 std::string Waska(const wchar_t *nazwa)
 {
-    const int dlugosc = WideCharToMultiByte(CP_UTF8, 0, nazwa, -1, nullptr, 0, nullptr, nullptr);
+    const int dlugosc = WideCharToMultiByte(CP_ACP, 0, nazwa, -1, nullptr, 0, nullptr, nullptr);
     if (dlugosc <= 0)
         return {};
     std::string wynik(std::size_t(dlugosc), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, nazwa, -1, wynik.data(), dlugosc, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, nazwa, -1, wynik.data(), dlugosc, nullptr, nullptr);
     wynik.resize(std::size_t(dlugosc - 1));
     return wynik;
 }
@@ -159,11 +171,14 @@ void WypelnijStat(const BY_HANDLE_FILE_INFORMATION &info, DWORD rodzaj, struct s
         st->st_mode = S_IFCHR | 0666;
     st->st_size = std::int64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
     st->st_nlink = short(info.nNumberOfLinks);
-    // The C library's st_ino holds 16 bits: fold the 64-bit file index into it. Together
-    // with the volume serial it tells whether two names are one file, as far as 16 bits can.
+    // The C library's st_ino holds 16 bits: fold the 64-bit file index into it. It tells
+    // whether two names are one file, as far as 16 bits can.
     const std::uint64_t indeks = std::uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     st->st_ino = _ino_t(indeks ^ indeks >> 16 ^ indeks >> 32 ^ indeks >> 48);
-    st->st_dev = info.dwVolumeSerialNumber;
+    // Every name this seam opens lies in the working folder, on one volume, so the device
+    // tells nothing; and Wine reports a volume serial of 0 for a handle whose file was
+    // renamed since it was opened, which would make the new catalogue look like another file.
+    st->st_dev = 0;
     const std::uint64_t czas = std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
     st->st_mtime = time_t(czas / 10000000 - 11644473600ULL);
 }
@@ -194,6 +209,135 @@ ssize_t WMiejscu(int fd, void *bufor, size_t ile, off_t pozycja, bool pisz)
     if (!udane)
         return !pisz && GetLastError() == ERROR_HANDLE_EOF ? 0 : Niepowodzenie<ssize_t>(-1);
     return ssize_t(przeniesione);
+}
+
+// The descriptors opened here and how, so that a replacing rename can let go of our own
+// handles of the file it replaces and take them again (see renameat2).
+struct Otwarty {
+    int fd;
+    DWORD dostep;
+    DWORD atrybuty;
+    short blokada = F_UNLCK; // the lock fcntl took, taken again with the file
+};
+
+std::mutex &BlokadaOtwartych()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<Otwarty> &Otwarte()
+{
+    static std::vector<Otwarty> otwarte;
+    return otwarte;
+}
+
+void Zapamietaj(int fd, DWORD dostep, DWORD atrybuty)
+{
+    const std::lock_guard<std::mutex> blokada(BlokadaOtwartych());
+    Otwarte().push_back({fd, dostep, atrybuty, F_UNLCK});
+}
+
+void Zapomnij(int fd)
+{
+    const std::lock_guard<std::mutex> blokada(BlokadaOtwartych());
+    std::erase_if(Otwarte(), [fd](const Otwarty &o) { return o.fd == fd; });
+}
+
+bool TenSamPlik(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b)
+{
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
+            && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+void ZapamietajBlokade(int fd, short rodzaj)
+{
+    const std::lock_guard<std::mutex> blokada(BlokadaOtwartych());
+    for (Otwarty &o : Otwarte())
+        if (o.fd == fd)
+            o.blokada = rodzaj;
+}
+
+// The whole-file lock of fcntl as a LockFileEx lock of one byte far past any catalogue's
+// end. Windows locks keep other programs from reading and writing the bytes they cover; the
+// catalogue program must still read the records, so the lock covers none of them. Like an
+// open file description lock it belongs to the handle, so two opens of one process conflict.
+constexpr std::uint64_t kBajtBlokady = std::uint64_t(1) << 62;
+
+bool Zablokuj(HANDLE h, short rodzaj)
+{
+    OVERLAPPED miejsce = {};
+    miejsce.Offset = DWORD(kBajtBlokady);
+    miejsce.OffsetHigh = DWORD(kBajtBlokady >> 32);
+    if (rodzaj == F_UNLCK)
+        return UnlockFileEx(h, 0, 1, 0, &miejsce) || GetLastError() == ERROR_NOT_LOCKED;
+    const DWORD flagi = LOCKFILE_FAIL_IMMEDIATELY | (rodzaj == F_WRLCK ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    return LockFileEx(h, flagi, 0, 1, 0, &miejsce);
+}
+
+// The volume and file index of the file named `nazwa`.
+bool Tozsamosc(const std::wstring &nazwa, BY_HANDLE_FILE_INFORMATION &info)
+{
+    const HANDLE h = CreateFileW(nazwa.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const bool jest = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    return jest;
+}
+
+// Our descriptors of the file named `nazwa`.
+std::vector<Otwarty> NaszeDeskryptory(const std::wstring &nazwa)
+{
+    std::vector<Otwarty> nasze;
+    BY_HANDLE_FILE_INFORMATION cel, inny;
+    if (!Tozsamosc(nazwa, cel))
+        return nasze;
+    const std::lock_guard<std::mutex> blokada(BlokadaOtwartych());
+    for (const Otwarty &o : Otwarte()) {
+        const HANDLE u = reinterpret_cast<HANDLE>(_get_osfhandle(o.fd));
+        if (u != INVALID_HANDLE_VALUE && GetFileInformationByHandle(u, &inny) && TenSamPlik(cel, inny))
+            nasze.push_back(o);
+    }
+    return nasze;
+}
+
+// Puts `uchwyt` behind descriptor `fd` in place of its handle, which is closed.
+void PodstawUchwyt(int fd, HANDLE uchwyt)
+{
+    const int tymczasowy = _open_osfhandle(reinterpret_cast<intptr_t>(uchwyt), O_BINARY);
+    if (tymczasowy < 0) {
+        CloseHandle(uchwyt);
+        return;
+    }
+    _dup2(tymczasowy, fd);
+    _close(tymczasowy);
+}
+
+// A handle that fails every read and write: what a descriptor holds while its file is
+// let go, and keeps if the file cannot be taken again, so that nothing reads as zeros.
+HANDLE PustyUchwyt()
+{
+    return CreateFileW(L"NUL", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// FlushFileBuffers needs a handle with write access; a file opened for reading only (as
+// fsync allows on Linux) is flushed through a second handle of it with write access.
+bool Utrwal(HANDLE h)
+{
+    if (FlushFileBuffers(h))
+        return true;
+    if (GetLastError() != ERROR_ACCESS_DENIED)
+        return false;
+    const HANDLE doZapisu = ReOpenFile(h, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (doZapisu == INVALID_HANDLE_VALUE)
+        return false;
+    const bool utrwalony = FlushFileBuffers(doZapisu);
+    const DWORD blad = GetLastError();
+    CloseHandle(doZapisu);
+    SetLastError(blad);
+    return utrwalony;
 }
 
 bool TylkoFolderRoboczy(int dirfd)
@@ -250,11 +394,13 @@ int openat(int dirfd, const char *sciezka, int flagi, mode_t tryb)
         errno = blad ? blad : EMFILE;
         return -1;
     }
+    Zapamietaj(fd, dostep, atrybuty);
     return fd;
 }
 
 int close(int fd)
 {
+    Zapomnij(fd);
     if (Odmowa("close", fd)) {
         // A failed close still releases the descriptor, as on Linux.
         const int blad = errno;
@@ -319,7 +465,7 @@ int fsync(int fd)
         return -1;
     if (JestFolderem(h))
         return 0;
-    return FlushFileBuffers(h) ? 0 : Niepowodzenie(-1);
+    return Utrwal(h) ? 0 : Niepowodzenie(-1);
 }
 
 // Windows has no data-only flush; FlushFileBuffers writes the data and the metadata.
@@ -330,7 +476,7 @@ int fdatasync(int fd)
     const HANDLE h = Uchwyt(fd);
     if (h == INVALID_HANDLE_VALUE)
         return -1;
-    return FlushFileBuffers(h) ? 0 : Niepowodzenie(-1);
+    return Utrwal(h) ? 0 : Niepowodzenie(-1);
 }
 
 int fstat(int fd, struct stat *st)
@@ -349,8 +495,14 @@ int fstatat(int dirfd, const char *sciezka, struct stat *st, int flagi)
     const HANDLE h = Otworz(sciezka, FILE_READ_ATTRIBUTES, OPEN_EXISTING, tryb);
     if (h == INVALID_HANDLE_VALUE)
         return -1;
-    const int wynik = StatUchwytu(h, st);
-    const int blad = errno;
+    int wynik = StatUchwytu(h, st);
+    int blad = errno;
+    // A symbolic link (not a junction or another reparse point) shows as one.
+    FILE_ATTRIBUTE_TAG_INFO znacznik;
+    if (wynik == 0 && (flagi & AT_SYMLINK_NOFOLLOW)
+        && GetFileInformationByHandleEx(h, FileAttributeTagInfo, &znacznik, sizeof znacznik)
+        && (znacznik.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && znacznik.ReparseTag == IO_REPARSE_TAG_SYMLINK)
+        st->st_mode = S_IFLNK | 0777;
     CloseHandle(h);
     errno = blad;
     return wynik;
@@ -371,6 +523,13 @@ int unlinkat(int dirfd, const char *sciezka, int flagi)
 // is never deleted first) and, written through, is on the disk when it returns. Without
 // REPLACE_EXISTING it refuses an existing target, which is RENAME_NOREPLACE; a name that
 // differs from the file's own only in letter case is the same file and is renamed.
+//
+// Windows (and Wine) will not replace a file that any handle holds open, even one opened
+// with FILE_SHARE_DELETE, and the rewrite holds the old catalogue open until the new one
+// stands. So when the replacement is refused, our own descriptors of the target let go of
+// it (each keeps its number, behind a handle that fails all I/O) and the rename is tried
+// once more; if it fails again they take the old file again by its name. The target is
+// never without its name; a handle of another program still makes the rename fail.
 int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi)
 {
     if (Odmowa("renameat2", zdir, z, na) || !TylkoFolderRoboczy(zdir) || !TylkoFolderRoboczy(nadir))
@@ -382,10 +541,44 @@ int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi
     std::wstring zSzeroka, naSzeroka;
     if (!Szeroka(z, zSzeroka) || !Szeroka(na, naSzeroka))
         return -1;
-    DWORD tryb = MOVEFILE_WRITE_THROUGH;
-    if (!(flagi & RENAME_NOREPLACE))
-        tryb |= MOVEFILE_REPLACE_EXISTING;
-    return MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), tryb) ? 0 : Niepowodzenie(-1);
+    const bool zastap = !(flagi & RENAME_NOREPLACE);
+    const DWORD tryb = MOVEFILE_WRITE_THROUGH | (zastap ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), tryb))
+        return 0;
+    DWORD blad = GetLastError();
+    if (!zastap || blad != ERROR_ACCESS_DENIED) {
+        errno = BladZSystemu(blad);
+        return -1;
+    }
+    // The same file under another letter case: a rename of the file itself, which replaces
+    // nothing, and no descriptor of it may be let go.
+    BY_HANDLE_FILE_INFORMATION zInfo, naInfo;
+    if (Tozsamosc(zSzeroka, zInfo) && Tozsamosc(naSzeroka, naInfo) && TenSamPlik(zInfo, naInfo))
+        return MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : Niepowodzenie(-1);
+    const std::vector<Otwarty> nasze = NaszeDeskryptory(naSzeroka);
+    if (nasze.empty()) {
+        errno = BladZSystemu(blad);
+        return -1;
+    }
+    for (const Otwarty &o : nasze)
+        PodstawUchwyt(o.fd, PustyUchwyt());
+    if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), tryb))
+        return 0;
+    blad = GetLastError();
+    for (const Otwarty &o : nasze) {
+        const HANDLE h = CreateFileW(naSzeroka.c_str(), o.dostep, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, o.atrybuty, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        // Another editor may have taken the file in the moment it was let go.
+        if (o.blokada != F_UNLCK && !Zablokuj(h, o.blokada)) {
+            CloseHandle(h);
+            continue;
+        }
+        PodstawUchwyt(o.fd, h);
+    }
+    errno = BladZSystemu(blad);
+    return -1;
 }
 
 int linkat(int zdir, const char *z, int nadir, const char *na, int flagi)
@@ -416,24 +609,60 @@ off_t lseek(int fd, off_t pozycja, int skad)
     return SetFilePointerEx(h, o, &wynik, sposob) ? off_t(wynik.QuadPart) : Niepowodzenie<off_t>(-1);
 }
 
-int sync_file_range(int, off_t, off_t, unsigned)
+int sync_file_range(int fd, off_t, off_t, unsigned)
 {
-    if (Odmowa("sync_file_range"))
+    if (Odmowa("sync_file_range", fd))
         return -1;
     errno = ENOSYS;
     return -1;
 }
 
-int fcntl(int fd, int, struct flock *)
+int fcntl(int fd, int polecenie, struct flock *blokada)
 {
     if (Odmowa("fcntl", fd))
         return -1;
-    errno = EINVAL; // no open-file-description locks: the catalogue is simply not locked
-    return -1;
+    if (blokada->l_whence != SEEK_SET || blokada->l_start != 0 || blokada->l_len != 0
+        || (blokada->l_type != F_RDLCK && blokada->l_type != F_WRLCK && blokada->l_type != F_UNLCK)) {
+        errno = EINVAL; // only whole-file locks
+        return -1;
+    }
+    const HANDLE h = Uchwyt(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    switch (polecenie) {
+    case F_SETLK:
+    case F_OFD_SETLK:
+        if (!Zablokuj(h, blokada->l_type)) {
+            const DWORD blad = GetLastError();
+            errno = blad == ERROR_LOCK_VIOLATION || blad == ERROR_IO_PENDING ? EAGAIN : BladZSystemu(blad);
+            return -1;
+        }
+        ZapamietajBlokade(fd, blokada->l_type);
+        return 0;
+    case F_GETLK:
+    case F_OFD_GETLK:
+        // Windows cannot ask who holds a lock: try to take it and give it back.
+        if (blokada->l_type != F_UNLCK && Zablokuj(h, blokada->l_type)) {
+            Zablokuj(h, F_UNLCK);
+            blokada->l_type = F_UNLCK;
+        } else if (blokada->l_type != F_UNLCK) {
+            blokada->l_type = F_WRLCK;
+            blokada->l_pid = -1;
+        }
+        return 0;
+    default:
+        errno = EINVAL;
+        return -1;
+    }
 }
 
-int fchown(int fd, uid_t, gid_t) { return Odmowa("fchown", fd) ? -1 : 0; }
+// Files have no owner by number here: there is nothing to change.
+int fchown(int fd, uid_t, gid_t)
+{
+    return Odmowa("fchown", fd) ? -1 : 0;
+}
 
+// Extended attributes in the Linux sense do not exist on Windows.
 ssize_t flistxattr(int fd, char *, size_t)
 {
     if (Odmowa("flistxattr", fd))
@@ -468,12 +697,34 @@ int fremovexattr(int fd, const char *nazwa)
 
 char *getcwd(char *bufor, size_t rozmiar)
 {
-    return Odmowa("getcwd") ? nullptr : ::_getcwd(bufor, int(rozmiar));
+    if (Odmowa("getcwd"))
+        return nullptr;
+    wchar_t szeroka[MAX_PATH + 1];
+    const DWORD dlugosc = GetCurrentDirectoryW(DWORD(std::size(szeroka)), szeroka);
+    if (dlugosc == 0)
+        return Niepowodzenie<char *>(nullptr);
+    if (dlugosc >= std::size(szeroka)) {
+        errno = ERANGE;
+        return nullptr;
+    }
+    const std::string waska = Waska(szeroka);
+    if (waska.size() + 1 > rozmiar) {
+        errno = ERANGE;
+        return nullptr;
+    }
+    std::memcpy(bufor, waska.c_str(), waska.size() + 1);
+    return bufor;
 }
 
-char *realpath(const char *sciezka, char *wynik)
+// The rewrite follows a symbolically linked catalogue to its target folder with realpath
+// and openat in that folder; this seam opens only in the working folder, so it refuses, and
+// the rewrite leaves a linked catalogue as it is.
+char *realpath(const char *sciezka, char *)
 {
-    return Odmowa("realpath", -1, sciezka) ? nullptr : ::_fullpath(wynik, sciezka, PATH_MAX);
+    if (Odmowa("realpath", -1, sciezka))
+        return nullptr;
+    errno = ENOSYS;
+    return nullptr;
 }
 
 int CzytajFolder(const char *sciezka, std::vector<std::string> &nazwy)

@@ -15,6 +15,8 @@
 #define AT_FDCWD (-100)
 #define AT_SYMLINK_NOFOLLOW 0x100
 #define AT_REMOVEDIR 0x200
+#define AT_SYMLINK_FOLLOW 0x400
+#define AT_EMPTY_PATH 0x1000
 
 // Win32 handles are inherited only when asked for, so close-on-exec is the default.
 #define O_CLOEXEC 0
@@ -22,32 +24,39 @@
 #define O_NONBLOCK 0
 #define O_DIRECTORY 0x00100000
 #define O_NOFOLLOW 0x00200000
-
-#define RENAME_NOREPLACE 1u
-
-// Features the seam answers as a Linux kernel or file system without them would: an unnamed
-// copy (O_TMPFILE, refused with EISDIR, so the copy is named from the start), links made from
-// a descriptor, symlinks to follow, open-file-description locks (EINVAL: not locked), owners
-// (nothing to change) and extended attributes (ENOTSUP: none to copy).
+// No unnamed files on Windows: openat refuses it with EISDIR, as a kernel without them
+// does, and the copy gets its name at once.
 #define O_TMPFILE 0x00400000
-#define AT_EMPTY_PATH 0x1000
-#define AT_SYMLINK_FOLLOW 0x400
-#ifndef S_ISLNK
-#define S_ISLNK(m) 0
+
+// A symbolic link, as fstatat reports one when asked not to follow it.
+#ifndef S_IFLNK
+#define S_IFLNK 0xA000
 #endif
-#define F_RDLCK 0
-#define F_WRLCK 1
-#define F_UNLCK 2
-#define F_OFD_SETLK 37
+#ifndef S_ISLNK
+#define S_ISLNK(m) (((m) & S_IFMT) == S_IFLNK)
+#endif
+
+// Files have no owner and group by number on Windows; fstat gives 0 for both.
 typedef int uid_t;
 typedef int gid_t;
+
+// The lock requests of fcntl, which LockFileEx serves (see sysio_win32.cpp).
 struct flock {
     short l_type;
     short l_whence;
     off_t l_start;
     off_t l_len;
-    int l_pid;
+    pid_t l_pid;
 };
+#define F_RDLCK 0
+#define F_WRLCK 1
+#define F_UNLCK 2
+#define F_GETLK 5
+#define F_SETLK 6
+#define F_OFD_GETLK 36
+#define F_OFD_SETLK 37
+
+#define RENAME_NOREPLACE 1u
 
 // No hole reporting and no early write-back on Windows: lseek and sync_file_range refuse
 // these with EINVAL and ENOSYS, and the copy then reads everything and waits in the fsync.

@@ -83,3 +83,31 @@ zbuduj_qt_mingw() {
   rm -rf "$robocze"
   exec 9>&-
 }
+
+# Configures (once) and builds the editor, its tests and the installer for Windows into
+# ZWD_BUDOWA_WINDOWS, with the cached Qt's own qt-cmake (which brings the toolchain).
+zbuduj_program_windows() {
+  if [ ! -f "$ZWD_BUDOWA_WINDOWS/CMakeCache.txt" ]; then
+    "$QT_MINGW/bin/qt-cmake" -G Ninja -S "$ZWD_ZRODLA" -B "$ZWD_BUDOWA_WINDOWS" \
+      -DCMAKE_BUILD_TYPE=Release -DZWD_WINEPREFIX="$WINEPREFIX" >/dev/null
+  fi
+  cmake --build "$ZWD_BUDOWA_WINDOWS" -j"${ZWD_WATKI:-8}" >"$ZWD_BUDOWA_WINDOWS/budowa.log" 2>&1 \
+    || { grep -E -A5 'error|FAILED' "$ZWD_BUDOWA_WINDOWS/budowa.log" | head -n 60 >&2; return 1; }
+  echo "Gotowe: $ZWD_BUDOWA_WINDOWS/zwd-edytor-instalator.exe" >&2
+}
+
+# A Wine prefix of our own, made once: its first start takes a minute or more.
+przygotuj_wine() {
+  [ -f "$WINEPREFIX/system.reg" ] && return 0
+  mkdir -p "$WINEPREFIX"
+  WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" DISPLAY= /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver64 -w || true
+  [ -f "$WINEPREFIX/system.reg" ] || { echo "Nie udało się przygotować Wine w $WINEPREFIX" >&2; return 1; }
+}
+
+# The Windows build's tests under wine64: the catalogue suites and the window's suites
+# headless, the real window under Xvfb, and a silent install and uninstall.
+testuj_pod_wine() {
+  przygotuj_wine
+  (cd "$ZWD_BUDOWA_WINDOWS" && ctest --output-on-failure -j"${ZWD_WATKI:-8}" "$@")
+}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pomoc.h"
 
+#include "sysio.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -90,4 +92,25 @@ katalog::Tranzystor RekordZBajtow(const QByteArray &rekord)
     katalog::RekordBajty b{};
     std::copy_n(rekord.begin(), std::min<qsizetype>(rekord.size(), qsizetype(b.size())), b.begin());
     return katalog::Dekoduj(b);
+}
+
+bool NazwyRozrozniajaWielkosc()
+{
+    const QString proba = QStringLiteral("proba-wielkosci-liter");
+    ZapiszPlik(proba, QByteArray());
+    const bool rozroznia = !QFile::exists(proba.toUpper());
+    QFile::remove(proba);
+    return rozroznia;
+}
+
+QString NazwaPoPrzepisaniu(const QString &przed)
+{
+    const QString proba = QStringLiteral("proba-zmiany-wielkosci");
+    ZapiszPlik(proba, QByteArray());
+    const QByteArray duza = proba.toUpper().toLatin1();
+    katalog::system::renameat2(AT_FDCWD, proba.toLatin1().constData(), AT_FDCWD, duza.constData(), RENAME_NOREPLACE);
+    const bool zmienia = Wpisy().contains(QString::fromLatin1(duza));
+    QFile::remove(QString::fromLatin1(duza));
+    QFile::remove(proba);
+    return zmienia ? QStringLiteral("KATALOG.DAT") : przed;
 }

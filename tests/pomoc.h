@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <memory>
 
 // Makes a fresh temporary directory the working directory for as long as it lives.
@@ -40,3 +41,20 @@ QStringList Wpisy();
 QStringList WpisyBezWielkosci(const char *nazwa);
 // A record as decoded from up to 73 bytes, the missing ones read as zeros.
 katalog::Tranzystor RekordZBajtow(const QByteArray &rekord);
+
+// Whether the working folder tells apart names that differ only in letter case (Linux's
+// file systems do; Windows' do not, so two such catalogues cannot exist there).
+bool NazwyRozrozniajaWielkosc();
+
+// The catalogue's name after an insert or a delete that found it as `przed`: KATALOG.DAT,
+// except in a folder that cannot change the letter case of an existing name (Wine on a
+// Linux folder resolves the new name to the old entry), where it keeps `przed`.
+QString NazwaPoPrzepisaniu(const QString &przed = QStringLiteral("katalog.dat"));
+
+// The errors the failure tests inject, with their names for the rows (strerrorname_np is
+// glibc's alone).
+struct BladTestowy {
+    int kod;
+    const char *nazwa;
+};
+inline constexpr BladTestowy kBledyTestowe[] = {{EIO, "EIO"}, {ENOSPC, "ENOSPC"}, {EACCES, "EACCES"}};

@@ -74,10 +74,10 @@ private slots:
         QTest::addColumn<bool>("trwale"); // fails from call k on, not only at k
         const char *nazwy[] = {"start-up", "save", "new", "insert", "delete"};
         for (int p = 0; p < 5; ++p)
-            for (int blad : {EIO, ENOSPC, EACCES})
+            for (const BladTestowy &blad : kBledyTestowe)
                 for (bool trwale : {false, true})
-                    QTest::addRow("%s %s %s", nazwy[p], strerrorname_np(blad), trwale ? "from then on" : "once")
-                            << p << blad << trwale;
+                    QTest::addRow("%s %s %s", nazwy[p], blad.nazwa, trwale ? "from then on" : "once")
+                            << p << blad.kod << trwale;
     }
     void kazdeWywolanieZawodzi()
     {
@@ -169,7 +169,7 @@ private slots:
             okno.Przycisk("plcPrv")->click();
             okno.Przycisk("plcNext")->click();
             okno.Przycisk("plcSave")->click();
-            QCOMPARE(okno.bledy.size(), bledy);
+            QVERIFY2(okno.bledy.size() == bledy, qPrintable(kontekst + u'\n' + okno.bledy.join(u'\n')));
             QVERIFY(okno->Pokazany());
             const QString nazwa = WpisyBezWielkosci("katalog.dat").front();
             QCOMPARE(RekordZPliku(CzytajPlik(nazwa), okno->PodajBiezacy()), Bajty(okno->PodajRekord()));

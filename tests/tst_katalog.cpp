@@ -2,6 +2,7 @@
 // The record's byte form, the codec, and the catalogue file operations.
 
 #include "pomoc.h"
+#include "rewrite.h"
 #include "wywolania.h"
 
 #include <QDir>
@@ -119,11 +120,36 @@ private slots:
         QTest::newRow("two cases refused") << QStringList{"KATALOG.DAT", "katalog.dat"} << false
                                            << QStringList{"KATALOG.DAT", "katalog.dat"};
     }
+    // One editor per catalogue, whichever system locks it: a second open is refused while
+    // the first holds the catalogue, also after a rewrite has replaced the file, and allowed
+    // once the first has closed it.
+    void jedenEdytorNaKatalog()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        PlikKatalogu pierwszy, drugi;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, pierwszy).Udany());
+        Status s = OtworzKatalog(kNazwaKatalogu, drugi);
+        QVERIFY(!s.Udany());
+        QVERIFY2(s.Komunikat().contains(QStringLiteral("już otwarty")), qPrintable(s.Komunikat()));
+        const WynikPrzepisania w = RozsunRekordy(pierwszy, 3, 1);
+        QVERIFY2(w.zatwierdzony && w.status.Udany(), qPrintable(w.status.Komunikat()));
+        s = OtworzKatalog(kNazwaKatalogu, drugi);
+        QVERIFY2(!s.Udany() && s.Komunikat().contains(QStringLiteral("już otwarty")), qPrintable(s.Komunikat()));
+        // The catalogue program only reads: the lock must not keep it from the records.
+        QCOMPARE(CzytajPlik(WpisyBezWielkosci("katalog.dat").front()).size(), 4 * 73);
+        ZamknijKatalog(pierwszy);
+        s = OtworzKatalog(kNazwaKatalogu, drugi);
+        QVERIFY2(s.Udany(), qPrintable(s.Komunikat()));
+        ZamknijKatalog(drugi);
+    }
+
     void startOtwieraLubTworzy()
     {
         QFETCH(QStringList, istniejace);
         QFETCH(bool, ok);
         QFETCH(QStringList, potem);
+        if (istniejace.size() > 1 && !NazwyRozrozniajaWielkosc())
+            QSKIP("names that differ only in case are one name here");
         for (const QString &n : istniejace)
             ZapiszPlik(n, ZestawRekordow(2));
         PlikKatalogu plik;

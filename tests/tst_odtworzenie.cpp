@@ -77,6 +77,8 @@ private slots:
         QFETCH(int, ilosc);
         QFETCH(bool, udane);
         FolderTestowy folder;
+        if (QString::fromLatin1(QTest::currentDataTag()) == u"two letter cases" && !NazwyRozrozniajaWielkosc())
+            QSKIP("names that differ only in case are one name here");
         Utworz(wpisy);
         const QStringList przed = Wpisy();
         std::optional<PozostalaKopia> znaleziona;

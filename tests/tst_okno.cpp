@@ -344,6 +344,8 @@ private slots:
     {
         QFETCH(QString, przypadek);
         QFETCH(QString, wKomunikacie);
+        if (przypadek == "dwa" && !NazwyRozrozniajaWielkosc())
+            QSKIP("names that differ only in case are one name here");
         if (przypadek == "dwa") {
             ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(1));
             ZapiszPlik(QStringLiteral("Katalog.dat"), ZestawRekordow(2));

@@ -406,7 +406,7 @@ private slots:
         QVERIFY(okno->Uruchom(ZestawRekordow(1)));
         OdpowiedzOknu(QMessageBox::Yes);
         okno->Przycisk("plcDel")->click();
-        QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
+        QCOMPARE(Wpisy(), QStringList{NazwaPoPrzepisaniu()});
         QCOMPARE(Plik(), QByteArray());
         QCOMPARE(w()->PodajIlosc(), 1);
         QCOMPARE(w()->PodajBiezacy(), 1);

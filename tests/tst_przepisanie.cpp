@@ -94,7 +94,7 @@ private slots:
         const WynikPrzepisania w = Przepisz(rozsun, h, ilosc, k);
         QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
         QVERIFY(w.zatwierdzony);
-        QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
+        QCOMPARE(Wpisy(), QStringList{NazwaPoPrzepisaniu()});
         const QByteArray wynik = CzytajPlik(QStringLiteral("KATALOG.DAT"));
         QCOMPARE(wynik.size(), dlugosc * 73);
         QCOMPARE(wynik, oczekiwane(plik, rozsun, ilosc, k).left(dlugosc * 73));
@@ -130,11 +130,17 @@ private slots:
         else if (rodzaj == "symlink") {
             std::error_code blad;
             std::filesystem::create_symlink("inny.txt", "KATALOG.TMP", blad);
-            // Windows lets only privileged users make symbolic links.
-            if (blad == std::errc::operation_not_permitted)
-                QSKIP("no right to make a symbolic link here");
+            // Windows lets only privileged users make symbolic links, and MinGW's library
+            // does not make them at all.
+            if (blad == std::errc::operation_not_permitted || blad == std::errc::function_not_supported)
+                QSKIP("no symbolic links here");
             QVERIFY2(!blad, blad.message().c_str());
         } else {
+#ifdef Q_OS_WIN
+            // Wine removes a deleted hard link's name only when the last handle of the file
+            // closes, and the catalogue stays open.
+            QSKIP("a deleted hard link stays while the file is open");
+#endif
             QVERIFY(system::linkat(AT_FDCWD, "katalog.dat", AT_FDCWD, "KATALOG.TMP", 0) == 0);
         }
         PlikKatalogu h;
@@ -144,7 +150,9 @@ private slots:
         ZamknijKatalog(h);
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane(przed, false, 5, 2));
         QCOMPARE(CzytajPlik(QStringLiteral("inny.txt")), ofiara);
-        QCOMPARE(Wpisy(), (QStringList{"KATALOG.DAT", "inny.txt"}));
+        QStringList zostaly{NazwaPoPrzepisaniu(), "inny.txt"};
+        zostaly.sort();
+        QCOMPARE(Wpisy(), zostaly);
     }
 
     // Records nobody touched come out as they went in, whatever their bytes.
@@ -158,8 +166,10 @@ private slots:
         PlikKatalogu h;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
         for (int i = 0; i < 5; ++i) {
-            QVERIFY(RozsunRekordy(h, 5, 2).status.Udany());
-            QVERIFY(UsunRekord(h, 6, 3).status.Udany());
+            const Status rozsuniecie = RozsunRekordy(h, 5, 2).status;
+            QVERIFY2(rozsuniecie.Udany(), qPrintable(rozsuniecie.Komunikat()));
+            const Status usuniecie = UsunRekord(h, 6, 3).status;
+            QVERIFY2(usuniecie.Udany(), qPrintable(usuniecie.Komunikat()));
         }
         ZamknijKatalog(h);
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), dane);
@@ -188,10 +198,10 @@ private slots:
         QTest::addColumn<int>("blad");
         QTest::addColumn<QString>("nazwa"); // the catalogue's name before the rewrite
         for (bool rozsun : {false, true})
-            for (int blad : {EIO, ENOSPC, EACCES})
+            for (const BladTestowy &blad : kBledyTestowe)
                 for (const char *nazwa : {"katalog.dat", "KATALOG.DAT"})
-                    QTest::addRow("%s %s %s", rozsun ? "insert" : "delete", strerrorname_np(blad), nazwa)
-                            << rozsun << blad << QString::fromLatin1(nazwa);
+                    QTest::addRow("%s %s %s", rozsun ? "insert" : "delete", blad.nazwa, nazwa)
+                            << rozsun << blad.kod << QString::fromLatin1(nazwa);
     }
     void awariaPrzyKazdymWywolaniu()
     {
@@ -225,7 +235,7 @@ private slots:
             QCOMPARE(QByteArray(reinterpret_cast<char *>(b.data()), 73), teraz.left(73));
             // The next rewrite works and lands under the final name.
             QVERIFY(Przepisz(rozsun, h, 5, 2).status.Udany());
-            QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
+            QCOMPARE(Wpisy(), QStringList{NazwaPoPrzepisaniu(nazwa)});
             ZamknijKatalog(h);
             if (wywolanie < k)
                 break; // the whole rewrite ran without reaching call k
@@ -269,7 +279,7 @@ private slots:
         system::UstawPrzechwyt(nullptr);
         QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
         QCOMPARE(widziane, podczasKopii);
-        QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
+        QCOMPARE(Wpisy(), QStringList{NazwaPoPrzepisaniu()});
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane(ZestawRekordow(5), false, 5, 2).left(4 * 73));
     }
 };

@@ -151,7 +151,7 @@ private slots:
             QCOMPARE(Wpisy(), (QStringList{"katalog.dat", "wspolny"}));
             QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden), QStringList{"baza.dat"});
         } else {
-            QCOMPARE(Wpisy(), QStringList{zapis ? nazwa : QStringLiteral("KATALOG.DAT")});
+            QCOMPARE(Wpisy(), QStringList{zapis ? nazwa : NazwaPoPrzepisaniu(nazwa)});
         }
         const QString blad = BladKolejnosci(lista, zapis);
         QVERIFY2(blad.isEmpty(), qPrintable(blad + QStringLiteral("\ncalls: ") + Opisz(lista)));

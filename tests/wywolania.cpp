@@ -3,9 +3,48 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+// Ends the process at once, as a power cut or a kill would: no cleanup of any kind.
+[[noreturn]] void ZabijProces()
+{
+#ifdef _WIN32
+    TerminateProcess(GetCurrentProcess(), 137);
+#else
+    ::kill(::getpid(), SIGKILL);
+#endif
+    std::abort();
+}
+
+// Whether the call's descriptor is a folder, and which. The plain calls, not the wrappers:
+// this runs inside one.
+void OpiszFolder(int fd, Wywolania::Wpis &wpis)
+{
+#ifdef _WIN32
+    // The C library does not describe a folder's handle; the seam opens no folder but the
+    // working one, so every folder is that one.
+    BY_HANDLE_FILE_INFORMATION info;
+    const HANDLE h = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
+    wpis.folder = fd == AT_FDCWD
+            || (h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info)
+                && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY));
+#else
+    struct stat st;
+    if ((fd == AT_FDCWD ? ::stat(".", &st) : fd >= 0 ? ::fstat(fd, &st) : -1) == 0 && S_ISDIR(st.st_mode)) {
+        wpis.folder = true;
+        wpis.urzadzenie = st.st_dev;
+        wpis.wezel = st.st_ino;
+    }
+#endif
+}
+} // namespace
 
 Wywolania::Wywolania()
 {
@@ -35,18 +74,12 @@ int Wywolania::Przechwyc(const katalog::system::Wywolanie &w)
     wpis.fd = w.fd;
     wpis.sciezka = w.sciezka;
     wpis.cel = w.cel;
-    // The plain calls, not the wrappers: this runs inside one.
-    struct stat st;
-    if ((w.fd == AT_FDCWD ? ::stat(".", &st) : w.fd >= 0 ? ::fstat(w.fd, &st) : -1) == 0 && S_ISDIR(st.st_mode)) {
-        wpis.folder = true;
-        wpis.urzadzenie = st.st_dev;
-        wpis.wezel = st.st_ino;
-    }
+    OpiszFolder(w.fd, wpis);
     m_lista.push_back(std::move(wpis));
     const int k = Ile();
 
     if (k == m_zabij)
-        ::kill(::getpid(), SIGKILL);
+        ZabijProces();
     if (m_nr == 0 || (!m_nazwa.isNull() && m_nazwa != w.nazwa))
         return 0;
     ++m_liczone;

@@ -30,7 +30,13 @@ for plik in zwd-edytor.exe Qt6Core.dll Qt6Widgets.dll platforms/qwindows.dll odi
 done
 skrot="$menu/ZWD EDYTOR/ZWD EDYTOR.lnk"
 [ -f "$skrot" ] || fail "no Start-menu shortcut"
-strings -el "$skrot" | grep -qxF "$(windowsowa "$dane")" || fail "the shortcut's working folder is not the catalogue folder: $(strings -el "$skrot" | tr '\n' '|')"
+# The shortcut's strings are UTF-16; each may follow a byte of its length, read as a character.
+konczy_sie() {
+  local linia
+  while IFS= read -r linia; do [[ $linia == *"$1" ]] && return 0; done < <(strings -el "$skrot")
+  return 1
+}
+konczy_sie "$(windowsowa "$dane")" || fail "the shortcut's working folder is not the catalogue folder: $(strings -el "$skrot" | tr '\n' '|')"
 strings -el "$skrot" | grep -qF 'zwd-edytor.exe' || fail "the shortcut does not start zwd-edytor.exe"
 cmp -s "$dane/katalog.dat" "$work/katalog.przed" || fail "the install changed the catalogue"
 

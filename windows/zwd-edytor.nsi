@@ -6,7 +6,9 @@
 ; makensis -INPUTCHARSET UTF8 -DWERSJA=x.y -DPACZKA=folder -DWYJSCIE=file zwd-edytor.nsi
 ; Silent: zwd-edytor-instalator.exe /S [/KATALOG=folder] [/D=program folder]
 
-Unicode true
+; A 64-bit installer for a 64-bit program: it runs where the program runs, and under wine64
+; without a 32-bit Wine.
+Target amd64-unicode
 !include MUI2.nsh
 !include FileFunc.nsh
 !include LogicLib.nsh
@@ -45,15 +47,60 @@ Var FolderKatalogu
 
 !insertmacro MUI_LANGUAGE "Polish"
 
+; The value of /KATALOG= in the command line $0, into $1 (empty when there is none). GetOptions
+; of FileFunc.nsh skips quoted text, so it misses an option quoted as a whole.
+Function OpcjaKatalogu
+  StrCpy $1 ""
+  StrLen $3 $0
+  StrCpy $2 0
+  ${Do}
+    ${If} $2 >= $3
+      Return
+    ${EndIf}
+    StrCpy $4 $0 9 $2
+    ${If} $4 == "/KATALOG="
+      ${ExitDo}
+    ${EndIf}
+    IntOp $2 $2 + 1
+  ${Loop}
+  ; The value ends at a quote when the option or the value opened one, else at a space.
+  StrCpy $5 " "
+  ${If} $2 > 0
+    IntOp $6 $2 - 1
+    StrCpy $4 $0 1 $6
+    ${If} $4 == '"'
+      StrCpy $5 '"'
+    ${EndIf}
+  ${EndIf}
+  IntOp $2 $2 + 9
+  StrCpy $4 $0 1 $2
+  ${If} $4 == '"'
+    StrCpy $5 '"'
+    IntOp $2 $2 + 1
+  ${EndIf}
+  ${Do}
+    ${If} $2 >= $3
+      ${ExitDo}
+    ${EndIf}
+    StrCpy $4 $0 1 $2
+    ${If} $4 == $5
+      ${ExitDo}
+    ${EndIf}
+    StrCpy $1 "$1$4"
+    IntOp $2 $2 + 1
+  ${Loop}
+FunctionEnd
+
 Function .onInit
   ReadRegStr $FolderKatalogu HKCU "${KLUCZ_PROGRAMU}" "FolderKatalogu"
   ${If} $FolderKatalogu == ""
     StrCpy $FolderKatalogu "$DOCUMENTS\${NAZWA}"
   ${EndIf}
+  ; /KATALOG=folder, /KATALOG="folder with spaces", or the whole option quoted, as a
+  ; program passing it as one argument writes it: "/KATALOG=folder with spaces".
   ${GetParameters} $0
-  ClearErrors
-  ${GetOptions} $0 "/KATALOG=" $1
-  ${IfNot} ${Errors}
+  Call OpcjaKatalogu
+  ${If} $1 != ""
     StrCpy $FolderKatalogu $1
   ${EndIf}
 FunctionEnd
