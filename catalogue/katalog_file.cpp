@@ -114,7 +114,9 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
     return Status::Powodzenie();
 }
 
-Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
+namespace {
+
+Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
 {
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(nazwa, wpisy); !s.Udany())
@@ -167,6 +169,17 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
             return Status::Blad(QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora").arg(sciezka()));
         return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(sciezka()), blad);
     }
+    // Between our open and our lock, another editor's insert or delete may have renamed its
+    // new catalogue over this file and let go of the old one, which our lock then holds in
+    // vain. Start again on what the name denotes now; that editor's lock refuses us there.
+    struct stat stWpisu;
+    const bool jest = system::fstatat(AT_FDCWD, wpis.constData(), &stWpisu, 0) == 0;
+    if (!jest && errno != ENOENT)
+        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
+    if (proba < 3 && (!jest || stWpisu.st_dev != st.st_dev || stWpisu.st_ino != st.st_ino)) {
+        otwarty = PlikKatalogu(); // its lock would keep out our own next attempt
+        return OtworzKatalog(nazwa, plik, proba + 1);
+    }
     // A catalogue created here stands on the disk only once the folder's new entry does:
     // otherwise a power cut could take the file away again, with every record saved into it.
     if (wpisy.empty())
@@ -175,6 +188,10 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
     plik = std::move(otwarty);
     return Status::Powodzenie();
 }
+
+} // namespace
+
+Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik) { return OtworzKatalog(nazwa, plik, 0); }
 
 Status SprawdzKatalog(const PlikKatalogu &plik, struct stat *st)
 {
