@@ -114,7 +114,9 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
     return Status::Powodzenie();
 }
 
-Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
+namespace {
+
+Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
 {
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(nazwa, wpisy); !s.Udany())
@@ -167,6 +169,17 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
             return Status::Blad(QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora").arg(sciezka()));
         return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(sciezka()), blad);
     }
+    // Between our open and our lock, another editor's insert or delete may have renamed its
+    // new catalogue over this file and let go of the old one, which our lock then holds in
+    // vain. Start again on what the name denotes now; that editor's lock refuses us there.
+    struct stat stWpisu;
+    const bool jest = system::fstatat(AT_FDCWD, wpis.constData(), &stWpisu, 0) == 0;
+    if (!jest && errno != ENOENT)
+        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
+    if (proba < 3 && (!jest || stWpisu.st_dev != st.st_dev || stWpisu.st_ino != st.st_ino)) {
+        otwarty = PlikKatalogu(); // its lock would keep out our own next attempt
+        return OtworzKatalog(nazwa, plik, proba + 1);
+    }
     // A catalogue created here stands on the disk only once the folder's new entry does:
     // otherwise a power cut could take the file away again, with every record saved into it.
     if (wpisy.empty())
@@ -175,6 +188,10 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
     plik = std::move(otwarty);
     return Status::Powodzenie();
 }
+
+} // namespace
+
+Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik) { return OtworzKatalog(nazwa, plik, 0); }
 
 Status SprawdzKatalog(const PlikKatalogu &plik, struct stat *st)
 {
@@ -337,6 +354,8 @@ struct Wzorzec {
     // Per place of the type: the answer's character where it is ASCII (upper case, and its
     // lower case in `male`), 0x80 where it is not, a space past the answer's end.
     __m128i wielkie, male;
+    // A space in the first place; elsewhere 0x80, whose top bit the test sees anyway.
+    __m128i spacjaNaPoczatku;
 #endif
 
     explicit Wzorzec(const QString &s) : szukany(s), dlugosc(s.size())
@@ -352,6 +371,7 @@ struct Wzorzec {
         }
         wielkie = _mm_load_si128(reinterpret_cast<const __m128i *>(wielkieBajty));
         male = _mm_load_si128(reinterpret_cast<const __m128i *>(maleBajty));
+        spacjaNaPoczatku = _mm_insert_epi16(_mm_set1_epi8(char(0x80)), 0x8000 | ' ', 0);
 #endif
     }
 };
@@ -387,20 +407,24 @@ bool TypZgodny(const unsigned char *typ, const Wzorzec &w)
 }
 
 #if ZWD_SSE2
-// A cheap first test of the 16 bytes from the type's start (the type and the next field):
-// 0 only when the type cannot match. A type of ASCII bytes alone that starts with no
-// space upper-cases byte for byte in place, so it matches only if each of its ten bytes is
-// the answer's character in either case, and a space past the answer's end. Any other type
-// is left to the exact test: a leading space moves the places, and a byte outside ASCII may
-// upper-case to two characters (ß) or to one the code page lacks (µ).
-inline int MozeBycZgodny(const unsigned char *typ, const Wzorzec &w)
+// A cheap first test of four records in a row, 16 bytes from each type's start (the type and
+// the next field): 0 only when none of their types can match. A type of ASCII bytes alone that
+// starts with no space upper-cases byte for byte in place, so it matches only if each of its
+// ten bytes is the answer's character in either case, and a space past the answer's end. Any
+// other type sends the four to the exact test: a leading space moves the places, and a byte
+// outside ASCII may upper-case to two characters (ß) or to one the code page lacks (µ).
+inline int CzworkaMozeBycZgodna(const unsigned char *typ, const Wzorzec &w)
 {
     constexpr int kTyp = (1 << kRozmiarTyp) - 1;
-    const __m128i bajty = _mm_loadu_si128(reinterpret_cast<const __m128i *>(typ));
-    const int rowne = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bajty, w.wielkie), _mm_cmpeq_epi8(bajty, w.male)));
-    const int pozaAscii = _mm_movemask_epi8(bajty); // the top bit of each byte
-    // 1 or 0, bitwise and without branches: the search takes four records at a time.
-    return int((rowne & kTyp) == kTyp) | int((pozaAscii & kTyp) != 0) | int(typ[0] == ' ');
+    int zgodne = 0;
+    __m128i inne = _mm_setzero_si128(); // the top bit: a byte outside ASCII, or a leading space
+    for (int i = 0; i < 4; ++i, typ += format::kDlugoscRekordu) {
+        const __m128i bajty = _mm_loadu_si128(reinterpret_cast<const __m128i *>(typ));
+        const int rowne = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bajty, w.wielkie), _mm_cmpeq_epi8(bajty, w.male)));
+        zgodne |= int((rowne & kTyp) == kTyp);
+        inne = _mm_or_si128(inne, _mm_or_si128(bajty, _mm_cmpeq_epi8(bajty, w.spacjaNaPoczatku)));
+    }
+    return zgodne | (_mm_movemask_epi8(inne) & kTyp);
 }
 #endif
 
@@ -430,9 +454,7 @@ Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &sz
         for (std::int32_t r = 0; r < wBloku; r += 4) {
             const std::int32_t ile = std::min(4, wBloku - r);
 #if ZWD_SSE2
-            // Four records that all fail the first test are passed over with one branch.
-            if (ile == 4 && !(MozeBycZgodny(rekord(r), wzorzec) | MozeBycZgodny(rekord(r + 1), wzorzec)
-                              | MozeBycZgodny(rekord(r + 2), wzorzec) | MozeBycZgodny(rekord(r + 3), wzorzec)))
+            if (ile == 4 && !CzworkaMozeBycZgodna(rekord(r), wzorzec))
                 continue;
 #endif
             for (std::int32_t i = r; i < r + ile; ++i)

@@ -146,6 +146,42 @@ private slots:
         QCOMPARE(trzeci.Teksty().front(), QStringLiteral("T3"));
     }
 
+    // Another editor's rewrite lands between this editor's open and its lock: the old file,
+    // which nobody locks any more, must not be taken for the catalogue.
+    void blokadaPoZastapieniuPrzedBlokada()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        ZapiszPlik(QStringLiteral("nowy"), ZestawRekordow(2));
+        int inny = -1; // the other editor's new catalogue, locked as its rewrite locks it
+        system::UstawPrzechwyt([&inny](const char *w) {
+            if (qstrcmp(w, "fcntl") || inny >= 0)
+                return 0;
+            inny = ::open("nowy", O_RDWR | O_CLOEXEC);
+            struct flock blokada = {};
+            blokada.l_type = F_WRLCK;
+            blokada.l_whence = SEEK_SET;
+            if (inny < 0 || ::fcntl(inny, F_OFD_SETLK, &blokada) != 0 || ::rename("nowy", "katalog.dat") != 0)
+                qFatal("cannot stand in for the other editor: %s", std::strerror(errno));
+            return 0;
+        });
+        PlikKatalogu drugi;
+        const Status s = OtworzKatalog(kNazwaKatalogu, drugi);
+        system::UstawPrzechwyt(nullptr);
+        ::close(inny);
+        QVERIFY2(!s.Udany() && s.Komunikat().contains(QStringLiteral("innym oknie edytora")), qPrintable(s.Komunikat()));
+        QVERIFY(!drugi.Otwarty());
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(2));
+
+        // A look at the name that fails is reported as such, not as another editor, and
+        // leaves nothing locked.
+        system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "fstatat") ? 0 : EIO; });
+        const Status znowu = OtworzKatalog(kNazwaKatalogu, drugi);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY2(!znowu.Udany() && znowu.KodBledu() == EIO && !znowu.Komunikat().contains(QStringLiteral("innym oknie")),
+                 qPrintable(znowu.Komunikat()));
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, drugi).Udany());
+    }
+
     // The lock goes over to the copy that a rewrite puts in the catalogue's place.
     void blokadaPrzechodziNaNowyKatalog()
     {
