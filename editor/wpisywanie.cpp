@@ -160,6 +160,10 @@ void frmKatalog::RysujKursor(QLineEdit *pole)
     const QRect miejsce = pole->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     if (miejsce.height() <= 0)
         return;
+    // The rectangle is wider than the caret and centred on the cursor's x (Qt pads it by
+    // five pixels on either side), so the caret stands at its middle, where an unlocked
+    // field draws it.
     QPainter p(pole);
-    p.fillRect(QRect(miejsce.left(), miejsce.top(), 1, miejsce.height()), pole->palette().color(QPalette::Text));
+    p.fillRect(QRect(miejsce.left() + miejsce.width() / 2, miejsce.top(), 1, miejsce.height()),
+               pole->palette().color(QPalette::Text));
 }

@@ -121,14 +121,32 @@ private slots:
     // there is none.
     void zablokowanePoleMaKursor()
     {
-        QVERIFY(okno->Uruchom()); // an empty catalogue: the caret of an empty field is centred
+        // One record: the type field shows "T1", with the cursor behind its last letter.
+        QVERIFY(okno->Uruchom(ZestawRekordow(1)));
         QLineEdit *typ = okno->Pole("txtTyp");
         QVERIFY(typ->isReadOnly());
         QTRY_VERIFY(typ->hasFocus());
-        const int x = typ->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
-        QVERIFY(KolumnaZaznaczona(typ->grab().toImage(), x));
+        const QImage zKursorem = typ->grab().toImage();
         okno->Pole("txtPol")->setFocus();
-        QVERIFY(!KolumnaZaznaczona(typ->grab().toImage(), x));
+        QTRY_VERIFY(!typ->hasFocus());
+        const QImage bezKursora = typ->grab().toImage();
+        QVERIFY(!KolumnaZaznaczona(bezKursora, typ->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() + 1));
+        // Inside the frame: the text is what stands out from the background without the
+        // focus, the caret what the focus adds. The caret stands just behind the text, where
+        // an unlocked field draws it, not over its last letter.
+        const QColor tlo = bezKursora.pixelColor(3, bezKursora.height() / 2);
+        int koniecTekstu = -1, poczatekKursora = -1;
+        for (int x = 3; x < bezKursora.width() - 3; ++x)
+            for (int y = bezKursora.height() / 3; y < bezKursora.height() * 2 / 3; ++y) {
+                if (bezKursora.pixelColor(x, y) != tlo)
+                    koniecTekstu = x;
+                if (poczatekKursora < 0 && zKursorem.pixelColor(x, y) != bezKursora.pixelColor(x, y))
+                    poczatekKursora = x;
+            }
+        QVERIFY2(koniecTekstu >= 0, "no text drawn");
+        QVERIFY2(poczatekKursora >= 0, "no caret drawn");
+        QVERIFY2(poczatekKursora > koniecTekstu && poczatekKursora - koniecTekstu <= 4,
+                 qPrintable(QStringLiteral("caret at %1, text ends at %2").arg(poczatekKursora).arg(koniecTekstu)));
     }
 
     // A locked field takes nothing from typing, pasting, cutting, dropping or undo, and
