@@ -60,8 +60,7 @@ Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t i
 
 std::int32_t LiczbaRekordow(std::int64_t dlugosc)
 {
-    const std::int64_t ilosc = (dlugosc + format::kDlugoscRekordu / 2) / format::kDlugoscRekordu;
-    return std::int32_t(std::clamp<std::int64_t>(ilosc, 1, std::numeric_limits<std::int32_t>::max()));
+    return std::int32_t(std::clamp<std::int64_t>(RekordyWPliku(dlugosc), 1, std::numeric_limits<std::int32_t>::max()));
 }
 
 namespace {

@@ -84,6 +84,12 @@ constexpr std::int64_t PozycjaRekordu(std::int32_t n)
 // File length / 73 rounded to nearest (73 is odd, so there is no tie), at least 1, and no
 // more than a 32-bit record number can address.
 std::int32_t LiczbaRekordow(std::int64_t dlugoscPliku);
+// The same rounding without the bounds: 0 for a file of 36 bytes or fewer, and more than a
+// record number can address for a file that large.
+constexpr std::int64_t RekordyWPliku(std::int64_t dlugoscPliku)
+{
+    return (dlugoscPliku + format::kDlugoscRekordu / 2) / format::kDlugoscRekordu;
+}
 
 // Entries of the folder `folder` whose name equals `nazwa` ignoring ASCII case.
 Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char *folder = ".");

@@ -29,8 +29,7 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia)
                                     .arg(QString::fromLocal8Bit(wpisy.front())), errno);
     if (!S_ISREG(st.st_mode))
         return Status::Powodzenie(); // not a copy of ours; the next rewrite removes it
-    const std::int64_t polowa = format::kDlugoscRekordu / 2;
-    kopia = PozostalaKopia{wpisy.front(), st.st_size > polowa ? LiczbaRekordow(st.st_size) : 0};
+    kopia = PozostalaKopia{wpisy.front(), RekordyWPliku(st.st_size) > 0 ? LiczbaRekordow(st.st_size) : 0};
     return Status::Powodzenie();
 }
 

@@ -172,7 +172,7 @@ Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, struct stat &stKatalog
         return Status::Blad(QStringLiteral("W bieżącym folderze jest kilka plików katalog.dat różniących się "
                                            "tylko wielkością liter; katalog nie został zmieniony"));
     // The records behind the last number a record can have would be lost.
-    if ((std::int64_t(stKatalogu.st_size) + kDlugoscRekordu / 2) / kDlugoscRekordu > std::numeric_limits<std::int32_t>::max())
+    if (RekordyWPliku(stKatalogu.st_size) > std::numeric_limits<std::int32_t>::max())
         return Status::Blad(QStringLiteral("Katalog ma więcej rekordów, niż może objąć numer rekordu (%1). "
                                            "Wstawienie lub usunięcie rekordu zgubiłoby rekordy o dalszych "
                                            "numerach; katalog nie został zmieniony")
