@@ -2,11 +2,9 @@
 #include "katalog_file.h"
 
 #include "bufor.h"
-#include "sysio.h"
-#include "we_wy.h"
+#include "platforma.h"
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,11 +25,10 @@ namespace {
 // The catalogue as messages name it: with the folder's full path.
 QString NazwaPliku() { return PelnaSciezka(kNazwaKatalogu); }
 
-// A failed call on the file `wpis`: `opis` with the file's full path for %1. The errno value
-// comes in first, as finding the path makes a call of its own.
-Status BladPliku(int blad, const QString &opis, const QByteArray &wpis = kNazwaKatalogu)
+// A failed call on the file `wpis`: `opis` with the file's full path for %1.
+Status BladPliku(platforma::Blad blad, const QString &opis, const QByteArray &wpis = kNazwaKatalogu)
 {
-    return Status::Blad(opis.arg(PelnaSciezka(wpis)), blad);
+    return Status::Blad(opis.arg(PelnaSciezka(wpis)), blad.Kod());
 }
 
 bool RowneBezWielkosci(const char *a, const char *b)
@@ -49,10 +46,10 @@ bool RowneBezWielkosci(const char *a, const char *b)
 // zeros.
 Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
 {
-    std::int64_t przeczytane = 0;
-    if (const int blad = CzytajWszystko(plik.Deskryptor(), bufor, ile, pozycja, przeczytane))
-        return Status::Blad(QStringLiteral("Nie można czytać z pliku %1").arg(NazwaPliku()), blad);
-    std::memset(bufor + przeczytane, 0, size_t(ile - przeczytane));
+    const platforma::Wynik<std::int64_t> przeczytane = platforma::Czytaj(plik.Deskryptor(), bufor, ile, pozycja);
+    if (przeczytane.blad)
+        return BladPliku(przeczytane.blad, QStringLiteral("Nie można czytać z pliku %1"));
+    std::memset(bufor + przeczytane.wartosc, 0, size_t(ile - przeczytane.wartosc));
     return Status::Powodzenie();
 }
 
@@ -66,9 +63,8 @@ std::int32_t LiczbaRekordow(std::int64_t dlugosc)
 namespace {
 bool SciezkaFolderu(QString &sciezka)
 {
-    char folder[PATH_MAX];
-    if (system::getcwd(folder, sizeof folder)) {
-        sciezka = QString::fromLocal8Bit(folder);
+    if (const platforma::Wynik<std::string> folder = platforma::SciezkaFolderuRoboczego(); !folder.blad) {
+        sciezka = QString::fromLocal8Bit(folder.wartosc);
         return true;
     }
     // A folder removed while the shell stood in it has no path any more; the one the shell
@@ -99,15 +95,13 @@ QString PelnaSciezka(const QByteArray &nazwa)
 
 Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char *folder)
 {
-    std::vector<std::string> nazwy;
-    if (system::CzytajFolder(folder, nazwy) != 0) {
-        const int blad = errno;
+    const platforma::Wynik<std::vector<std::string>> nazwy = platforma::CzytajFolder(folder);
+    if (nazwy.blad)
         return Status::Blad(QStringLiteral("Nie można odczytać zawartości folderu %1")
                                     .arg(std::strcmp(folder, ".") == 0 ? FolderRoboczy() : QString::fromLocal8Bit(folder)),
-                            blad);
-    }
+                            nazwy.blad.Kod());
     wpisy.clear();
-    for (const std::string &n : nazwy)
+    for (const std::string &n : nazwy.wartosc)
         if (RowneBezWielkosci(n.c_str(), nazwa))
             wpisy.push_back(QByteArray::fromStdString(n));
     return Status::Powodzenie();
@@ -134,56 +128,54 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     const QByteArray wpis = wpisy.empty() ? QByteArray(nazwa) : wpisy.front();
     const auto sciezka = [&wpis] { return PelnaSciezka(wpis); }; // only for a message
     int tylkoDoOdczytu = 0;
-    // O_NONBLOCK: a FIFO in the catalogue's place would otherwise hold open() until some
-    // writer came, and the editor would hang before it could refuse it as no regular file.
-    // On a regular file the flag changes nothing.
-    constexpr int kFlagi = O_CLOEXEC | O_NONBLOCK;
-    int fd;
+    platforma::Wynik<int> fd;
     if (wpisy.empty()) {
-        fd = system::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | kFlagi, 0666);
-        if (fd < 0)
-            return BladPliku(errno, QStringLiteral("Nie można utworzyć pliku %1"), wpis);
+        fd = platforma::Otworz(platforma::kFolderRoboczy, nazwa, platforma::Tryb::UtworzLubOtworz);
+        if (fd.blad)
+            return BladPliku(fd.blad, QStringLiteral("Nie można utworzyć pliku %1"), wpis);
     } else {
-        fd = system::openat(AT_FDCWD, wpis.constData(), O_RDWR | kFlagi);
+        fd = platforma::Otworz(platforma::kFolderRoboczy, wpis.constData(), platforma::Tryb::Zapis);
         // A file we may not write, or one on a read-only disk, can still be browsed.
-        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-            tylkoDoOdczytu = errno;
-            fd = system::openat(AT_FDCWD, wpis.constData(), O_RDONLY | kFlagi);
+        if (const int b = fd.blad.Kod(); b == EACCES || b == EROFS || b == EPERM) {
+            tylkoDoOdczytu = b;
+            fd = platforma::Otworz(platforma::kFolderRoboczy, wpis.constData(), platforma::Tryb::Odczyt);
         }
-        if (fd < 0)
-            return BladPliku(errno, QStringLiteral("Nie można otworzyć pliku %1"), wpis);
+        if (fd.blad)
+            return BladPliku(fd.blad, QStringLiteral("Nie można otworzyć pliku %1"), wpis);
     }
-    PlikKatalogu otwarty(fd, wpis, 0);
+    PlikKatalogu otwarty(fd.wartosc, wpis, 0);
     otwarty.UstawTylkoDoOdczytu(tylkoDoOdczytu);
-    struct stat st;
-    if (system::fstat(fd, &st) != 0)
-        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
-    if (!S_ISREG(st.st_mode))
+    const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(fd.wartosc);
+    if (st.blad)
+        return BladPliku(st.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
+    if (st.wartosc.rodzaj != platforma::Rodzaj::Zwykly)
         return Status::Blad(QStringLiteral("%1 nie jest zwykłym plikiem").arg(sciezka()));
-    otwarty.UstawDlugosc(st.st_size);
+    otwarty.UstawDlugosc(st.wartosc.dlugosc);
     // A read-only descriptor can take only a shared lock; it still keeps out an editor that
     // would write, and lets several read-only ones browse together.
-    if (const int blad = ZalozBlokade(fd, tylkoDoOdczytu ? F_RDLCK : F_WRLCK)) {
-        if (blad == EAGAIN)
+    const platforma::Blokada blokada = tylkoDoOdczytu ? platforma::Blokada::Wspolna : platforma::Blokada::Wylaczna;
+    if (const platforma::Blad b = platforma::Zablokuj(fd.wartosc, blokada)) {
+        if (b.Kod() == platforma::kZablokowany)
             return Status::Blad(QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora").arg(sciezka()));
-        return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(sciezka()), blad);
+        return BladPliku(b, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), wpis);
     }
     // Between our open and our lock, another editor's insert or delete may have renamed its
     // new catalogue over this file and let go of the old one, which our lock then holds in
     // vain. Start again on what the name denotes now; that editor's lock refuses us there.
-    struct stat stWpisu;
-    const bool jest = system::fstatat(AT_FDCWD, wpis.constData(), &stWpisu, 0) == 0;
-    if (!jest && errno != ENOENT)
-        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
-    if (proba < 3 && (!jest || stWpisu.st_dev != st.st_dev || stWpisu.st_ino != st.st_ino)) {
+    const platforma::Wynik<platforma::Wlasciwosci> stWpisu =
+            platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpis.constData(), true);
+    const bool jest = !stWpisu.blad;
+    if (!jest && stWpisu.blad.Kod() != ENOENT)
+        return BladPliku(stWpisu.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
+    if (proba < 3 && (!jest || !stWpisu.wartosc.TenSamPlik(st.wartosc))) {
         otwarty = PlikKatalogu(); // its lock would keep out our own next attempt
         return OtworzKatalog(nazwa, plik, proba + 1);
     }
     // A catalogue created here stands on the disk only once the folder's new entry does:
     // otherwise a power cut could take the file away again, with every record saved into it.
     if (wpisy.empty())
-        if (const int blad = UtrwalFolder())
-            return BladPliku(blad, QStringLiteral("Nie można utrwalić na dysku utworzenia pliku %1"), wpis);
+        if (const platforma::Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))
+            return BladPliku(b, QStringLiteral("Nie można utrwalić na dysku utworzenia pliku %1"), wpis);
     plik = std::move(otwarty);
     return Status::Powodzenie();
 }
@@ -192,36 +184,38 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
 
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik) { return OtworzKatalog(nazwa, plik, 0); }
 
-Status SprawdzKatalog(const PlikKatalogu &plik, struct stat *st)
+Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st)
 {
     if (plik.TylkoDoOdczytu())
         return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu").arg(NazwaPliku()));
-    struct stat stPliku, stWpisu;
-    if (system::fstat(plik.Deskryptor(), &stPliku) != 0)
-        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"));
-    if (system::fstatat(AT_FDCWD, plik.Nazwa().constData(), &stWpisu, 0) != 0) {
-        if (errno == ENOENT)
+    const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(plik.Deskryptor());
+    if (stPliku.blad)
+        return BladPliku(stPliku.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"));
+    const platforma::Wynik<platforma::Wlasciwosci> stWpisu =
+            platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, plik.Nazwa().constData(), true);
+    if (stWpisu.blad) {
+        if (stWpisu.blad.Kod() == ENOENT)
             return Status::ObcaZmiana(QStringLiteral("Inny program usunął plik %1 z folderu albo zmienił jego nazwę")
                                               .arg(NazwaPliku()));
-        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"));
+        return BladPliku(stWpisu.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"));
     }
-    if (stPliku.st_dev != stWpisu.st_dev || stPliku.st_ino != stWpisu.st_ino)
+    if (!stPliku.wartosc.TenSamPlik(stWpisu.wartosc))
         return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik %1 innym plikiem").arg(NazwaPliku()));
-    if (plik.Dlugosc() >= 0 && stPliku.st_size != plik.Dlugosc())
+    if (plik.Dlugosc() >= 0 && stPliku.wartosc.dlugosc != plik.Dlugosc())
         return Status::ObcaZmiana(QStringLiteral("Inny program zmienił plik %1: ma on teraz %2 bajtów, a edytor "
                                                  "zostawił go o długości %3 bajtów")
-                                          .arg(NazwaPliku()).arg(qint64(stPliku.st_size)).arg(qint64(plik.Dlugosc())));
+                                          .arg(NazwaPliku()).arg(qint64(stPliku.wartosc.dlugosc)).arg(qint64(plik.Dlugosc())));
     if (st)
-        *st = stPliku;
+        *st = stPliku.wartosc;
     return Status::Powodzenie();
 }
 
 Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc)
 {
-    struct stat st;
-    if (system::fstat(plik.Deskryptor(), &st) != 0)
-        return BladPliku(errno, QStringLiteral("Nie można odczytać długości pliku %1"));
-    ilosc = LiczbaRekordow(st.st_size);
+    const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
+    if (st.blad)
+        return BladPliku(st.blad, QStringLiteral("Nie można odczytać długości pliku %1"));
+    ilosc = LiczbaRekordow(st.wartosc.dlugosc);
     return Status::Powodzenie();
 }
 
@@ -245,7 +239,7 @@ Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord
 
 Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty)
 {
-    struct stat st;
+    platforma::Wlasciwosci st;
     if (Status s = SprawdzKatalog(plik, &st); !s.Udany())
         return s;
     const auto niepowodzenie = [n](int blad) {
@@ -253,32 +247,32 @@ Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty
                                     .arg(n).arg(NazwaPliku()), blad);
     };
     const std::int64_t pozycja = PozycjaRekordu(n);
-    const std::int64_t staraDlugosc = st.st_size;
+    const std::int64_t staraDlugosc = st.dlugosc;
     const std::int64_t nowaDlugosc = std::max<std::int64_t>(staraDlugosc, pozycja + std::int64_t(bajty.size()));
     RekordBajty stare;
     if (const Status s = CzytajBlok(plik, stare.data(), stare.size(), pozycja); !s.Udany())
         return niepowodzenie(s.KodBledu());
 
-    int blad = PiszWszystko(plik.Deskryptor(), bajty.data(), bajty.size(), pozycja);
-    if (blad == 0 && system::fdatasync(plik.Deskryptor()) != 0)
-        blad = errno;
-    if (blad == 0) {
+    platforma::Blad blad = platforma::Pisz(plik.Deskryptor(), bajty.data(), bajty.size(), pozycja);
+    if (!blad)
+        blad = platforma::UtrwalDane(plik.Deskryptor());
+    if (!blad) {
         plik.UstawDlugosc(nowaDlugosc);
         return Status::Powodzenie();
     }
 
     // Put back what the failed write may have changed: the old bytes inside the old length,
-    // and the old length itself where the write went past it. Where that fails too, the
-    // length is whatever the file now has, which our own failure left.
+    // and the old length itself where the write went past it. Both are tries: the write's own
+    // failure is the one reported. Where the length cannot be put back, it is whatever the
+    // file now has, which our own failure left.
     if (pozycja < staraDlugosc)
-        PiszWszystko(plik.Deskryptor(), stare.data(), std::min<std::int64_t>(stare.size(), staraDlugosc - pozycja), pozycja);
-    if (nowaDlugosc > staraDlugosc && system::ftruncate(plik.Deskryptor(), off_t(staraDlugosc)) != 0) {
-        const int bladZapisu = blad;
-        struct stat teraz;
-        plik.UstawDlugosc(system::fstat(plik.Deskryptor(), &teraz) == 0 ? teraz.st_size : PlikKatalogu::kDlugoscNieznana);
-        blad = bladZapisu;
+        (void)platforma::Pisz(plik.Deskryptor(), stare.data(), std::min<std::int64_t>(stare.size(), staraDlugosc - pozycja),
+                              pozycja);
+    if (nowaDlugosc > staraDlugosc && platforma::UstawDlugosc(plik.Deskryptor(), staraDlugosc)) {
+        const platforma::Wynik<platforma::Wlasciwosci> teraz = platforma::WlasciwosciPliku(plik.Deskryptor());
+        plik.UstawDlugosc(teraz.blad ? PlikKatalogu::kDlugoscNieznana : teraz.wartosc.dlugosc);
     }
-    return niepowodzenie(blad);
+    return niepowodzenie(blad.Kod());
 }
 
 Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord)
@@ -288,10 +282,11 @@ Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord
     return ZapiszSurowy(plik, n, bajty);
 }
 
+// Quiet: a close that fails here has no one to tell; ZamknijKatalog is the one that reports.
 PlikKatalogu::~PlikKatalogu()
 {
     if (m_fd >= 0)
-        system::close(m_fd);
+        (void)platforma::Zamknij(m_fd);
 }
 
 PlikKatalogu::PlikKatalogu(PlikKatalogu &&inny) noexcept
@@ -306,7 +301,7 @@ PlikKatalogu &PlikKatalogu::operator=(PlikKatalogu &&inny) noexcept
 {
     if (this != &inny) {
         if (m_fd >= 0)
-            system::close(m_fd);
+            (void)platforma::Zamknij(m_fd);
         m_fd = std::exchange(inny.m_fd, -1);
         m_nazwa = std::move(inny.m_nazwa);
         m_dlugosc = inny.m_dlugosc;
@@ -320,8 +315,8 @@ Status ZamknijKatalog(PlikKatalogu &plik)
     if (!plik.Otwarty())
         return Status::Powodzenie();
     const int fd = std::exchange(plik.m_fd, -1);
-    if (system::close(fd) != 0)
-        return BladPliku(errno, QStringLiteral("Błąd przy zamykaniu pliku %1"));
+    if (const platforma::Blad b = platforma::Zamknij(fd))
+        return BladPliku(b, QStringLiteral("Błąd przy zamykaniu pliku %1"));
     return Status::Powodzenie();
 }
 

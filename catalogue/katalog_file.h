@@ -11,9 +11,12 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
+
+namespace katalog::platforma {
+struct Wlasciwosci;
+}
 
 namespace katalog {
 
@@ -107,8 +110,9 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik);
 // (device and inode), and the file is as long as this editor's own operations left it.
 // Otherwise another program changed, replaced or removed the catalogue, and writing would
 // lose its work or ours: the answer is then a Status::ObcaZmiana. Refuses a read-only
-// catalogue as well. One fstat and one fstatat; `st`, when given, receives the fstat.
-Status SprawdzKatalog(const PlikKatalogu &plik, struct stat *st = nullptr);
+// catalogue as well. One look at the open file and one at its entry; `st`, when given,
+// receives the open file's.
+Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st = nullptr);
 Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc);
 // A record lying wholly or partly past the end reads as zero bytes there.
 Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord);

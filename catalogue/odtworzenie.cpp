@@ -2,11 +2,8 @@
 #include "odtworzenie.h"
 
 #include "katalog_file.h"
+#include "platforma.h"
 #include "rewrite.h"
-#include "sysio.h"
-#include "we_wy.h"
-
-#include <cerrno>
 
 namespace katalog {
 
@@ -23,13 +20,15 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia)
                                            "pliki %2 różniące się tylko wielkością liter. Nie wiadomo, "
                                            "który z nich jest katalogiem; zostaw jeden z nich i nazwij "
                                            "go katalog.dat").arg(FolderRoboczy(), QString::fromLatin1(kNazwaTymczasowa)));
-    struct stat st;
-    if (system::fstatat(AT_FDCWD, wpisy.front().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    const platforma::Wynik<platforma::Wlasciwosci> st =
+            platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpisy.front().constData(), false);
+    if (st.blad)
         return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1")
-                                    .arg(QString::fromLocal8Bit(wpisy.front())), errno);
-    if (!S_ISREG(st.st_mode))
+                                    .arg(QString::fromLocal8Bit(wpisy.front())), st.blad.Kod());
+    if (st.wartosc.rodzaj != platforma::Rodzaj::Zwykly)
         return Status::Powodzenie(); // not a copy of ours; the next rewrite removes it
-    kopia = PozostalaKopia{wpisy.front(), RekordyWPliku(st.st_size) > 0 ? LiczbaRekordow(st.st_size) : 0};
+    const std::int64_t dlugosc = st.wartosc.dlugosc;
+    kopia = PozostalaKopia{wpisy.front(), RekordyWPliku(dlugosc) > 0 ? LiczbaRekordow(dlugosc) : 0};
     return Status::Powodzenie();
 }
 
@@ -37,23 +36,20 @@ Status PrzywrocKopie(const PozostalaKopia &kopia, bool &przywrocona)
 {
     przywrocona = false;
     const QString nazwa = PelnaSciezka(kopia.nazwa);
-    const auto blad = [&](const QString &tekst) {
-        const int kod = errno;
-        return Status::Blad(tekst.arg(nazwa), kod);
-    };
-    const int fd = system::openat(AT_FDCWD, kopia.nazwa.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return blad(QStringLiteral("Nie można otworzyć pliku %1"));
-    PlikKatalogu plik(fd); // closed on every path
-    if (system::fsync(fd) != 0)
-        return blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku"));
-    if (const int b = ZmienNazweBezZastepowania(kopia.nazwa.constData(), kNazwaKatalogu))
-        return Status::Blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat").arg(nazwa), b);
+    const platforma::Wynik<int> fd =
+            platforma::Otworz(platforma::kFolderRoboczy, kopia.nazwa.constData(), platforma::Tryb::OdczytBezDowiazan);
+    if (fd.blad)
+        return Status::Blad(QStringLiteral("Nie można otworzyć pliku %1").arg(nazwa), fd.blad.Kod());
+    PlikKatalogu plik(fd.wartosc); // closed on every path
+    if (const platforma::Blad b = platforma::Utrwal(fd.wartosc))
+        return Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku").arg(nazwa), b.Kod());
+    if (const platforma::Blad b = platforma::ZmienNazweBezZastepowania(kopia.nazwa.constData(), kNazwaKatalogu))
+        return Status::Blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat").arg(nazwa), b.Kod());
     przywrocona = true;
-    if (const int b = UtrwalFolder())
+    if (const platforma::Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))
         return Status::Blad(QStringLiteral("Plik %1 nosi już nazwę katalog.dat, ale nie udało się utrwalić "
                                            "tej zmiany w folderze; po awarii zasilania może wrócić jego "
-                                           "poprzednia nazwa").arg(nazwa), b);
+                                           "poprzednia nazwa").arg(nazwa), b.Kod());
     return Status::Powodzenie();
 }
 

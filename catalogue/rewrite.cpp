@@ -2,87 +2,76 @@
 #include "rewrite.h"
 
 #include "bufor.h"
-#include "sysio.h"
-#include "we_wy.h"
+#include "platforma.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <limits>
-#include <string>
 #include <vector>
-#include <memory>
 
 namespace katalog {
 namespace {
+
+using platforma::Blad;
+using platforma::Wlasciwosci;
+using platforma::Wynik;
 
 constexpr std::int64_t kDlugoscRekordu = format::kDlugoscRekordu;
 constexpr std::size_t kBlok = kRozmiarBufora;
 
 // Copies bytes [od, koniec) of `zrodlo` to `cel` at `celOd` through a 1 MiB buffer. (On
 // ext4, copy_file_range measured slower here: the fsync after it took half as long again.)
-int KopiujBuforem(int zrodlo, std::int64_t od, std::int64_t koniec, int cel, std::int64_t celOd,
-                  BuforWyrownany &bufor)
+Blad KopiujBuforem(int zrodlo, std::int64_t od, std::int64_t koniec, int cel, std::int64_t celOd,
+                   BuforWyrownany &bufor)
 {
     if (!bufor)
         bufor = PrzydzielBufor(kBlok);
     while (od < koniec) {
         // Writes end on block boundaries of the copy, so that whole pages are written.
         const std::int64_t ile = std::min<std::int64_t>(koniec - od, kBlok - celOd % std::int64_t(kBlok));
-        std::int64_t n = 0;
-        if (const int blad = CzytajWszystko(zrodlo, bufor.get(), ile, od, n))
-            return blad;
-        if (n == 0)
-            return 0; // the file ended early; the final length fills the rest with zeros
-        if (const int blad = PiszWszystko(cel, bufor.get(), n, celOd))
-            return blad;
+        const Wynik<std::int64_t> n = platforma::Czytaj(zrodlo, bufor.get(), ile, od);
+        if (n.blad)
+            return n.blad;
+        if (n.wartosc == 0)
+            return {}; // the file ended early; the final length fills the rest with zeros
+        if (const Blad b = platforma::Pisz(cel, bufor.get(), n.wartosc, celOd))
+            return b;
         // Start writing each full block to the disk now, so the disk works while we copy
-        // the next one and the final fsync has less left to wait for.
-        if ((celOd + n) % std::int64_t(kBlok) == 0
-            && system::sync_file_range(cel, off_t(celOd + n - std::int64_t(kBlok)), off_t(kBlok), SYNC_FILE_RANGE_WRITE) != 0
-            && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ESPIPE)
-            return errno;
-        od += n, celOd += n;
+        // the next one and the final flush has less left to wait for.
+        if ((celOd + n.wartosc) % std::int64_t(kBlok) == 0)
+            if (const Blad b = platforma::ZacznijZapis(cel, celOd + n.wartosc - std::int64_t(kBlok), std::int64_t(kBlok)))
+                return b;
+        od += n.wartosc, celOd += n.wartosc;
     }
-    return 0;
+    return {};
 }
 
 // Copies bytes [od, koniec) of the catalogue, clipped to its length. Holes of a sparse catalogue
 // stay holes: the copy is new and empty, so skipping them leaves the same zeros.
-int Kopiuj(int zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t koniec, int cel,
-           std::int64_t celOd, BuforWyrownany &bufor)
+Blad Kopiuj(int zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t koniec, int cel,
+            std::int64_t celOd, BuforWyrownany &bufor)
 {
     koniec = std::min(koniec, dlugosc);
     while (od < koniec) {
-        std::int64_t dane = system::lseek(zrodlo, off_t(od), SEEK_DATA);
-        if (dane < 0 && errno == ENXIO)
-            return 0;
-        std::int64_t dziura = dane < 0 ? -1 : system::lseek(zrodlo, off_t(dane), SEEK_HOLE);
-        if (dane < 0 || dziura < 0) {
-            if (errno != EINVAL && errno != EOPNOTSUPP)
-                return errno;
-            dane = od, dziura = koniec; // no hole reporting here: copy everything
-        }
-        dane = std::max(dane, od);
-        dziura = std::min(dziura, koniec);
-        if (dane >= koniec)
-            return 0;
-        if (const int blad = KopiujBuforem(zrodlo, dane, dziura, cel, celOd + (dane - od), bufor))
-            return blad;
-        celOd += dziura - od;
-        od = dziura;
+        const Wynik<platforma::Zakres> dane = platforma::Dane(zrodlo, od, koniec);
+        if (dane.blad)
+            return dane.blad;
+        if (dane.wartosc.od >= koniec)
+            return {};
+        if (const Blad b = KopiujBuforem(zrodlo, dane.wartosc.od, dane.wartosc.koniec, cel, celOd + (dane.wartosc.od - od), bufor))
+            return b;
+        celOd += dane.wartosc.koniec - od;
+        od = dane.wartosc.koniec;
     }
-    return 0;
+    return {};
 }
 
 // Where the catalogue really lives, which is where its copy is built and renamed: its entry
 // in the working folder or, for a symlink, the link's final target, so that the link stays
 // a link and the file it points to receives the new catalogue.
 struct MiejsceKatalogu {
-    int folder = AT_FDCWD;          // the target's folder, owned; or the working folder
-    QByteArray sciezkaFolderu = "."; // the same folder, for listing its entries
-    QByteArray nazwa;               // the catalogue's name in that folder
+    int folder = platforma::kFolderRoboczy; // the target's folder, owned; or the working folder
+    QByteArray sciezkaFolderu = ".";        // the same folder, for listing its entries
+    QByteArray nazwa;                       // the catalogue's name in that folder
     bool dowiazanie = false;
 
     MiejsceKatalogu() = default;
@@ -90,8 +79,8 @@ struct MiejsceKatalogu {
     MiejsceKatalogu &operator=(const MiejsceKatalogu &) = delete;
     ~MiejsceKatalogu()
     {
-        if (folder != AT_FDCWD)
-            system::close(folder);
+        if (folder != platforma::kFolderRoboczy)
+            (void)platforma::Zamknij(folder); // read only: nothing to lose
     }
 };
 
@@ -100,7 +89,7 @@ struct MiejsceKatalogu {
 // editor in.
 QString SciezkaWMiejscu(const MiejsceKatalogu &miejsce, const QByteArray &nazwa)
 {
-    if (miejsce.folder == AT_FDCWD)
+    if (miejsce.folder == platforma::kFolderRoboczy)
         return PelnaSciezka(nazwa);
     QByteArray sciezka = miejsce.sciezkaFolderu;
     if (!sciezka.endsWith('/'))
@@ -110,33 +99,26 @@ QString SciezkaWMiejscu(const MiejsceKatalogu &miejsce, const QByteArray &nazwa)
 
 QString NazwaTymczasowa(const MiejsceKatalogu &miejsce) { return SciezkaWMiejscu(miejsce, kNazwaTymczasowa); }
 
-Status BladKopii(const MiejsceKatalogu &miejsce, int blad)
+// A failed step on the copy: `opis` with the copy's full path for %1.
+Status BladKopii(const MiejsceKatalogu &miejsce, const QString &opis, Blad blad = {})
 {
-    return Status::Blad(QStringLiteral("Nie można skopiować katalogu do pliku %1").arg(NazwaTymczasowa(miejsce)), blad);
-}
-
-// Flushes the folder where the catalogue lives.
-int UtrwalFolder(int folder)
-{
-    if (folder == AT_FDCWD)
-        return katalog::UtrwalFolder();
-    return system::fsync(folder) == 0 ? 0 : errno;
+    return Status::Blad(opis.arg(NazwaTymczasowa(miejsce)), blad.Kod());
 }
 
 // Finds where the catalogue entry `wpis` of the working folder really lives; for a symlink
 // that is the final target, checked to be the open catalogue.
-Status ZnajdzMiejsce(const QByteArray &wpis, const struct stat &stKatalogu, MiejsceKatalogu &miejsce)
+Status ZnajdzMiejsce(const QByteArray &wpis, const Wlasciwosci &stKatalogu, MiejsceKatalogu &miejsce)
 {
-    struct stat st;
-    if (system::fstatat(AT_FDCWD, wpis.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), errno);
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpis.constData(), false);
+    if (st.blad)
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), st.blad.Kod());
     miejsce.nazwa = wpis;
-    if (!S_ISLNK(st.st_mode))
+    if (st.wartosc.rodzaj != platforma::Rodzaj::Dowiazanie)
         return Status::Powodzenie();
-    char cel[PATH_MAX];
-    if (!system::realpath(wpis.constData(), cel))
-        return Status::Blad(QStringLiteral("Nie można ustalić, dokąd prowadzi dowiązanie katalog.dat"), errno);
-    const QByteArray sciezka(cel);
+    const Wynik<std::string> cel = platforma::CelDowiazania(wpis.constData());
+    if (cel.blad)
+        return Status::Blad(QStringLiteral("Nie można ustalić, dokąd prowadzi dowiązanie katalog.dat"), cel.blad.Kod());
+    const QByteArray sciezka = QByteArray::fromStdString(cel.wartosc);
     const qsizetype ukosnik = sciezka.lastIndexOf('/');
     miejsce.dowiazanie = true;
     miejsce.sciezkaFolderu = ukosnik <= 0 ? QByteArray("/") : sciezka.left(ukosnik);
@@ -147,21 +129,23 @@ Status ZnajdzMiejsce(const QByteArray &wpis, const struct stat &stKatalogu, Miej
                                            "i usuwanie rekordu używa dla kopii katalogu. Nadaj temu plikowi "
                                            "inną nazwę i popraw dowiązanie; katalog nie został zmieniony")
                                     .arg(QString::fromLocal8Bit(sciezka)));
-    const QString folder = QString::fromLocal8Bit(miejsce.sciezkaFolderu);
-    const int fd = system::openat(AT_FDCWD, miejsce.sciezkaFolderu.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return Status::Blad(QStringLiteral("Nie można otworzyć folderu %1, w którym leży katalog").arg(folder), errno);
-    miejsce.folder = fd;
-    if (system::fstatat(fd, miejsce.nazwa.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(QString::fromLocal8Bit(sciezka)), errno);
-    if (st.st_dev != stKatalogu.st_dev || st.st_ino != stKatalogu.st_ino)
+    const Wynik<int> folder = platforma::OtworzFolder(miejsce.sciezkaFolderu.constData());
+    if (folder.blad)
+        return Status::Blad(QStringLiteral("Nie można otworzyć folderu %1, w którym leży katalog")
+                                    .arg(QString::fromLocal8Bit(miejsce.sciezkaFolderu)), folder.blad.Kod());
+    miejsce.folder = folder.wartosc;
+    const Wynik<Wlasciwosci> stCelu = platforma::WlasciwosciWpisu(miejsce.folder, miejsce.nazwa.constData(), false);
+    if (stCelu.blad)
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(QString::fromLocal8Bit(sciezka)),
+                            stCelu.blad.Kod());
+    if (!stCelu.wartosc.TenSamPlik(stKatalogu))
         return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik katalog.dat innym plikiem"));
     return Status::Powodzenie();
 }
 
 // The checks before a rewrite: the check before every write, then what a rewrite cannot
-// carry over. Gives the catalogue's status and where it lives.
-Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, struct stat &stKatalogu, MiejsceKatalogu &miejsce)
+// carry over. Gives the catalogue's properties and where it lives.
+Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, MiejsceKatalogu &miejsce)
 {
     if (Status s = SprawdzKatalog(plik, &stKatalogu); !s.Udany())
         return s;
@@ -172,7 +156,7 @@ Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, struct stat &stKatalog
         return Status::Blad(QStringLiteral("W bieżącym folderze jest kilka plików katalog.dat różniących się "
                                            "tylko wielkością liter; katalog nie został zmieniony"));
     // The records behind the last number a record can have would be lost.
-    if (RekordyWPliku(stKatalogu.st_size) > std::numeric_limits<std::int32_t>::max())
+    if (RekordyWPliku(stKatalogu.dlugosc) > std::numeric_limits<std::int32_t>::max())
         return Status::Blad(QStringLiteral("Katalog ma więcej rekordów, niż może objąć numer rekordu (%1). "
                                            "Wstawienie lub usunięcie rekordu zgubiłoby rekordy o dalszych "
                                            "numerach; katalog nie został zmieniony")
@@ -184,46 +168,46 @@ Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, struct stat &stKatalog
 // the copy is built. A symlink is removed as a link; its target is never touched. Then
 // refuses a catalogue that has other names still (hard links): a rewrite replaces the file,
 // and those names would keep the old version. A leftover may itself have been such a name.
-Status UsunPozostalosci(const PlikKatalogu &plik, struct stat &stKatalogu, const MiejsceKatalogu &miejsce)
+Status UsunPozostalosci(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, const MiejsceKatalogu &miejsce)
 {
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(kNazwaTymczasowa, wpisy, miejsce.sciezkaFolderu.constData()); !s.Udany())
         return s;
     for (const QByteArray &stary : wpisy)
-        if (system::unlinkat(miejsce.folder, stary.constData(), 0) != 0)
-            return Status::Blad(QStringLiteral("Nie można usunąć pozostałego pliku %1")
-                                        .arg(SciezkaWMiejscu(miejsce, stary)), errno);
-    if (!wpisy.empty() && system::fstat(plik.Deskryptor(), &stKatalogu) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), errno);
-    if (stKatalogu.st_nlink > 1)
+        if (const Blad b = platforma::UsunWpis(miejsce.folder, stary.constData()))
+            return Status::Blad(QStringLiteral("Nie można usunąć pozostałego pliku %1").arg(SciezkaWMiejscu(miejsce, stary)),
+                                b.Kod());
+    if (!wpisy.empty()) {
+        const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
+        if (st.blad)
+            return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), st.blad.Kod());
+        stKatalogu = st.wartosc;
+    }
+    if (stKatalogu.nazwy > 1)
         return Status::Blad(QStringLiteral("Plik katalog.dat ma jeszcze inne nazwy (dowiązania twarde; "
                                            "wszystkich nazw: %1). Wstawienie lub usunięcie rekordu zastępuje "
                                            "plik nowym, a pozostałe nazwy wskazywałyby dalej jego starą wersję; "
-                                           "katalog nie został zmieniony").arg(qulonglong(stKatalogu.st_nlink)));
+                                           "katalog nie został zmieniony").arg(qulonglong(stKatalogu.nazwy)));
     return Status::Powodzenie();
 }
 
-// Creates the copy as a new, empty file of our own: unnamed where the file system can, so
-// that a program stopped during the copy leaves nothing behind; else as KATALOG.TMP. Never
-// O_TRUNC: a planted link would make that destroy another file; O_EXCL and O_NOFOLLOW refuse
-// any existing entry. `nazwana` tells whether KATALOG.TMP now exists and is ours.
-Status UtworzKopie(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, struct stat &stKopii, bool &nazwana)
+// Creates the copy as a new, empty file of our own, and checks that it is one: a regular
+// file with no name but the one it was just given. `nazwana` tells whether KATALOG.TMP now
+// exists and is ours.
+Status UtworzKopie(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, Wlasciwosci &stKopii, bool &nazwana)
 {
     nazwana = false;
-    int cel = system::openat(miejsce.folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (cel < 0) {
-        if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL)
-            return Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa(miejsce)), errno);
-        cel = system::openat(miejsce.folder, kNazwaTymczasowa, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (cel < 0)
-            return Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa(miejsce)), errno);
-        nazwana = true;
-    }
-    kopia = PlikKatalogu(cel, kNazwaTymczasowa, 0);
-    if (system::fstat(cel, &stKopii) != 0)
-        return BladKopii(miejsce, errno);
-    if (!S_ISREG(stKopii.st_mode) || stKopii.st_nlink != (nazwana ? 1u : 0u))
-        return Status::Blad(QStringLiteral("Plik %1 nie jest nowym, zwykłym plikiem").arg(NazwaTymczasowa(miejsce)));
+    const Wynik<platforma::Kopia> nowa = platforma::UtworzKopie(miejsce.folder, kNazwaTymczasowa);
+    if (nowa.blad)
+        return BladKopii(miejsce, QStringLiteral("Nie można utworzyć pliku %1"), nowa.blad);
+    nazwana = nowa.wartosc.nazwana;
+    kopia = PlikKatalogu(nowa.wartosc.fd, kNazwaTymczasowa, 0);
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(nowa.wartosc.fd);
+    if (st.blad)
+        return BladKopii(miejsce, QStringLiteral("Nie można skopiować katalogu do pliku %1"), st.blad);
+    stKopii = st.wartosc;
+    if (stKopii.rodzaj != platforma::Rodzaj::Zwykly || stKopii.nazwy != (nazwana ? 1u : 0u))
+        return BladKopii(miejsce, QStringLiteral("Plik %1 nie jest nowym, zwykłym plikiem"));
     return Status::Powodzenie();
 }
 
@@ -241,102 +225,33 @@ Status UtworzKopie(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, struct s
 // An insert behind the last record moves nothing up, so nothing lies behind record n and the
 // new position n + 1 stays past the end. Source bytes past the catalogue's end read as
 // zeros, which the final length supplies; so does position k + 1 of an insert.
-int KopiujRekordy(const PlikKatalogu &plik, std::int64_t dlugosc, std::int64_t n, std::int64_t k, bool rozsun,
+Blad KopiujRekordy(const PlikKatalogu &plik, std::int64_t dlugosc, std::int64_t n, std::int64_t k, bool rozsun,
                   const PlikKatalogu &kopia, std::int64_t &dlugoscKopii)
 {
     const std::int64_t przed = rozsun ? k : k - 1;
     const std::int64_t doPrzesuniecia = rozsun ? k + 1 : k - 1; // target record of source k + 1, less one
     dlugoscKopii = (rozsun ? (k < n ? n + 1 : n) : n - 1) * kDlugoscRekordu;
     BuforWyrownany bufor;
-    int blad = Kopiuj(plik.Deskryptor(), dlugosc, 0, przed * kDlugoscRekordu, kopia.Deskryptor(), 0, bufor);
-    if (blad == 0)
-        blad = Kopiuj(plik.Deskryptor(), dlugosc, k * kDlugoscRekordu, n * kDlugoscRekordu, kopia.Deskryptor(),
-                      doPrzesuniecia * kDlugoscRekordu, bufor);
-    if (blad == 0 && system::ftruncate(kopia.Deskryptor(), off_t(dlugoscKopii)) != 0)
-        blad = errno;
-    return blad;
+    if (const Blad b = Kopiuj(plik.Deskryptor(), dlugosc, 0, przed * kDlugoscRekordu, kopia.Deskryptor(), 0, bufor))
+        return b;
+    if (const Blad b = Kopiuj(plik.Deskryptor(), dlugosc, k * kDlugoscRekordu, n * kDlugoscRekordu, kopia.Deskryptor(),
+                              doPrzesuniecia * kDlugoscRekordu, bufor))
+        return b;
+    return platforma::UstawDlugosc(kopia.Deskryptor(), dlugoscKopii);
 }
 
-// Whether `fd` already has the attribute with this value: a new file may be given one that
-// it may not set itself (a security label), and then carries the same already. Leaves errno
-// as it found it.
-bool RownyAtrybut(int fd, const char *nazwa, const char *wartosc, std::size_t ile)
+// Gives the copy the catalogue's owner, group and permission bits. Where the system refuses
+// the owner, the rewrite goes on, and `wlasciciel` holds the warning for after it.
+Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKatalogu &kopia, const Wlasciwosci &stKopii,
+                                    const Wlasciwosci &stKatalogu, Status &wlasciciel)
 {
-    const int blad = errno;
-    std::vector<char> jest(ile + 1);
-    const ssize_t n = system::fgetxattr(fd, nazwa, jest.data(), jest.size());
-    errno = blad;
-    return n == ssize_t(ile) && std::memcmp(jest.data(), wartosc, ile) == 0;
-}
-
-// A folder's default ACL gives the new copy an access ACL of its own. A catalogue without
-// one must not gain it: its named entries would let in users the catalogue kept out. Removes
-// it from `cel` when `zrodlo` has none; one that `zrodlo` has is copied with the others.
-int UsunNabytaAcl(int zrodlo, int cel)
-{
-    constexpr char kAcl[] = "system.posix_acl_access";
-    const auto brak = [] { return errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP; };
-    if (system::fgetxattr(zrodlo, kAcl, nullptr, 0) >= 0)
-        return 0;
-    if (!brak())
-        return errno;
-    if (system::fgetxattr(cel, kAcl, nullptr, 0) < 0)
-        return brak() ? 0 : errno;
-    return system::fremovexattr(cel, kAcl) == 0 ? 0 : errno;
-}
-
-// Copies every extended attribute of `zrodlo` to `cel`, POSIX ACLs included (they are the
-// system.posix_acl_* attributes). A file system without attributes has none to copy.
-int KopiujAtrybuty(int zrodlo, int cel)
-{
-    if (const int blad = UsunNabytaAcl(zrodlo, cel))
-        return blad;
-    ssize_t dlugosc = system::flistxattr(zrodlo, nullptr, 0);
-    if (dlugosc < 0)
-        return errno == ENOTSUP || errno == EOPNOTSUPP ? 0 : errno;
-    if (dlugosc == 0)
-        return 0;
-    std::vector<char> nazwy(static_cast<std::size_t>(dlugosc));
-    if ((dlugosc = system::flistxattr(zrodlo, nazwy.data(), nazwy.size())) < 0)
-        return errno;
-    std::vector<char> wartosc;
-    for (const char *nazwa = nazwy.data(); nazwa < nazwy.data() + dlugosc; nazwa += std::strlen(nazwa) + 1) {
-        ssize_t ile = system::fgetxattr(zrodlo, nazwa, nullptr, 0);
-        if (ile >= 0) {
-            wartosc.resize(std::size_t(ile) + 1);
-            ile = system::fgetxattr(zrodlo, nazwa, wartosc.data(), std::size_t(ile));
-        }
-        if (ile < 0)
-            return errno;
-        if (system::fsetxattr(cel, nazwa, wartosc.data(), std::size_t(ile), 0) != 0
-            && !RownyAtrybut(cel, nazwa, wartosc.data(), std::size_t(ile)))
-            return errno;
-    }
-    return 0;
-}
-
-// Gives the copy the catalogue's owner, group and permission bits. Owner and group come
-// first, as changing them clears the set-id bits that the permissions then restore. Where
-// the system refuses the owner, the rewrite goes on, and `wlasciciel` holds the warning for
-// after it.
-Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKatalogu &kopia, const struct stat &stKopii,
-                                    const struct stat &stKatalogu, Status &wlasciciel)
-{
-    const int cel = kopia.Deskryptor();
-    if (stKopii.st_uid != stKatalogu.st_uid || stKopii.st_gid != stKatalogu.st_gid) {
-        if (system::fchown(cel, stKatalogu.st_uid, stKatalogu.st_gid) != 0) {
-            const int blad = errno;
-            // A member of the catalogue's group may still give the copy that group.
-            if (stKopii.st_gid != stKatalogu.st_gid)
-                system::fchown(cel, uid_t(-1), stKatalogu.st_gid);
-            wlasciciel = Status::Blad(QStringLiteral("Katalog został zmieniony, ale system nie pozwolił zachować "
-                                                     "jego właściciela (użytkownik %1, grupa %2): nowy plik należy "
-                                                     "do tego, kto go edytował")
-                                              .arg(stKatalogu.st_uid).arg(stKatalogu.st_gid), blad);
-        }
-    }
-    if (system::fchmod(cel, stKatalogu.st_mode & 07777) != 0)
-        return Status::Blad(QStringLiteral("Nie można nadać plikowi %1 uprawnień katalogu").arg(NazwaTymczasowa(miejsce)), errno);
+    if (const Blad b = platforma::NadajWlasciciela(kopia.Deskryptor(), stKatalogu, stKopii))
+        wlasciciel = Status::Blad(QStringLiteral("Katalog został zmieniony, ale system nie pozwolił zachować "
+                                                 "jego właściciela (użytkownik %1, grupa %2): nowy plik należy "
+                                                 "do tego, kto go edytował")
+                                          .arg(stKatalogu.wlasciciel).arg(stKatalogu.grupa), b.Kod());
+    if (const Blad b = platforma::NadajUprawnienia(kopia.Deskryptor(), stKatalogu.uprawnienia))
+        return BladKopii(miejsce, QStringLiteral("Nie można nadać plikowi %1 uprawnień katalogu"), b);
     return Status::Powodzenie();
 }
 
@@ -345,29 +260,14 @@ Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKa
 // puts it on the disk.
 Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik, const PlikKatalogu &kopia)
 {
-    if (const int blad = KopiujAtrybuty(plik.Deskryptor(), kopia.Deskryptor()))
-        return Status::Blad(QStringLiteral("Nie można przenieść atrybutów rozszerzonych katalogu (w tym list "
-                                           "uprawnień ACL) na plik %1").arg(NazwaTymczasowa(miejsce)), blad);
-    if (const int blad = ZalozBlokade(kopia.Deskryptor(), F_WRLCK))
-        return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(NazwaTymczasowa(miejsce)),
-                            blad);
-    if (system::fsync(kopia.Deskryptor()) != 0)
-        return Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku").arg(NazwaTymczasowa(miejsce)), errno);
+    if (const Blad b = platforma::PrzeniesAtrybuty(plik.Deskryptor(), kopia.Deskryptor()))
+        return BladKopii(miejsce, QStringLiteral("Nie można przenieść atrybutów rozszerzonych katalogu (w tym list "
+                                                 "uprawnień ACL) na plik %1"), b);
+    if (const Blad b = platforma::Zablokuj(kopia.Deskryptor(), platforma::Blokada::Wylaczna))
+        return BladKopii(miejsce, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), b);
+    if (const Blad b = platforma::Utrwal(kopia.Deskryptor()))
+        return BladKopii(miejsce, QStringLiteral("Nie można utrwalić pliku %1 na dysku"), b);
     return Status::Powodzenie();
-}
-
-// Gives an unnamed copy the name KATALOG.TMP, for the rename. Through /proc, which any user
-// may; where there is no /proc, through the descriptor itself.
-int NadajNazwe(const PlikKatalogu &kopia, const MiejsceKatalogu &miejsce)
-{
-    const std::string sciezka = "/proc/self/fd/" + std::to_string(kopia.Deskryptor());
-    if (system::linkat(AT_FDCWD, sciezka.c_str(), miejsce.folder, kNazwaTymczasowa, AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    if (errno != ENOENT)
-        return errno;
-    if (system::linkat(kopia.Deskryptor(), "", miejsce.folder, kNazwaTymczasowa, AT_EMPTY_PATH) == 0)
-        return 0;
-    return errno;
 }
 
 // The steps after the replacement, which can only warn: the folder's flush, and the name
@@ -375,18 +275,18 @@ int NadajNazwe(const PlikKatalogu &kopia, const MiejsceKatalogu &miejsce)
 // `nazwa` is the catalogue's entry in the working folder, and afterwards its new name.
 Status DokonczPoZatwierdzeniu(const MiejsceKatalogu &miejsce, QByteArray &nazwa)
 {
-    if (const int b = UtrwalFolder(miejsce.folder))
+    if (const Blad b = platforma::UtrwalFolder(miejsce.folder))
         return Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
                                            "tej zmiany w folderze; po awarii zasilania może wrócić "
-                                           "jego poprzednia wersja"), b);
+                                           "jego poprzednia wersja"), b.Kod());
     if (!miejsce.dowiazanie && nazwa != kNazwaPoPrzepisaniu) {
-        if (const int b = ZmienNazweBezZastepowania(nazwa.constData(), kNazwaPoPrzepisaniu))
+        if (const Blad b = platforma::ZmienNazweBezZastepowania(nazwa.constData(), kNazwaPoPrzepisaniu))
             return Status::Blad(QStringLiteral("Katalog został zmieniony, ale jego nazwy nie udało się "
-                                               "zmienić na %1").arg(QString::fromLatin1(kNazwaPoPrzepisaniu)), b);
+                                               "zmienić na %1").arg(QString::fromLatin1(kNazwaPoPrzepisaniu)), b.Kod());
         nazwa = kNazwaPoPrzepisaniu;
-        if (const int b = UtrwalFolder(AT_FDCWD))
+        if (const Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))
             return Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
-                                               "zmiany jego nazwy w folderze"), b);
+                                               "zmiany jego nazwy w folderze"), b.Kod());
     }
     return Status::Powodzenie();
 }
@@ -396,7 +296,7 @@ Status DokonczPoZatwierdzeniu(const MiejsceKatalogu &miejsce, QByteArray &nazwa)
 WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k, bool rozsun)
 {
     WynikPrzepisania wynik;
-    struct stat stKatalogu;
+    Wlasciwosci stKatalogu;
     MiejsceKatalogu miejsce;
     if (wynik.status = SprawdzPrzedPrzepisaniem(plik, stKatalogu, miejsce); !wynik.status.Udany())
         return wynik;
@@ -406,32 +306,34 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     PlikKatalogu kopia;
     bool nazwana = false;
     const auto porzuc = [&](Status s) {
+        // Both are tidying after the failure that is reported: a copy that stays is removed by
+        // the next rewrite.
         ZamknijKatalog(kopia);
         if (nazwana)
-            system::unlinkat(miejsce.folder, kNazwaTymczasowa, 0);
+            (void)platforma::UsunWpis(miejsce.folder, kNazwaTymczasowa);
         wynik.status = s;
         return wynik;
     };
-    struct stat stKopii;
+    Wlasciwosci stKopii;
     std::int64_t dlugoscKopii = 0;
     Status wlasciciel;
     if (Status s = UtworzKopie(miejsce, kopia, stKopii, nazwana); !s.Udany())
         return porzuc(s);
-    if (const int blad = KopiujRekordy(plik, stKatalogu.st_size, ilosc, k, rozsun, kopia, dlugoscKopii))
-        return porzuc(BladKopii(miejsce, blad));
+    if (const Blad b = KopiujRekordy(plik, stKatalogu.dlugosc, ilosc, k, rozsun, kopia, dlugoscKopii))
+        return porzuc(BladKopii(miejsce, QStringLiteral("Nie można skopiować katalogu do pliku %1"), b));
     if (Status s = NadajWlascicielaIUprawnienia(miejsce, kopia, stKopii, stKatalogu, wlasciciel); !s.Udany())
         return porzuc(s);
     if (Status s = ZabezpieczKopie(miejsce, plik, kopia); !s.Udany())
         return porzuc(s);
     if (!nazwana) {
-        if (const int blad = NadajNazwe(kopia, miejsce))
-            return porzuc(Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa(miejsce)), blad));
+        if (const Blad b = platforma::NazwijKopie(kopia.Deskryptor(), miejsce.folder, kNazwaTymczasowa))
+            return porzuc(BladKopii(miejsce, QStringLiteral("Nie można utworzyć pliku %1"), b));
         nazwana = true;
     }
 
     // The commit: one atomic step from the old catalogue to the new one.
-    if (system::renameat2(miejsce.folder, kNazwaTymczasowa, miejsce.folder, miejsce.nazwa.constData(), 0) != 0)
-        return porzuc(Status::Blad(QStringLiteral("Nie można zastąpić katalogu jego nową wersją"), errno));
+    if (const Blad b = platforma::ZastapKatalog(miejsce.folder, kNazwaTymczasowa, miejsce.nazwa.constData()))
+        return porzuc(Status::Blad(QStringLiteral("Nie można zastąpić katalogu jego nową wersją"), b.Kod()));
 
     // The copy's descriptor is the new catalogue now, already open and locked: nothing after
     // the rename can leave the editor without its file. The old handle closes here.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "status.h"
 
-#include "sysio.h"
+#include "platforma.h" // EDQUOT on Windows
 
 #include <cerrno>
 #include <cstring>

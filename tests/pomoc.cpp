@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pomoc.h"
 
-#include "sysio.h"
+#include "platforma.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +108,8 @@ QString NazwaPoPrzepisaniu(const QString &przed)
     const QString proba = QStringLiteral("proba-zmiany-wielkosci");
     ZapiszPlik(proba, QByteArray());
     const QByteArray duza = proba.toUpper().toLatin1();
-    katalog::system::renameat2(AT_FDCWD, proba.toLatin1().constData(), AT_FDCWD, duza.constData(), RENAME_NOREPLACE);
+    // The rename the rewrite makes last; whether it worked shows in the entries.
+    (void)katalog::platforma::ZmienNazweBezZastepowania(proba.toLatin1().constData(), duza.constData());
     const bool zmienia = Wpisy().contains(QString::fromLatin1(duza));
     QFile::remove(QString::fromLatin1(duza));
     QFile::remove(proba);

@@ -8,7 +8,7 @@
 #include "odtworzenie.h"
 #include "pomoc.h"
 #include "rewrite.h"
-#include "sysio.h"
+#include "przechwyt.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -2,6 +2,7 @@
 // The record's byte form, the codec, and the catalogue file operations.
 
 #include "pomoc.h"
+#include "platforma.h"
 #include "rewrite.h"
 #include "wywolania.h"
 
@@ -240,9 +241,10 @@ private slots:
         QVERIFY(PoliczRekordy(plik, ilosc).Udany());
         QCOMPARE(ilosc, n);
         QVERIFY(ZapiszRekord(plik, n, Przyklad(QStringLiteral("DALEKO"))).Udany());
-        char b[73];
-        QCOMPARE(system::pread(plik.Deskryptor(), b, 73, off_t(2'190'000'000LL)), ssize_t(73));
-        QCOMPARE(QByteArray(b, 73), Bajty(Przyklad(QStringLiteral("DALEKO"))));
+        unsigned char b[73];
+        const platforma::Wynik<std::int64_t> przeczytane = platforma::Czytaj(plik.Deskryptor(), b, 73, 2'190'000'000LL);
+        QCOMPARE(przeczytane.wartosc, std::int64_t(73));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(b), 73), Bajty(Przyklad(QStringLiteral("DALEKO"))));
         Tranzystor r;
         QVERIFY(CzytajRekord(plik, n, r).Udany());
         QCOMPARE(r.Typ.trimmed(), QStringLiteral("DALEKO"));

@@ -141,7 +141,9 @@ private slots:
             // closes, and the catalogue stays open.
             QSKIP("a deleted hard link stays while the file is open");
 #endif
-            QVERIFY(system::linkat(AT_FDCWD, "katalog.dat", AT_FDCWD, "KATALOG.TMP", 0) == 0);
+            std::error_code blad;
+            std::filesystem::create_hard_link("katalog.dat", "KATALOG.TMP", blad);
+            QVERIFY2(!blad, blad.message().c_str());
         }
         PlikKatalogu h;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
@@ -260,8 +262,7 @@ private slots:
         QFETCH(int, blad);
         QFETCH(QStringList, podczasKopii);
 #ifdef _WIN32
-        if (blad == 0)
-            QSKIP("Windows has no unnamed files; the copy is named from the start");
+        QSKIP("Windows has no unnamed files: the copy is named from the start, by its one open");
 #endif
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
         PlikKatalogu h;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wywolania.h"
 
+#include "platforma.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -32,12 +34,12 @@ void OpiszFolder(int fd, Wywolania::Wpis &wpis)
     // working one, so every folder is that one.
     BY_HANDLE_FILE_INFORMATION info;
     const HANDLE h = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
-    wpis.folder = fd == AT_FDCWD
+    wpis.folder = fd == katalog::platforma::kFolderRoboczy
             || (h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info)
                 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY));
 #else
     struct stat st;
-    if ((fd == AT_FDCWD ? ::stat(".", &st) : fd >= 0 ? ::fstat(fd, &st) : -1) == 0 && S_ISDIR(st.st_mode)) {
+    if ((fd == katalog::platforma::kFolderRoboczy ? ::stat(".", &st) : fd >= 0 ? ::fstat(fd, &st) : -1) == 0 && S_ISDIR(st.st_mode)) {
         wpis.folder = true;
         wpis.urzadzenie = st.st_dev;
         wpis.wezel = st.st_ino;

@@ -3,7 +3,7 @@
 // The tests' one hook on the catalogue layer's system calls: records every call, and makes
 // a chosen one fail or kills the process there. Set while the object lives.
 
-#include "sysio.h"
+#include "przechwyt.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "sysio.h"
-#include "sysio_przechwyt.h"
-
-#include <cerrno>
+#include "przechwyt.h"
 
 namespace katalog::system {
 namespace {
@@ -13,16 +10,10 @@ Przechwyt &BiezacyPrzechwyt()
 }
 } // namespace
 
-bool Odmowa(const char *nazwa, int fd, const char *sciezka, const char *cel)
+int Odmowa(const char *nazwa, int fd, const char *sciezka, const char *cel)
 {
     const Przechwyt &p = BiezacyPrzechwyt();
-    if (!p)
-        return false;
-    if (const int blad = p(Wywolanie{nazwa, fd, sciezka, cel})) {
-        errno = blad;
-        return true;
-    }
-    return false;
+    return p ? p(Wywolanie{nazwa, fd, sciezka, cel}) : 0;
 }
 
 void UstawPrzechwyt(Przechwyt p) { BiezacyPrzechwyt() = std::move(p); }

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What the catalogue code asks of the operating system, in the catalogue's own terms: open
+// and lock the catalogue, find where it lives, create its copy beside it, carry the owner and
+// the attributes over, put the copy in the catalogue's place, flush a folder, read and write
+// at an offset. One implementation per system, picked by CMake: platforma_posix.cpp and
+// platforma_win32.cpp. What is checked, in which order, and what is refused stays with the
+// callers (katalog_file.cpp, rewrite.cpp, odtworzenie.cpp); here is only how a system does it.
+//
+// Internal to catalogue/. Files are C library descriptors on both systems (on Windows they
+// wrap Win32 handles), owned by the caller. Every function makes its system calls through the
+// test hook of przechwyt.h, so a test can fail any one of them or stop the process there.
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The quota error of the messages; MinGW's C library has no number for it.
+#if defined(_WIN32) && !defined(EDQUOT)
+#define EDQUOT 1133
+#endif
+
+namespace katalog::platforma {
+
+// The outcome of a call that gives nothing back: 0, or the errno value of the system call that
+// failed, read at once after that call (on Windows, the nearest errno value to its error).
+class [[nodiscard]] Blad {
+public:
+    constexpr Blad() = default;
+    constexpr explicit Blad(int kod) : m_kod(kod) {}
+    constexpr int Kod() const { return m_kod; }
+    // True when the call failed.
+    constexpr explicit operator bool() const { return m_kod != 0; }
+
+private:
+    int m_kod = 0;
+};
+
+// The outcome of a call that gives a value: the value when `blad` is 0.
+template <typename T>
+struct [[nodiscard]] Wynik {
+    T wartosc{};
+    Blad blad;
+};
+
+// The working folder, as the folder argument of the calls below.
+inline constexpr int kFolderRoboczy = -100;
+
+enum class Rodzaj : unsigned char { Zwykly, Folder, Dowiazanie, Inny };
+
+// What the catalogue code reads of a file.
+struct Wlasciwosci {
+    // Which file: two names with the same pair are one file.
+    std::uint64_t urzadzenie = 0, wezel = 0;
+    Rodzaj rodzaj = Rodzaj::Inny;
+    std::int64_t dlugosc = 0;
+    std::uint64_t nazwy = 0; // its names (hard links)
+    std::uint32_t wlasciciel = 0, grupa = 0;
+    std::uint32_t uprawnienia = 0; // permission, set-id and sticky bits (07777)
+
+    bool TenSamPlik(const Wlasciwosci &inny) const { return urzadzenie == inny.urzadzenie && wezel == inny.wezel; }
+};
+
+// --- Names and folders ---
+
+// The working folder's full path.
+Wynik<std::string> SciezkaFolderuRoboczego();
+// Names of all entries of the folder `sciezka` except "." and "..".
+Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka);
+Wynik<Wlasciwosci> WlasciwosciPliku(int fd);
+// The entry `nazwa` of `folder`; a symbolic link itself with `zaDowiazaniem` false, else
+// what it leads to.
+Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiazaniem);
+// The full path of the file the working folder's symbolic link `wpis` finally leads to.
+Wynik<std::string> CelDowiazania(const char *wpis);
+// Opens the folder `sciezka` to name entries in it; closed with Zamknij.
+Wynik<int> OtworzFolder(const char *sciezka);
+
+// --- The catalogue ---
+
+enum class Tryb : unsigned char {
+    Zapis,             // an existing file, for reading and writing
+    Odczyt,            // an existing file, for reading only
+    UtworzLubOtworz,   // for reading and writing; created empty when missing, never truncated
+    OdczytBezDowiazan, // for reading only, refused when the name is a symbolic link
+};
+// Opens the entry `nazwa` of `folder`. Never waits for a writer, as a FIFO in the file's place
+// would make open() do.
+Wynik<int> Otworz(int folder, const char *nazwa, Tryb tryb);
+Blad Zamknij(int fd);
+
+// The editors' lock: one editor writes a catalogue, read-only editors may browse it together.
+enum class Blokada : unsigned char { Wylaczna, Wspolna };
+// What Zablokuj gives when another open of the file holds a conflicting lock.
+inline constexpr int kZablokowany = EAGAIN;
+// Locks the file for this open of it, without waiting; the lock ends with the open's last
+// descriptor. Binds editors only: the catalogue program's reads are never held up. 0 also
+// where the system has no such locks (the file is then simply not locked).
+Blad Zablokuj(int fd, Blokada rodzaj);
+
+// Reads up to `ile` bytes at `pozycja`, stopping early only at the end of the file; the count
+// read.
+Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
+// Writes all `ile` bytes at `pozycja` or fails; a write that makes no progress counts as a
+// full disk.
+Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
+Blad UstawDlugosc(int fd, std::int64_t dlugosc);
+// Puts the file's data and metadata on the disk; UtrwalDane the data and what reading it
+// needs (the length).
+Blad Utrwal(int fd);
+Blad UtrwalDane(int fd);
+// Puts the folder's entries on the disk, so that a change of a name in it survives a power cut.
+Blad UtrwalFolder(int folder);
+
+// --- The copy of a rewrite ---
+
+// Bytes [od, koniec) of a file hold data; the rest up to the next range is a hole.
+struct Zakres {
+    std::int64_t od = 0, koniec = 0;
+};
+// The first range of data at or after `od`, clipped to `koniec`; an empty range at `koniec`
+// when only a hole is left. Where the system does not report holes, all of [od, koniec).
+Wynik<Zakres> Dane(int fd, std::int64_t od, std::int64_t koniec);
+// Starts writing bytes [od, od + ile) to the disk without waiting, so that the final Utrwal
+// has less left to wait for. Nothing where the system cannot.
+Blad ZacznijZapis(int fd, std::int64_t od, std::int64_t ile);
+
+struct Kopia {
+    int fd = -1;
+    bool nazwana = false; // whether it was created under its name, else unnamed
+};
+// Creates a new, empty, private file in `folder` for the copy: unnamed where the system can,
+// so that a program stopped during the copy leaves nothing behind; else named `nazwa`, refused
+// when any entry of that name exists (never truncated, never through a link).
+Wynik<Kopia> UtworzKopie(int folder, const char *nazwa);
+// Gives an unnamed copy its name `nazwa` in `folder`.
+Blad NazwijKopie(int fd, int folder, const char *nazwa);
+// Gives the copy `fd` the catalogue's owner and group, where they differ from the copy's
+// own; where the system refuses the owner, at least the group. The first refusal.
+Blad NadajWlasciciela(int fd, const Wlasciwosci &katalog, const Wlasciwosci &kopia);
+Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia);
+// Makes the copy's extended attributes, ACLs among them, those of the catalogue: copies each,
+// and removes an ACL that the copy gained from its folder and the catalogue has not.
+Blad PrzeniesAtrybuty(int zrodlo, int cel);
+// The commit: renames `kopia` over `katalog`, both entries of `folder`, in one atomic step;
+// the old catalogue is never removed first.
+Blad ZastapKatalog(int folder, const char *kopia, const char *katalog);
+// Renames `z` to `na` in the working folder only when `na` does not exist yet, or when `na`
+// is `z` itself under another letter case, as on a case-blind file system: there the new name
+// finds the same file, and the rename changes the name's case and nothing else.
+Blad ZmienNazweBezZastepowania(const char *z, const char *na);
+// Removes the entry `nazwa` of `folder`; a symbolic link is removed, not what it leads to.
+Blad UsunWpis(int folder, const char *nazwa);
+
+} // namespace katalog::platforma

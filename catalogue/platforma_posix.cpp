@@ -1,0 +1,510 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The platform layer on Linux (and other POSIX systems where the calls exist): descriptors,
+// *at calls relative to a folder's descriptor, open file description locks, unnamed copies.
+// Where a file system lacks a feature (FUSE, NFS, SMB, an old kernel), the call's own error
+// says so, and the fallback for it lives here beside the call.
+
+#include "platforma.h"
+#include "przechwyt.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace katalog::platforma {
+
+static_assert(kFolderRoboczy == AT_FDCWD, "the working folder is AT_FDCWD to the *at calls");
+
+namespace {
+
+using system::Odmowa;
+
+// The errno value of the call that has just failed: read here, at once, and nowhere else.
+Blad Niepowodzenie() { return Blad(errno); }
+
+template <typename T>
+Wynik<T> Niepowodzenie(T wartosc = T{}) { return {wartosc, Blad(errno)}; }
+
+// Each system call the layer makes, with the hook asked first. The names are the calls'.
+namespace przechwycone {
+
+Wynik<int> openat(int folder, const char *sciezka, int flagi, mode_t tryb = 0)
+{
+    if (const int b = Odmowa("openat", folder, sciezka))
+        return {-1, Blad(b)};
+    int fd;
+    do
+        fd = ::openat(folder, sciezka, flagi, tryb);
+    while (fd < 0 && errno == EINTR);
+    return fd < 0 ? Niepowodzenie(-1) : Wynik<int>{fd, {}};
+}
+
+Blad close(int fd)
+{
+    if (const int b = Odmowa("close", fd)) {
+        // A failed close still releases the descriptor on Linux; do the same, so that an
+        // injected failure leaks nothing.
+        ::close(fd);
+        return Blad(b);
+    }
+    return ::close(fd) == 0 ? Blad() : Niepowodzenie();
+}
+
+Blad fstat(int fd, struct stat &st)
+{
+    if (const int b = Odmowa("fstat", fd))
+        return Blad(b);
+    return ::fstat(fd, &st) == 0 ? Blad() : Niepowodzenie();
+}
+
+Blad fstatat(int folder, const char *sciezka, struct stat &st, int flagi)
+{
+    if (const int b = Odmowa("fstatat", folder, sciezka))
+        return Blad(b);
+    return ::fstatat(folder, sciezka, &st, flagi) == 0 ? Blad() : Niepowodzenie();
+}
+
+Blad fsync(int fd)
+{
+    if (const int b = Odmowa("fsync", fd))
+        return Blad(b);
+    return ::fsync(fd) == 0 ? Blad() : Niepowodzenie();
+}
+
+Blad linkat(int zFolder, const char *z, int naFolder, const char *na, int flagi)
+{
+    if (const int b = Odmowa("linkat", zFolder, z, na))
+        return Blad(b);
+    return ::linkat(zFolder, z, naFolder, na, flagi) == 0 ? Blad() : Niepowodzenie();
+}
+
+Blad unlinkat(int folder, const char *sciezka)
+{
+    if (const int b = Odmowa("unlinkat", folder, sciezka))
+        return Blad(b);
+    return ::unlinkat(folder, sciezka, 0) == 0 ? Blad() : Niepowodzenie();
+}
+
+Blad renameat2(int zFolder, const char *z, int naFolder, const char *na, unsigned flagi)
+{
+    if (const int b = Odmowa("renameat2", zFolder, z, na))
+        return Blad(b);
+    const int wynik = flagi == 0 ? ::renameat(zFolder, z, naFolder, na) : ::renameat2(zFolder, z, naFolder, na, flagi);
+    return wynik == 0 ? Blad() : Niepowodzenie();
+}
+
+Blad fchown(int fd, uid_t wlasciciel, gid_t grupa)
+{
+    if (const int b = Odmowa("fchown", fd))
+        return Blad(b);
+    return ::fchown(fd, wlasciciel, grupa) == 0 ? Blad() : Niepowodzenie();
+}
+
+Wynik<ssize_t> fgetxattr(int fd, const char *nazwa, void *wartosc, size_t rozmiar)
+{
+    if (const int b = Odmowa("fgetxattr", fd, nazwa))
+        return {-1, Blad(b)};
+    const ssize_t n = ::fgetxattr(fd, nazwa, wartosc, rozmiar);
+    return n < 0 ? Niepowodzenie<ssize_t>(-1) : Wynik<ssize_t>{n, {}};
+}
+
+Wynik<ssize_t> flistxattr(int fd, char *nazwy, size_t rozmiar)
+{
+    if (const int b = Odmowa("flistxattr", fd))
+        return {-1, Blad(b)};
+    const ssize_t n = ::flistxattr(fd, nazwy, rozmiar);
+    return n < 0 ? Niepowodzenie<ssize_t>(-1) : Wynik<ssize_t>{n, {}};
+}
+
+Blad fsetxattr(int fd, const char *nazwa, const void *wartosc, size_t rozmiar)
+{
+    if (const int b = Odmowa("fsetxattr", fd, nazwa))
+        return Blad(b);
+    return ::fsetxattr(fd, nazwa, wartosc, rozmiar, 0) == 0 ? Blad() : Niepowodzenie();
+}
+
+Blad fremovexattr(int fd, const char *nazwa)
+{
+    if (const int b = Odmowa("fremovexattr", fd, nazwa))
+        return Blad(b);
+    return ::fremovexattr(fd, nazwa) == 0 ? Blad() : Niepowodzenie();
+}
+
+} // namespace przechwycone
+
+Wlasciwosci ZeStat(const struct stat &st)
+{
+    Wlasciwosci w;
+    w.urzadzenie = std::uint64_t(st.st_dev);
+    w.wezel = std::uint64_t(st.st_ino);
+    w.rodzaj = S_ISREG(st.st_mode) ? Rodzaj::Zwykly
+            : S_ISDIR(st.st_mode) ? Rodzaj::Folder
+            : S_ISLNK(st.st_mode) ? Rodzaj::Dowiazanie
+                                  : Rodzaj::Inny;
+    w.dlugosc = std::int64_t(st.st_size);
+    w.nazwy = std::uint64_t(st.st_nlink);
+    w.wlasciciel = std::uint32_t(st.st_uid);
+    w.grupa = std::uint32_t(st.st_gid);
+    w.uprawnienia = std::uint32_t(st.st_mode & 07777);
+    return w;
+}
+
+// An error that says the file system has no such feature, rather than that the call failed.
+bool BrakFunkcji(int kod) { return kod == EINVAL || kod == ENOSYS || kod == EOPNOTSUPP || kod == ENOTSUP; }
+
+} // namespace
+
+Wynik<std::string> SciezkaFolderuRoboczego()
+{
+    if (const int b = Odmowa("getcwd"))
+        return {{}, Blad(b)};
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder))
+        return Niepowodzenie<std::string>();
+    return {folder, {}};
+}
+
+Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka)
+{
+    if (const int b = Odmowa("CzytajFolder", AT_FDCWD, sciezka))
+        return {{}, Blad(b)};
+    DIR *dir = ::opendir(sciezka);
+    if (!dir)
+        return Niepowodzenie<std::vector<std::string>>();
+    Wynik<std::vector<std::string>> wynik;
+    errno = 0;
+    while (const dirent *wpis = ::readdir(dir)) {
+        const std::string nazwa = wpis->d_name;
+        if (nazwa != "." && nazwa != "..")
+            wynik.wartosc.push_back(nazwa);
+        errno = 0;
+    }
+    wynik.blad = Niepowodzenie(); // 0 at the end of the entries
+    ::closedir(dir);
+    return wynik;
+}
+
+Wynik<Wlasciwosci> WlasciwosciPliku(int fd)
+{
+    struct stat st;
+    if (const Blad b = przechwycone::fstat(fd, st))
+        return {{}, b};
+    return {ZeStat(st), {}};
+}
+
+Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiazaniem)
+{
+    struct stat st;
+    if (const Blad b = przechwycone::fstatat(folder, nazwa, st, zaDowiazaniem ? 0 : AT_SYMLINK_NOFOLLOW))
+        return {{}, b};
+    return {ZeStat(st), {}};
+}
+
+Wynik<std::string> CelDowiazania(const char *wpis)
+{
+    if (const int b = Odmowa("realpath", -1, wpis))
+        return {{}, Blad(b)};
+    char cel[PATH_MAX];
+    if (!::realpath(wpis, cel))
+        return Niepowodzenie<std::string>();
+    return {cel, {}};
+}
+
+Wynik<int> OtworzFolder(const char *sciezka)
+{
+    return przechwycone::openat(AT_FDCWD, sciezka, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+Wynik<int> Otworz(int folder, const char *nazwa, Tryb tryb)
+{
+    // O_NONBLOCK: a FIFO in the catalogue's place would otherwise hold open() until some
+    // writer came. On a regular file the flag changes nothing.
+    switch (tryb) {
+    case Tryb::Zapis:
+        return przechwycone::openat(folder, nazwa, O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    case Tryb::Odczyt:
+        return przechwycone::openat(folder, nazwa, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    case Tryb::UtworzLubOtworz:
+        return przechwycone::openat(folder, nazwa, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    case Tryb::OdczytBezDowiazan:
+        return przechwycone::openat(folder, nazwa, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    return {-1, Blad(EINVAL)};
+}
+
+Blad Zamknij(int fd) { return przechwycone::close(fd); }
+
+// An open file description lock (F_OFD_SETLK) of the whole file, however long it grows: it
+// belongs to the open, not to the process, so two opens in one process conflict as two
+// editors do, and it moves with the descriptor into the new catalogue's handle.
+Blad Zablokuj(int fd, Blokada rodzaj)
+{
+    if (const int b = Odmowa("fcntl", fd))
+        return Blad(b);
+    struct flock blokada = {};
+    blokada.l_type = rodzaj == Blokada::Wylaczna ? F_WRLCK : F_RDLCK;
+    blokada.l_whence = SEEK_SET; // l_start = l_len = 0: the whole file
+    int wynik;
+    do
+        wynik = ::fcntl(fd, F_OFD_SETLK, &blokada);
+    while (wynik < 0 && errno == EINTR);
+    if (wynik == 0)
+        return {};
+    const Blad b = Niepowodzenie();
+    switch (b.Kod()) {
+    case EAGAIN:
+    case EACCES:
+        return Blad(kZablokowany);
+    case EINVAL:  // a kernel without open file description locks
+    case ENOTSUP: // a file system without locks
+    case ENOLCK:  // a network file system whose lock service does not answer
+        return {};
+    default:
+        return b;
+    }
+}
+
+Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+{
+    Wynik<std::int64_t> wynik;
+    std::int64_t &przeczytane = wynik.wartosc;
+    while (przeczytane < ile) {
+        if (const int b = Odmowa("pread", fd))
+            return {przeczytane, Blad(b)};
+        const ssize_t n = ::pread(fd, bufor + przeczytane, size_t(ile - przeczytane), off_t(pozycja + przeczytane));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {przeczytane, Niepowodzenie()};
+        if (n == 0)
+            break;
+        przeczytane += n;
+    }
+    return wynik;
+}
+
+Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+{
+    while (ile > 0) {
+        if (const int b = Odmowa("pwrite", fd))
+            return Blad(b);
+        const ssize_t n = ::pwrite(fd, bufor, size_t(ile), off_t(pozycja));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Niepowodzenie();
+        if (n == 0)
+            return Blad(ENOSPC);
+        bufor += n, ile -= n, pozycja += n;
+    }
+    return {};
+}
+
+Blad UstawDlugosc(int fd, std::int64_t dlugosc)
+{
+    if (const int b = Odmowa("ftruncate", fd))
+        return Blad(b);
+    return ::ftruncate(fd, off_t(dlugosc)) == 0 ? Blad() : Niepowodzenie();
+}
+
+Blad Utrwal(int fd) { return przechwycone::fsync(fd); }
+
+Blad UtrwalDane(int fd)
+{
+    if (const int b = Odmowa("fdatasync", fd))
+        return Blad(b);
+    return ::fdatasync(fd) == 0 ? Blad() : Niepowodzenie();
+}
+
+Blad UtrwalFolder(int folder)
+{
+    if (folder != AT_FDCWD)
+        return przechwycone::fsync(folder);
+    const Wynik<int> dir = OtworzFolder(".");
+    if (dir.blad)
+        return dir.blad;
+    const Blad utrwalenie = przechwycone::fsync(dir.wartosc);
+    const Blad zamkniecie = przechwycone::close(dir.wartosc);
+    return utrwalenie ? utrwalenie : zamkniecie;
+}
+
+Wynik<Zakres> Dane(int fd, std::int64_t od, std::int64_t koniec)
+{
+    const auto lseek = [fd](std::int64_t pozycja, int skad) -> Wynik<std::int64_t> {
+        if (const int b = Odmowa("lseek", fd))
+            return {-1, Blad(b)};
+        const off_t wynik = ::lseek(fd, off_t(pozycja), skad);
+        return wynik < 0 ? Niepowodzenie<std::int64_t>(-1) : Wynik<std::int64_t>{std::int64_t(wynik), {}};
+    };
+    const Wynik<std::int64_t> dane = lseek(od, SEEK_DATA);
+    if (dane.blad.Kod() == ENXIO) // nothing but a hole from `od` to the end of the file
+        return {{koniec, koniec}, {}};
+    const Wynik<std::int64_t> dziura = dane.blad ? dane : lseek(dane.wartosc, SEEK_HOLE);
+    if (dziura.blad) {
+        if (dziura.blad.Kod() != EINVAL && dziura.blad.Kod() != EOPNOTSUPP)
+            return {{}, dziura.blad};
+        return {{od, koniec}, {}}; // no hole reporting here: all of it is data
+    }
+    const std::int64_t poczatek = std::min(std::max(dane.wartosc, od), koniec);
+    return {{poczatek, std::max(poczatek, std::min(dziura.wartosc, koniec))}, {}};
+}
+
+Blad ZacznijZapis(int fd, std::int64_t od, std::int64_t ile)
+{
+    if (const int b = Odmowa("sync_file_range", fd))
+        return Blad(b);
+    if (::sync_file_range(fd, off_t(od), off_t(ile), SYNC_FILE_RANGE_WRITE) == 0)
+        return {};
+    const Blad b = Niepowodzenie();
+    return BrakFunkcji(b.Kod()) || b.Kod() == ESPIPE ? Blad() : b;
+}
+
+Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)
+{
+    // Never O_TRUNC: a planted link would make that destroy another file; O_EXCL and
+    // O_NOFOLLOW refuse any existing entry.
+    const Wynik<int> bezNazwy = przechwycone::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (!bezNazwy.blad)
+        return {{bezNazwy.wartosc, false}, {}};
+    // A kernel or file system without unnamed files.
+    if (bezNazwy.blad.Kod() != EISDIR && bezNazwy.blad.Kod() != EOPNOTSUPP && bezNazwy.blad.Kod() != EINVAL)
+        return {{}, bezNazwy.blad};
+    const Wynik<int> nazwana =
+            przechwycone::openat(folder, nazwa, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (nazwana.blad)
+        return {{}, nazwana.blad};
+    return {{nazwana.wartosc, true}, {}};
+}
+
+// Through /proc, which any user may; where there is no /proc, through the descriptor itself
+// (AT_EMPTY_PATH, which needs a capability on older kernels).
+Blad NazwijKopie(int fd, int folder, const char *nazwa)
+{
+    const std::string sciezka = "/proc/self/fd/" + std::to_string(fd);
+    const Blad b = przechwycone::linkat(AT_FDCWD, sciezka.c_str(), folder, nazwa, AT_SYMLINK_FOLLOW);
+    if (b.Kod() != ENOENT)
+        return b;
+    return przechwycone::linkat(fd, "", folder, nazwa, AT_EMPTY_PATH);
+}
+
+// Owner and group go first, as changing them clears the set-id bits that NadajUprawnienia
+// then restores.
+Blad NadajWlasciciela(int fd, const Wlasciwosci &katalog, const Wlasciwosci &kopia)
+{
+    if (kopia.wlasciciel == katalog.wlasciciel && kopia.grupa == katalog.grupa)
+        return {};
+    const Blad b = przechwycone::fchown(fd, uid_t(katalog.wlasciciel), gid_t(katalog.grupa));
+    // A member of the catalogue's group may still give the copy that group.
+    if (b && kopia.grupa != katalog.grupa)
+        (void)przechwycone::fchown(fd, uid_t(-1), gid_t(katalog.grupa));
+    return b;
+}
+
+Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia)
+{
+    if (const int b = Odmowa("fchmod", fd))
+        return Blad(b);
+    return ::fchmod(fd, mode_t(uprawnienia & 07777)) == 0 ? Blad() : Niepowodzenie();
+}
+
+namespace {
+
+bool BrakAtrybutow(int kod) { return kod == ENOTSUP || kod == EOPNOTSUPP; }
+
+// Whether `fd` already has the attribute with this value: a new file may be given one that
+// it may not set itself (a security label), and then carries the same already.
+bool RownyAtrybut(int fd, const char *nazwa, const char *wartosc, std::size_t ile)
+{
+    std::vector<char> jest(ile + 1);
+    const Wynik<ssize_t> n = przechwycone::fgetxattr(fd, nazwa, jest.data(), jest.size());
+    return !n.blad && n.wartosc == ssize_t(ile) && std::memcmp(jest.data(), wartosc, ile) == 0;
+}
+
+// A folder's default ACL gives the new copy an access ACL of its own. A catalogue without
+// one must not gain it: its named entries would let in users the catalogue kept out. Removes
+// it from `cel` when `zrodlo` has none; one that `zrodlo` has is copied with the others.
+Blad UsunNabytaAcl(int zrodlo, int cel)
+{
+    constexpr char kAcl[] = "system.posix_acl_access";
+    const auto brak = [](Blad b) { return b.Kod() == ENODATA || BrakAtrybutow(b.Kod()); };
+    const Wynik<ssize_t> wZrodle = przechwycone::fgetxattr(zrodlo, kAcl, nullptr, 0);
+    if (!wZrodle.blad)
+        return {};
+    if (!brak(wZrodle.blad))
+        return wZrodle.blad;
+    const Wynik<ssize_t> wCelu = przechwycone::fgetxattr(cel, kAcl, nullptr, 0);
+    if (wCelu.blad)
+        return brak(wCelu.blad) ? Blad() : wCelu.blad;
+    return przechwycone::fremovexattr(cel, kAcl);
+}
+
+} // namespace
+
+// POSIX ACLs are the system.posix_acl_* attributes. A file system without attributes has
+// none to carry over.
+Blad PrzeniesAtrybuty(int zrodlo, int cel)
+{
+    if (const Blad b = UsunNabytaAcl(zrodlo, cel))
+        return b;
+    Wynik<ssize_t> dlugosc = przechwycone::flistxattr(zrodlo, nullptr, 0);
+    if (dlugosc.blad)
+        return BrakAtrybutow(dlugosc.blad.Kod()) ? Blad() : dlugosc.blad;
+    if (dlugosc.wartosc == 0)
+        return {};
+    std::vector<char> nazwy(static_cast<std::size_t>(dlugosc.wartosc));
+    if ((dlugosc = przechwycone::flistxattr(zrodlo, nazwy.data(), nazwy.size())).blad)
+        return dlugosc.blad;
+    std::vector<char> wartosc;
+    for (const char *nazwa = nazwy.data(); nazwa < nazwy.data() + dlugosc.wartosc; nazwa += std::strlen(nazwa) + 1) {
+        Wynik<ssize_t> ile = przechwycone::fgetxattr(zrodlo, nazwa, nullptr, 0);
+        if (!ile.blad) {
+            wartosc.resize(std::size_t(ile.wartosc) + 1);
+            ile = przechwycone::fgetxattr(zrodlo, nazwa, wartosc.data(), std::size_t(ile.wartosc));
+        }
+        if (ile.blad)
+            return ile.blad;
+        const Blad b = przechwycone::fsetxattr(cel, nazwa, wartosc.data(), std::size_t(ile.wartosc));
+        if (b && !RownyAtrybut(cel, nazwa, wartosc.data(), std::size_t(ile.wartosc)))
+            return b;
+    }
+    return {};
+}
+
+Blad ZastapKatalog(int folder, const char *kopia, const char *katalog)
+{
+    return przechwycone::renameat2(folder, kopia, folder, katalog, 0);
+}
+
+// Where the file system has no RENAME_NOREPLACE (FUSE, NFS), a link to the new name and the
+// removal of the old one stand in.
+Blad ZmienNazweBezZastepowania(const char *z, const char *na)
+{
+    Blad b = przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, RENAME_NOREPLACE);
+    if (!b)
+        return {};
+    if (BrakFunkcji(b.Kod())) {
+        b = przechwycone::linkat(AT_FDCWD, z, AT_FDCWD, na, 0);
+        if (!b)
+            return przechwycone::unlinkat(AT_FDCWD, z);
+    }
+    if (b.Kod() == EEXIST) {
+        // The same file under another letter case: a plain rename changes only the case.
+        const Wynik<Wlasciwosci> stary = WlasciwosciWpisu(AT_FDCWD, z, false);
+        const Wynik<Wlasciwosci> nowy = stary.blad ? stary : WlasciwosciWpisu(AT_FDCWD, na, false);
+        if (!stary.blad && !nowy.blad && stary.wartosc.TenSamPlik(nowy.wartosc))
+            return przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0);
+    }
+    return b;
+}
+
+Blad UsunWpis(int folder, const char *nazwa) { return przechwycone::unlinkat(folder, nazwa); }
+
+} // namespace katalog::platforma

@@ -1,0 +1,695 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The platform layer on Windows, through Win32 with the promises the POSIX side keeps:
+// positioned reads and writes at 64-bit offsets, FlushFileBuffers for every flush, a
+// replacing rename that never deletes the target first. Descriptors are C runtime
+// descriptors wrapping Win32 handles, so the catalogue's `int fd` means the same on both
+// systems. Win32 errors become the nearest errno value, for the messages of status.cpp.
+//
+// Names are in the ANSI code page here, as Qt's fromLocal8Bit reads them for the messages,
+// and UTF-16 towards the system. Every file is opened with all three share modes: the
+// catalogue program may read (and write) the catalogue while the editor has it open, and the
+// rewrite may rename over our own open catalogue. Names are looked up in the working folder
+// only: a folder named by a descriptor is refused (EBADF), and so is following a symbolic
+// link to its target's folder, so a rewrite leaves a linked catalogue as it is.
+
+#include "platforma.h"
+#include "przechwyt.h"
+
+#include <windows.h>
+
+#include <io.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// winerror.h of MinGW lacks it.
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
+
+namespace katalog::platforma {
+namespace {
+
+using system::Odmowa;
+
+// The errno value closest to a Win32 error.
+int BladZSystemu(DWORD blad)
+{
+    switch (blad) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_ACCESS:
+        return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return ETXTBSY;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_DISK_QUOTA_EXCEEDED:
+        return EDQUOT;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+        return ENAMETOOLONG;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_DIR_NOT_EMPTY:
+        return ENOTEMPTY;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+        return EINVAL;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+        return ENOSYS;
+    case ERROR_FILE_TOO_LARGE:
+        return EFBIG;
+    case ERROR_BUSY:
+    case ERROR_DRIVE_LOCKED:
+        return EBUSY;
+    default:
+        return EIO;
+    }
+}
+
+// The error of the Win32 call that has just failed: read here, at once, and nowhere else.
+Blad Niepowodzenie() { return Blad(BladZSystemu(GetLastError())); }
+
+template <typename T>
+Wynik<T> Niepowodzenie(T wartosc = T{}) { return {wartosc, Niepowodzenie()}; }
+
+constexpr DWORD kWszystkieUdzialy = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A name in the ANSI code page as the system's UTF-16; EINVAL when it is not valid there.
+Blad Szeroka(const char *nazwa, std::wstring &wynik)
+{
+    const int dlugosc = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, nazwa, -1, nullptr, 0);
+    if (dlugosc <= 0)
+        return Blad(EINVAL);
+    wynik.resize(std::size_t(dlugosc));
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, nazwa, -1, wynik.data(), dlugosc);
+    wynik.resize(std::size_t(dlugosc - 1));
+    return {};
+}
+
+std::string Waska(const wchar_t *nazwa)
+{
+    const int dlugosc = WideCharToMultiByte(CP_ACP, 0, nazwa, -1, nullptr, 0, nullptr, nullptr);
+    if (dlugosc <= 0)
+        return {};
+    std::string wynik(std::size_t(dlugosc), '\0');
+    WideCharToMultiByte(CP_ACP, 0, nazwa, -1, wynik.data(), dlugosc, nullptr, nullptr);
+    wynik.resize(std::size_t(dlugosc - 1));
+    return wynik;
+}
+
+HANDLE Uchwyt(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+Blad TylkoFolderRoboczy(int folder) { return folder == kFolderRoboczy ? Blad() : Blad(EBADF); }
+
+// Opens `nazwa` relative to the working folder with every share mode.
+Wynik<HANDLE> OtworzUchwyt(const char *nazwa, DWORD dostep, DWORD tworzenie, DWORD flagi)
+{
+    std::wstring szeroka;
+    if (const Blad b = Szeroka(nazwa, szeroka))
+        return {INVALID_HANDLE_VALUE, b};
+    const HANDLE h = CreateFileW(szeroka.c_str(), dostep, kWszystkieUdzialy, nullptr, tworzenie, flagi, nullptr);
+    if (h != INVALID_HANDLE_VALUE)
+        return {h, {}};
+    const Wynik<HANDLE> wynik = Niepowodzenie(INVALID_HANDLE_VALUE);
+    // Opening a folder as a file: say so, as Linux does.
+    const DWORD atrybuty = GetFileAttributesW(szeroka.c_str());
+    if (wynik.blad.Kod() == EACCES && atrybuty != INVALID_FILE_ATTRIBUTES && (atrybuty & FILE_ATTRIBUTE_DIRECTORY))
+        return {INVALID_HANDLE_VALUE, Blad(EISDIR)};
+    return wynik;
+}
+
+Wynik<Wlasciwosci> WlasciwosciUchwytu(HANDLE h)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info))
+        return Niepowodzenie<Wlasciwosci>();
+    Wlasciwosci w;
+    const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    const bool tylkoDoOdczytu = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY;
+    w.rodzaj = folder ? Rodzaj::Folder : GetFileType(h) == FILE_TYPE_DISK ? Rodzaj::Zwykly : Rodzaj::Inny;
+    w.uprawnienia = folder ? 0777 : tylkoDoOdczytu ? 0444 : 0666;
+    w.dlugosc = std::int64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    w.nazwy = info.nNumberOfLinks;
+    w.wezel = std::uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    // Every name opened here lies in the working folder, on one volume, so the volume tells
+    // nothing; and Wine reports a volume serial of 0 for a handle whose file was renamed since
+    // it was opened, which would make the new catalogue look like another file.
+    w.urzadzenie = 0;
+    // Files have no owner and group by number here: 0 for both.
+    return {w, {}};
+}
+
+// The descriptors opened here and how, so that the replacement of the catalogue can let go
+// of our own handles of the file it replaces and take them again (see ZastapKatalog).
+struct Otwarty {
+    int fd;
+    DWORD dostep;
+    DWORD atrybuty;
+    bool zablokowany = false; // the lock Zablokuj took, taken again with the file
+    Blokada blokada = Blokada::Wylaczna;
+};
+
+std::mutex &MuteksOtwartych()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<Otwarty> &Otwarte()
+{
+    static std::vector<Otwarty> otwarte;
+    return otwarte;
+}
+
+void Zapamietaj(int fd, DWORD dostep, DWORD atrybuty)
+{
+    const std::lock_guard<std::mutex> muteks(MuteksOtwartych());
+    Otwarte().push_back({fd, dostep, atrybuty});
+}
+
+void Zapomnij(int fd)
+{
+    const std::lock_guard<std::mutex> muteks(MuteksOtwartych());
+    std::erase_if(Otwarte(), [fd](const Otwarty &o) { return o.fd == fd; });
+}
+
+void ZapamietajBlokade(int fd, Blokada rodzaj)
+{
+    const std::lock_guard<std::mutex> muteks(MuteksOtwartych());
+    for (Otwarty &o : Otwarte())
+        if (o.fd == fd)
+            o.zablokowany = true, o.blokada = rodzaj;
+}
+
+bool TenSamPlik(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b)
+{
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
+            && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The lock as a LockFileEx lock of one byte far past any catalogue's end. Windows locks keep
+// other programs from reading and writing the bytes they cover; the catalogue program must
+// still read the records, so the lock covers none of them. Like an open file description
+// lock it belongs to the handle, so two opens of one process conflict.
+constexpr std::uint64_t kBajtBlokady = std::uint64_t(1) << 62;
+
+bool ZablokujUchwyt(HANDLE h, Blokada rodzaj)
+{
+    OVERLAPPED miejsce = {};
+    miejsce.Offset = DWORD(kBajtBlokady);
+    miejsce.OffsetHigh = DWORD(kBajtBlokady >> 32);
+    const DWORD flagi = LOCKFILE_FAIL_IMMEDIATELY | (rodzaj == Blokada::Wylaczna ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    return LockFileEx(h, flagi, 0, 1, 0, &miejsce);
+}
+
+// The volume and file index of the file named `nazwa`.
+bool Tozsamosc(const std::wstring &nazwa, BY_HANDLE_FILE_INFORMATION &info)
+{
+    const HANDLE h = CreateFileW(nazwa.c_str(), FILE_READ_ATTRIBUTES, kWszystkieUdzialy, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const bool jest = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    return jest;
+}
+
+// Our descriptors of the file named `nazwa`.
+std::vector<Otwarty> NaszeDeskryptory(const std::wstring &nazwa)
+{
+    std::vector<Otwarty> nasze;
+    BY_HANDLE_FILE_INFORMATION cel, inny;
+    if (!Tozsamosc(nazwa, cel))
+        return nasze;
+    const std::lock_guard<std::mutex> muteks(MuteksOtwartych());
+    for (const Otwarty &o : Otwarte()) {
+        const HANDLE u = Uchwyt(o.fd);
+        if (u != INVALID_HANDLE_VALUE && GetFileInformationByHandle(u, &inny) && TenSamPlik(cel, inny))
+            nasze.push_back(o);
+    }
+    return nasze;
+}
+
+// Puts `uchwyt` behind descriptor `fd` in place of its handle, which is closed.
+void PodstawUchwyt(int fd, HANDLE uchwyt)
+{
+    const int tymczasowy = _open_osfhandle(reinterpret_cast<intptr_t>(uchwyt), O_BINARY);
+    if (tymczasowy < 0) {
+        CloseHandle(uchwyt);
+        return;
+    }
+    _dup2(tymczasowy, fd);
+    _close(tymczasowy);
+}
+
+// A handle that fails every read and write: what a descriptor holds while its file is
+// let go, and keeps if the file cannot be taken again, so that nothing reads as zeros.
+HANDLE PustyUchwyt()
+{
+    return CreateFileW(L"NUL", 0, kWszystkieUdzialy, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// Windows (and Wine) will not replace a file that any handle holds open, even one opened
+// with FILE_SHARE_DELETE, and the rewrite holds the old catalogue open until the new one
+// stands. So our own descriptors of `katalog` let go of it for the moment of the
+// replacement: each keeps its number, behind a handle that fails all I/O, and the rename is
+// tried once more; if it fails again they take the old file again by its name, with its
+// lock. The target is never without its name; a handle of another program still makes the
+// rename fail.
+Blad ZastapPuszczajacNaszeUchwyty(const std::wstring &kopia, const std::wstring &katalog, DWORD tryb, Blad odmowa)
+{
+    const std::vector<Otwarty> nasze = NaszeDeskryptory(katalog);
+    if (nasze.empty())
+        return odmowa;
+    for (const Otwarty &o : nasze)
+        PodstawUchwyt(o.fd, PustyUchwyt());
+    if (MoveFileExW(kopia.c_str(), katalog.c_str(), tryb))
+        return {};
+    const Blad blad = Niepowodzenie();
+    for (const Otwarty &o : nasze) {
+        const HANDLE h = CreateFileW(katalog.c_str(), o.dostep, kWszystkieUdzialy, nullptr, OPEN_EXISTING, o.atrybuty, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        // Another editor may have taken the file in the moment it was let go.
+        if (o.zablokowany && !ZablokujUchwyt(h, o.blokada)) {
+            CloseHandle(h);
+            continue;
+        }
+        PodstawUchwyt(o.fd, h);
+    }
+    return blad;
+}
+
+// FlushFileBuffers needs a handle with write access; a file opened for reading only (as
+// fsync allows on Linux) is flushed through a second handle of it with write access.
+Blad UtrwalUchwyt(int fd)
+{
+    const HANDLE h = Uchwyt(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return Blad(EBADF);
+    if (FlushFileBuffers(h))
+        return {};
+    if (GetLastError() != ERROR_ACCESS_DENIED)
+        return Niepowodzenie();
+    const HANDLE doZapisu = ReOpenFile(h, GENERIC_WRITE, kWszystkieUdzialy, 0);
+    if (doZapisu == INVALID_HANDLE_VALUE)
+        return Niepowodzenie();
+    const Blad blad = FlushFileBuffers(doZapisu) ? Blad() : Niepowodzenie();
+    CloseHandle(doZapisu);
+    return blad;
+}
+
+// One read or write at a 64-bit offset, the file's own position untouched; at most 1 GiB
+// at a time, as Linux's pread and pwrite move at most about 2 GiB.
+Wynik<std::int64_t> WMiejscu(int fd, void *bufor, std::int64_t ile, std::int64_t pozycja, bool pisz)
+{
+    if (const int b = Odmowa(pisz ? "pwrite" : "pread", fd))
+        return {0, Blad(b)};
+    const HANDLE h = Uchwyt(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return {0, Blad(EBADF)};
+    OVERLAPPED miejsce = {};
+    miejsce.Offset = DWORD(std::uint64_t(pozycja));
+    miejsce.OffsetHigh = DWORD(std::uint64_t(pozycja) >> 32);
+    const DWORD porcja = DWORD(std::min<std::int64_t>(ile, 1 << 30));
+    DWORD przeniesione = 0;
+    const BOOL udane = pisz ? WriteFile(h, bufor, porcja, &przeniesione, &miejsce)
+                            : ReadFile(h, bufor, porcja, &przeniesione, &miejsce);
+    if (!udane)
+        return !pisz && GetLastError() == ERROR_HANDLE_EOF ? Wynik<std::int64_t>{} : Niepowodzenie<std::int64_t>();
+    return {std::int64_t(przeniesione), {}};
+}
+
+} // namespace
+
+Wynik<std::string> SciezkaFolderuRoboczego()
+{
+    if (const int b = Odmowa("getcwd"))
+        return {{}, Blad(b)};
+    wchar_t szeroka[MAX_PATH + 1];
+    const DWORD dlugosc = GetCurrentDirectoryW(DWORD(std::size(szeroka)), szeroka);
+    if (dlugosc == 0)
+        return Niepowodzenie<std::string>();
+    if (dlugosc >= std::size(szeroka))
+        return {{}, Blad(ERANGE)};
+    return {Waska(szeroka), {}};
+}
+
+Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka)
+{
+    if (const int b = Odmowa("CzytajFolder", kFolderRoboczy, sciezka))
+        return {{}, Blad(b)};
+    std::wstring wzorzec;
+    if (const Blad b = Szeroka(sciezka, wzorzec))
+        return {{}, b};
+    wzorzec += L"\\*";
+    WIN32_FIND_DATAW wpis;
+    const HANDLE szukanie = FindFirstFileExW(wzorzec.c_str(), FindExInfoBasic, &wpis, FindExSearchNameMatch, nullptr, 0);
+    if (szukanie == INVALID_HANDLE_VALUE)
+        return Niepowodzenie<std::vector<std::string>>();
+    Wynik<std::vector<std::string>> wynik;
+    do {
+        const std::wstring nazwa = wpis.cFileName;
+        if (nazwa != L"." && nazwa != L"..")
+            wynik.wartosc.push_back(Waska(wpis.cFileName));
+    } while (FindNextFileW(szukanie, &wpis));
+    if (GetLastError() != ERROR_NO_MORE_FILES)
+        wynik.blad = Niepowodzenie();
+    FindClose(szukanie);
+    return wynik;
+}
+
+Wynik<Wlasciwosci> WlasciwosciPliku(int fd)
+{
+    if (const int b = Odmowa("fstat", fd))
+        return {{}, Blad(b)};
+    const HANDLE h = Uchwyt(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return {{}, Blad(EBADF)};
+    return WlasciwosciUchwytu(h);
+}
+
+Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiazaniem)
+{
+    if (const int b = Odmowa("fstatat", folder, nazwa))
+        return {{}, Blad(b)};
+    if (const Blad b = TylkoFolderRoboczy(folder))
+        return {{}, b};
+    const DWORD tryb = FILE_FLAG_BACKUP_SEMANTICS | (zaDowiazaniem ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const Wynik<HANDLE> h = OtworzUchwyt(nazwa, FILE_READ_ATTRIBUTES, OPEN_EXISTING, tryb);
+    if (h.blad)
+        return {{}, h.blad};
+    Wynik<Wlasciwosci> wynik = WlasciwosciUchwytu(h.wartosc);
+    // A symbolic link (not a junction or another reparse point) shows as one.
+    FILE_ATTRIBUTE_TAG_INFO znacznik;
+    if (!wynik.blad && !zaDowiazaniem
+        && GetFileInformationByHandleEx(h.wartosc, FileAttributeTagInfo, &znacznik, sizeof znacznik)
+        && (znacznik.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && znacznik.ReparseTag == IO_REPARSE_TAG_SYMLINK)
+        wynik.wartosc.rodzaj = Rodzaj::Dowiazanie, wynik.wartosc.uprawnienia = 0777;
+    CloseHandle(h.wartosc);
+    return wynik;
+}
+
+// Following a link to its target's folder needs calls in that folder, which this side does
+// not make: the rewrite refuses a linked catalogue with this answer.
+Wynik<std::string> CelDowiazania(const char *wpis)
+{
+    if (const int b = Odmowa("realpath", -1, wpis))
+        return {{}, Blad(b)};
+    return {{}, Blad(ENOSYS)};
+}
+
+Wynik<int> OtworzFolder(const char *sciezka)
+{
+    if (const int b = Odmowa("openat", kFolderRoboczy, sciezka))
+        return {-1, Blad(b)};
+    const Wynik<HANDLE> h = OtworzUchwyt(sciezka, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (h.blad)
+        return {-1, h.blad};
+    BY_HANDLE_FILE_INFORMATION info;
+    Blad blad;
+    if (!GetFileInformationByHandle(h.wartosc, &info))
+        blad = Niepowodzenie();
+    else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        blad = Blad(ENOTDIR);
+    const int fd = blad ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h.wartosc), O_RDONLY | O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h.wartosc);
+        return {-1, blad ? blad : Blad(EMFILE)};
+    }
+    return {fd, {}};
+}
+
+Wynik<int> Otworz(int folder, const char *nazwa, Tryb tryb)
+{
+    if (const int b = Odmowa("openat", folder, nazwa))
+        return {-1, Blad(b)};
+    if (const Blad b = TylkoFolderRoboczy(folder))
+        return {-1, b};
+    // Nothing on Windows waits in opening for a writer, as a FIFO does on POSIX.
+    const bool doZapisu = tryb == Tryb::Zapis || tryb == Tryb::UtworzLubOtworz;
+    const DWORD dostep = doZapisu ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const DWORD tworzenie = tryb == Tryb::UtworzLubOtworz ? OPEN_ALWAYS : OPEN_EXISTING;
+    const DWORD atrybuty = tryb == Tryb::OdczytBezDowiazan ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT
+                                                           : FILE_ATTRIBUTE_NORMAL;
+    const Wynik<HANDLE> h = OtworzUchwyt(nazwa, dostep, tworzenie, atrybuty);
+    if (h.blad)
+        return {-1, h.blad};
+    BY_HANDLE_FILE_INFORMATION info;
+    Blad blad;
+    if (!GetFileInformationByHandle(h.wartosc, &info))
+        blad = Niepowodzenie();
+    else if (tryb == Tryb::OdczytBezDowiazan && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        blad = Blad(ELOOP); // a link in the name's place: refused, as O_NOFOLLOW does on Linux
+    const int fd = blad ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h.wartosc), (doZapisu ? O_RDWR : O_RDONLY) | O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h.wartosc);
+        return {-1, blad ? blad : Blad(EMFILE)};
+    }
+    Zapamietaj(fd, dostep, atrybuty);
+    return {fd, {}};
+}
+
+Blad Zamknij(int fd)
+{
+    Zapomnij(fd);
+    if (const int b = Odmowa("close", fd)) {
+        // A failed close still releases the descriptor, as on Linux.
+        ::_close(fd);
+        return Blad(b);
+    }
+    return ::_close(fd) == 0 ? Blad() : Blad(errno);
+}
+
+Blad Zablokuj(int fd, Blokada rodzaj)
+{
+    if (const int b = Odmowa("fcntl", fd))
+        return Blad(b);
+    const HANDLE h = Uchwyt(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return Blad(EBADF);
+    if (!ZablokujUchwyt(h, rodzaj)) {
+        const DWORD blad = GetLastError();
+        return Blad(blad == ERROR_LOCK_VIOLATION || blad == ERROR_IO_PENDING ? kZablokowany : BladZSystemu(blad));
+    }
+    ZapamietajBlokade(fd, rodzaj);
+    return {};
+}
+
+Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+{
+    Wynik<std::int64_t> wynik;
+    while (wynik.wartosc < ile) {
+        const Wynik<std::int64_t> n = WMiejscu(fd, bufor + wynik.wartosc, ile - wynik.wartosc, pozycja + wynik.wartosc, false);
+        if (n.blad)
+            return {wynik.wartosc, n.blad};
+        if (n.wartosc == 0)
+            break;
+        wynik.wartosc += n.wartosc;
+    }
+    return wynik;
+}
+
+Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+{
+    while (ile > 0) {
+        const Wynik<std::int64_t> n = WMiejscu(fd, const_cast<unsigned char *>(bufor), ile, pozycja, true);
+        if (n.blad)
+            return n.blad;
+        if (n.wartosc == 0)
+            return Blad(ENOSPC);
+        bufor += n.wartosc, ile -= n.wartosc, pozycja += n.wartosc;
+    }
+    return {};
+}
+
+Blad UstawDlugosc(int fd, std::int64_t dlugosc)
+{
+    if (const int b = Odmowa("ftruncate", fd))
+        return Blad(b);
+    const HANDLE h = Uchwyt(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return Blad(EBADF);
+    FILE_END_OF_FILE_INFO koniec;
+    koniec.EndOfFile.QuadPart = dlugosc;
+    return SetFileInformationByHandle(h, FileEndOfFileInfo, &koniec, sizeof koniec) ? Blad() : Niepowodzenie();
+}
+
+Blad Utrwal(int fd)
+{
+    if (const int b = Odmowa("fsync", fd))
+        return Blad(b);
+    return UtrwalUchwyt(fd);
+}
+
+// Windows has no data-only flush; FlushFileBuffers writes the data and the metadata.
+Blad UtrwalDane(int fd)
+{
+    if (const int b = Odmowa("fdatasync", fd))
+        return Blad(b);
+    return UtrwalUchwyt(fd);
+}
+
+// A folder cannot be flushed on Windows, and needs not be: NTFS journals its entries, and
+// the renames here are written through before they return. The hook still sees the step, as
+// the fsync of the folder it stands for on Linux, so that a test can fail it there too.
+Blad UtrwalFolder(int folder)
+{
+    if (const int b = Odmowa("fsync", folder))
+        return Blad(b);
+    return {};
+}
+
+// No hole reporting on Windows: the copy reads everything.
+Wynik<Zakres> Dane(int, std::int64_t od, std::int64_t koniec) { return {{od, std::max(od, koniec)}, {}}; }
+
+// No early write-back on Windows: the copy waits in the final flush.
+Blad ZacznijZapis(int, std::int64_t, std::int64_t) { return {}; }
+
+// No unnamed files on Windows: the copy gets its name at once.
+Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)
+{
+    if (const int b = Odmowa("openat", folder, nazwa))
+        return {{}, Blad(b)};
+    if (const Blad b = TylkoFolderRoboczy(folder))
+        return {{}, b};
+    constexpr DWORD kDostep = GENERIC_READ | GENERIC_WRITE;
+    constexpr DWORD kAtrybuty = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    const Wynik<HANDLE> h = OtworzUchwyt(nazwa, kDostep, CREATE_NEW, kAtrybuty);
+    if (h.blad)
+        return {{}, h.blad};
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h.wartosc), O_RDWR | O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h.wartosc);
+        return {{}, Blad(EMFILE)};
+    }
+    Zapamietaj(fd, kDostep, kAtrybuty);
+    return {{fd, true}, {}};
+}
+
+// Every copy here is named when it is created.
+Blad NazwijKopie(int, int, const char *) { return Blad(EINVAL); }
+
+// Files have no owner by number here: there is nothing to carry over.
+Blad NadajWlasciciela(int, const Wlasciwosci &, const Wlasciwosci &) { return {}; }
+
+// Only the write bit means anything on Windows: without it the file is read-only.
+Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia)
+{
+    if (const int b = Odmowa("fchmod", fd))
+        return Blad(b);
+    const HANDLE h = Uchwyt(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return Blad(EBADF);
+    FILE_BASIC_INFO podstawowe;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &podstawowe, sizeof podstawowe))
+        return Niepowodzenie();
+    DWORD atrybuty = podstawowe.FileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL);
+    if (!(uprawnienia & 0200))
+        atrybuty |= FILE_ATTRIBUTE_READONLY;
+    podstawowe.FileAttributes = atrybuty ? atrybuty : FILE_ATTRIBUTE_NORMAL;
+    // Zero times leave the file's times as they are.
+    podstawowe.CreationTime.QuadPart = podstawowe.LastAccessTime.QuadPart = 0;
+    podstawowe.LastWriteTime.QuadPart = podstawowe.ChangeTime.QuadPart = 0;
+    return SetFileInformationByHandle(h, FileBasicInfo, &podstawowe, sizeof podstawowe) ? Blad() : Niepowodzenie();
+}
+
+// Extended attributes in the Linux sense do not exist on Windows; a new file takes the
+// folder's inherited permissions.
+Blad PrzeniesAtrybuty(int, int) { return {}; }
+
+// MoveFileExW replaces the target in one step (the old catalogue is never deleted first)
+// and, written through, is on the disk when it returns.
+Blad ZastapKatalog(int folder, const char *kopia, const char *katalog)
+{
+    if (const int b = Odmowa("renameat2", folder, kopia, katalog))
+        return Blad(b);
+    if (const Blad b = TylkoFolderRoboczy(folder))
+        return b;
+    std::wstring zSzeroka, naSzeroka;
+    if (const Blad b = Szeroka(kopia, zSzeroka))
+        return b;
+    if (const Blad b = Szeroka(katalog, naSzeroka))
+        return b;
+    constexpr DWORD kTryb = MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING;
+    if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), kTryb))
+        return {};
+    const Blad odmowa = Niepowodzenie();
+    if (odmowa.Kod() != EACCES)
+        return odmowa;
+    return ZastapPuszczajacNaszeUchwyty(zSzeroka, naSzeroka, kTryb, odmowa);
+}
+
+// Without MOVEFILE_REPLACE_EXISTING MoveFileExW refuses an existing target; a name that
+// differs from the file's own only in letter case is the same file, and is renamed.
+Blad ZmienNazweBezZastepowania(const char *z, const char *na)
+{
+    if (const int b = Odmowa("renameat2", kFolderRoboczy, z, na))
+        return Blad(b);
+    std::wstring zSzeroka, naSzeroka;
+    if (const Blad b = Szeroka(z, zSzeroka))
+        return b;
+    if (const Blad b = Szeroka(na, naSzeroka))
+        return b;
+    if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), MOVEFILE_WRITE_THROUGH))
+        return {};
+    const Blad odmowa = Niepowodzenie();
+    BY_HANDLE_FILE_INFORMATION zInfo, naInfo;
+    if (odmowa.Kod() != EEXIST || !Tozsamosc(zSzeroka, zInfo) || !Tozsamosc(naSzeroka, naInfo) || !TenSamPlik(zInfo, naInfo))
+        return odmowa;
+    if (const int b = Odmowa("renameat2", kFolderRoboczy, z, na))
+        return Blad(b);
+    // The same file under another letter case: a rename of the file itself, which replaces
+    // nothing. Windows takes it with REPLACE_EXISTING; Wine refuses that as a replacement of
+    // an open file, and takes it without.
+    if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING))
+        return {};
+    if (GetLastError() != ERROR_ACCESS_DENIED)
+        return Niepowodzenie();
+    return MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), MOVEFILE_WRITE_THROUGH) ? Blad() : Niepowodzenie();
+}
+
+Blad UsunWpis(int folder, const char *nazwa)
+{
+    if (const int b = Odmowa("unlinkat", folder, nazwa))
+        return Blad(b);
+    if (const Blad b = TylkoFolderRoboczy(folder))
+        return b;
+    std::wstring szeroka;
+    if (const Blad b = Szeroka(nazwa, szeroka))
+        return b;
+    return DeleteFileW(szeroka.c_str()) ? Blad() : Niepowodzenie();
+}
+
+} // namespace katalog::platforma

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The test hook on the platform layer's system calls. Each implementation of platforma.h
+// asks it before every call it makes, so that a test can make any one of them fail (or stop
+// the process there) and check that nothing is lost. In the program no hook is set.
+//
+// A call is named after the POSIX call it is (openat, pread, pwrite, fsync, renameat2, ...).
+// The Win32 side names each of its calls after the POSIX call it does the work of (WriteFile
+// at an offset is "pwrite", MoveFileExW "renameat2"), so that one test, which looks for a
+// write and then a flush, reads the same on both systems.
+
+#include <functional>
+
+namespace katalog::system {
+
+// What a call is about to do: its name, and the descriptor and paths it was given, so that
+// a hook can tell, say, a folder's fsync from a file's. Converts to the name, for a hook that
+// needs nothing more.
+struct Wywolanie {
+    const char *nazwa;
+    int fd = -1;                    // the descriptor acted on; for a call in a folder, the folder's
+    const char *sciezka = nullptr;  // the path, or for a rename or link the source
+    const char *cel = nullptr;      // a rename's or link's target
+    operator const char *() const { return nazwa; }
+};
+
+// Called with the call's description before the real call. Returning 0 lets the call go
+// ahead; returning an errno value makes the call fail with it, without calling.
+using Przechwyt = std::function<int(const Wywolanie &wywolanie)>;
+void UstawPrzechwyt(Przechwyt przechwyt);
+
+// For the implementations: the errno value the hook asks the call `nazwa` to fail with, or 0
+// to make it. `fd`, `sciezka` and `cel` are what the call was given, as Wywolanie describes
+// them.
+int Odmowa(const char *nazwa, int fd = -1, const char *sciezka = nullptr, const char *cel = nullptr);
+
+} // namespace katalog::system
