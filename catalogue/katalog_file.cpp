@@ -22,14 +22,17 @@
 namespace katalog {
 namespace {
 
-// The catalogue as messages name it: with the folder's full path.
-QString NazwaPliku() { return PelnaSciezka(kNazwaKatalogu); }
-
-// A failed call on the file `wpis`: `opis` with the file's full path for %1.
+// A failed call on the file `wpis` of the working folder: `opis` names it with %1.
 Status BladPliku(platforma::Blad blad, const QString &opis, const QByteArray &wpis = kNazwaKatalogu)
 {
-    return Status::Blad(opis.arg(PelnaSciezka(wpis)), blad.Kod());
+    return Status::Blad(opis, PlikKomunikatu{wpis, {}}, blad.Kod());
 }
+
+// The catalogue, as a refusal names it.
+const PlikKomunikatu kKatalog{kNazwaKatalogu, {}};
+// Keeps the place of the file's path in a description whose other placeholders are filled
+// now, all in one QString::arg pass.
+constexpr QStringView kMiejscePliku = u"%1";
 
 bool RowneBezWielkosci(const char *a, const char *b)
 {
@@ -60,45 +63,12 @@ std::int32_t LiczbaRekordow(std::int64_t dlugosc)
     return std::int32_t(std::clamp<std::int64_t>(RekordyWPliku(dlugosc), 1, std::numeric_limits<std::int32_t>::max()));
 }
 
-namespace {
-bool SciezkaFolderu(QString &sciezka)
-{
-    if (const platforma::Wynik<std::string> folder = platforma::SciezkaFolderuRoboczego(); !folder.blad) {
-        sciezka = QString::fromLocal8Bit(folder.wartosc);
-        return true;
-    }
-    // A folder removed while the shell stood in it has no path any more; the one the shell
-    // handed us still tells the user which folder that was.
-    const char *pwd = std::getenv("PWD");
-    if (!pwd || pwd[0] != '/')
-        return false;
-    sciezka = QString::fromLocal8Bit(pwd);
-    return true;
-}
-} // namespace
-
-QString FolderRoboczy()
-{
-    QString sciezka;
-    return SciezkaFolderu(sciezka) ? sciezka : QStringLiteral("bieżący folder");
-}
-
-QString PelnaSciezka(const QByteArray &nazwa)
-{
-    QString sciezka;
-    if (!SciezkaFolderu(sciezka))
-        return QString::fromLocal8Bit(nazwa);
-    if (!sciezka.endsWith(u'/'))
-        sciezka += u'/';
-    return sciezka + QString::fromLocal8Bit(nazwa);
-}
-
 Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char *folder)
 {
     const platforma::Wynik<std::vector<std::string>> nazwy = platforma::CzytajFolder(folder);
     if (nazwy.blad)
-        return Status::Blad(QStringLiteral("Nie można odczytać zawartości folderu %1")
-                                    .arg(std::strcmp(folder, ".") == 0 ? FolderRoboczy() : QString::fromLocal8Bit(folder)),
+        return Status::Blad(QStringLiteral("Nie można odczytać zawartości folderu %1"),
+                            PlikKomunikatu{{}, std::strcmp(folder, ".") == 0 ? QByteArray() : QByteArray(folder)},
                             nazwy.blad.Kod());
     wpisy.clear();
     for (const std::string &n : nazwy.wartosc)
@@ -126,7 +96,6 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
                                     .arg(FolderRoboczy(), QString::fromLatin1(nazwa), nazwy.join(QStringLiteral(", "))));
     }
     const QByteArray wpis = wpisy.empty() ? QByteArray(nazwa) : wpisy.front();
-    const auto sciezka = [&wpis] { return PelnaSciezka(wpis); }; // only for a message
     int tylkoDoOdczytu = 0;
     platforma::Wynik<int> fd;
     if (wpisy.empty()) {
@@ -149,14 +118,14 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     if (st.blad)
         return BladPliku(st.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
     if (st.wartosc.rodzaj != platforma::Rodzaj::Zwykly)
-        return Status::Blad(QStringLiteral("%1 nie jest zwykłym plikiem").arg(sciezka()));
+        return BladPliku({}, QStringLiteral("%1 nie jest zwykłym plikiem"), wpis);
     otwarty.UstawDlugosc(st.wartosc.dlugosc);
     // A read-only descriptor can take only a shared lock; it still keeps out an editor that
     // would write, and lets several read-only ones browse together.
     const platforma::Blokada blokada = tylkoDoOdczytu ? platforma::Blokada::Wspolna : platforma::Blokada::Wylaczna;
     if (const platforma::Blad b = platforma::Zablokuj(fd.wartosc, blokada)) {
         if (b.Kod() == platforma::kZablokowany)
-            return Status::Blad(QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora").arg(sciezka()));
+            return BladPliku({}, QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora"), wpis);
         return BladPliku(b, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), wpis);
     }
     // Between our open and our lock, another editor's insert or delete may have renamed its
@@ -187,7 +156,7 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik) { return OtworzKatal
 Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st)
 {
     if (plik.TylkoDoOdczytu())
-        return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu").arg(NazwaPliku()));
+        return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu"), kKatalog);
     const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(plik.Deskryptor());
     if (stPliku.blad)
         return BladPliku(stPliku.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"));
@@ -195,16 +164,17 @@ Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st)
             platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, plik.Nazwa().constData(), true);
     if (stWpisu.blad) {
         if (stWpisu.blad.Kod() == ENOENT)
-            return Status::ObcaZmiana(QStringLiteral("Inny program usunął plik %1 z folderu albo zmienił jego nazwę")
-                                              .arg(NazwaPliku()));
+            return Status::ObcaZmiana(QStringLiteral("Inny program usunął plik %1 z folderu albo zmienił jego nazwę"),
+                                      kKatalog);
         return BladPliku(stWpisu.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"));
     }
     if (!stPliku.wartosc.TenSamPlik(stWpisu.wartosc))
-        return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik %1 innym plikiem").arg(NazwaPliku()));
+        return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik %1 innym plikiem"), kKatalog);
     if (plik.Dlugosc() >= 0 && stPliku.wartosc.dlugosc != plik.Dlugosc())
         return Status::ObcaZmiana(QStringLiteral("Inny program zmienił plik %1: ma on teraz %2 bajtów, a edytor "
                                                  "zostawił go o długości %3 bajtów")
-                                          .arg(NazwaPliku()).arg(qint64(stPliku.wartosc.dlugosc)).arg(qint64(plik.Dlugosc())));
+                                          .arg(kMiejscePliku, QString::number(stPliku.wartosc.dlugosc), QString::number(plik.Dlugosc())),
+                                  kKatalog);
     if (st)
         *st = stPliku.wartosc;
     return Status::Powodzenie();
@@ -223,8 +193,8 @@ Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty
 {
     const Status s = CzytajBlok(plik, bajty.data(), bajty.size(), PozycjaRekordu(n));
     if (!s.Udany())
-        return Status::Blad(QStringLiteral("Nie można odczytać rekordu %1 z pliku %2")
-                                    .arg(n).arg(NazwaPliku()), s.KodBledu());
+        return Status::Blad(QStringLiteral("Nie można odczytać rekordu %2 z pliku %1").arg(kMiejscePliku, QString::number(n)), kKatalog,
+                            s.KodBledu());
     return s;
 }
 
@@ -243,8 +213,8 @@ Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty
     if (Status s = SprawdzKatalog(plik, &st); !s.Udany())
         return s;
     const auto niepowodzenie = [n](int blad) {
-        return Status::Blad(QStringLiteral("Nie można zapisać rekordu %1 w pliku %2")
-                                    .arg(n).arg(NazwaPliku()), blad);
+        return Status::Blad(QStringLiteral("Nie można zapisać rekordu %2 w pliku %1").arg(kMiejscePliku, QString::number(n)), kKatalog,
+                            blad);
     };
     const std::int64_t pozycja = PozycjaRekordu(n);
     const std::int64_t staraDlugosc = st.dlugosc;

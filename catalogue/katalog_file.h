@@ -71,12 +71,6 @@ private:
     int m_tylkoDoOdczytu = 0;
 };
 
-// The working folder's full path, for a message; "bieżący folder" when it cannot be found.
-QString FolderRoboczy();
-// `nazwa`, an entry of the working folder, with the folder's full path before it, as the
-// user should see it in a message; the bare name when the folder's path cannot be found.
-QString PelnaSciezka(const QByteArray &nazwa);
-
 // Byte offset of record n (n >= 1), in 64 bits: in 32 bits it would overflow past record
 // 29,417,585, a file of only 2.1 GB.
 constexpr std::int64_t PozycjaRekordu(std::int32_t n)

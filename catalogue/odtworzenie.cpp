@@ -35,21 +35,21 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia)
 Status PrzywrocKopie(const PozostalaKopia &kopia, bool &przywrocona)
 {
     przywrocona = false;
-    const QString nazwa = PelnaSciezka(kopia.nazwa);
+    const PlikKomunikatu plikKopii{kopia.nazwa, {}};
     const platforma::Wynik<int> fd =
             platforma::Otworz(platforma::kFolderRoboczy, kopia.nazwa.constData(), platforma::Tryb::OdczytBezDowiazan);
     if (fd.blad)
-        return Status::Blad(QStringLiteral("Nie można otworzyć pliku %1").arg(nazwa), fd.blad.Kod());
+        return Status::Blad(QStringLiteral("Nie można otworzyć pliku %1"), plikKopii, fd.blad.Kod());
     PlikKatalogu plik(fd.wartosc); // closed on every path
     if (const platforma::Blad b = platforma::Utrwal(fd.wartosc))
-        return Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku").arg(nazwa), b.Kod());
+        return Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku"), plikKopii, b.Kod());
     if (const platforma::Blad b = platforma::ZmienNazweBezZastepowania(kopia.nazwa.constData(), kNazwaKatalogu))
-        return Status::Blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat").arg(nazwa), b.Kod());
+        return Status::Blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat"), plikKopii, b.Kod());
     przywrocona = true;
     if (const platforma::Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))
         return Status::Blad(QStringLiteral("Plik %1 nosi już nazwę katalog.dat, ale nie udało się utrwalić "
                                            "tej zmiany w folderze; po awarii zasilania może wrócić jego "
-                                           "poprzednia nazwa").arg(nazwa), b.Kod());
+                                           "poprzednia nazwa"), plikKopii, b.Kod());
     return Status::Powodzenie();
 }
 

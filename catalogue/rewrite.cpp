@@ -84,25 +84,17 @@ struct MiejsceKatalogu {
     }
 };
 
-// The full path of the entry `nazwa` of the folder where the catalogue lives, for a message:
-// the copy is built there, which for a symlink may be a folder the user did not start the
-// editor in.
-QString SciezkaWMiejscu(const MiejsceKatalogu &miejsce, const QByteArray &nazwa)
+// The entry `nazwa` of the folder where the catalogue lives, for a message: the copy is built
+// there, which for a symlink may be a folder the user did not start the editor in.
+PlikKomunikatu PlikWMiejscu(const MiejsceKatalogu &miejsce, const QByteArray &nazwa)
 {
-    if (miejsce.folder == platforma::kFolderRoboczy)
-        return PelnaSciezka(nazwa);
-    QByteArray sciezka = miejsce.sciezkaFolderu;
-    if (!sciezka.endsWith('/'))
-        sciezka += '/';
-    return QString::fromLocal8Bit(sciezka + nazwa);
+    return {nazwa, miejsce.folder == platforma::kFolderRoboczy ? QByteArray() : miejsce.sciezkaFolderu};
 }
 
-QString NazwaTymczasowa(const MiejsceKatalogu &miejsce) { return SciezkaWMiejscu(miejsce, kNazwaTymczasowa); }
-
-// A failed step on the copy: `opis` with the copy's full path for %1.
+// A failed step on the copy: `opis` names it with %1.
 Status BladKopii(const MiejsceKatalogu &miejsce, const QString &opis, Blad blad = {})
 {
-    return Status::Blad(opis.arg(NazwaTymczasowa(miejsce)), blad.Kod());
+    return Status::Blad(opis, PlikWMiejscu(miejsce, kNazwaTymczasowa), blad.Kod());
 }
 
 // Finds where the catalogue entry `wpis` of the working folder really lives; for a symlink
@@ -175,8 +167,7 @@ Status UsunPozostalosci(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, const
         return s;
     for (const QByteArray &stary : wpisy)
         if (const Blad b = platforma::UsunWpis(miejsce.folder, stary.constData()))
-            return Status::Blad(QStringLiteral("Nie można usunąć pozostałego pliku %1").arg(SciezkaWMiejscu(miejsce, stary)),
-                                b.Kod());
+            return Status::Blad(QStringLiteral("Nie można usunąć pozostałego pliku %1"), PlikWMiejscu(miejsce, stary), b.Kod());
     if (!wpisy.empty()) {
         const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
         if (st.blad)

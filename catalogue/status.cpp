@@ -4,6 +4,7 @@
 #include "platforma.h" // EDQUOT on Windows
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace katalog {
@@ -16,6 +17,13 @@ Status Status::Blad(const QString &opis, int blad)
     return s;
 }
 
+Status Status::Blad(const QString &opis, PlikKomunikatu plik, int blad)
+{
+    Status s = Blad(opis, blad);
+    s.m_plik = std::move(plik);
+    return s;
+}
+
 Status Status::ObcaZmiana(const QString &opis)
 {
     Status s = Blad(opis);
@@ -23,11 +31,19 @@ Status Status::ObcaZmiana(const QString &opis)
     return s;
 }
 
+Status Status::ObcaZmiana(const QString &opis, PlikKomunikatu plik)
+{
+    Status s = ObcaZmiana(opis);
+    s.m_plik = std::move(plik);
+    return s;
+}
+
 QString Status::Komunikat() const
 {
+    const QString opis = m_plik ? m_opis.arg(PelnaSciezka(*m_plik)) : m_opis;
     if (m_blad == 0)
-        return m_opis;
-    return m_opis + QStringLiteral(".\nPowód: ") + PowodSystemowy(m_blad);
+        return opis;
+    return opis + QStringLiteral(".\nPowód: ") + PowodSystemowy(m_blad);
 }
 
 QString PowodSystemowy(int blad)
@@ -77,6 +93,48 @@ QString PowodSystemowy(int blad)
         if (p.blad == blad)
             return QString::fromUtf8(p.tekst);
     return QString::fromLocal8Bit(std::strerror(blad));
+}
+
+namespace {
+bool SciezkaFolderu(QString &sciezka)
+{
+    if (const platforma::Wynik<std::string> folder = platforma::SciezkaFolderuRoboczego(); !folder.blad) {
+        sciezka = QString::fromLocal8Bit(folder.wartosc);
+        return true;
+    }
+    // A folder removed while the shell stood in it has no path any more; the one the shell
+    // handed us still tells the user which folder that was.
+    const char *pwd = std::getenv("PWD");
+    if (!pwd || pwd[0] != '/')
+        return false;
+    sciezka = QString::fromLocal8Bit(pwd);
+    return true;
+}
+} // namespace
+
+QString FolderRoboczy()
+{
+    QString sciezka;
+    return SciezkaFolderu(sciezka) ? sciezka : QStringLiteral("bieżący folder");
+}
+
+QString PelnaSciezka(const QByteArray &nazwa)
+{
+    return PelnaSciezka(PlikKomunikatu{nazwa, {}});
+}
+
+QString PelnaSciezka(const PlikKomunikatu &plik)
+{
+    if (plik.nazwa.isEmpty())
+        return plik.folder.isEmpty() ? FolderRoboczy() : QString::fromLocal8Bit(plik.folder);
+    QString sciezka;
+    if (!plik.folder.isEmpty())
+        sciezka = QString::fromLocal8Bit(plik.folder);
+    else if (!SciezkaFolderu(sciezka))
+        return QString::fromLocal8Bit(plik.nazwa);
+    if (!sciezka.endsWith(u'/'))
+        sciezka += u'/';
+    return sciezka + QString::fromLocal8Bit(plik.nazwa);
 }
 
 } // namespace katalog
