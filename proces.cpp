@@ -34,7 +34,7 @@ void WstrzymajWiadomosc(QtMsgType typ, const QMessageLogContext &kontekst, const
         // Not exit(): the half-started platform must not run its clean-up.
         std::_Exit(1);
     }
-    const std::lock_guard blokada(g_straz);
+    const std::lock_guard strzezone(g_straz);
     g_wstrzymane.push_back({typ, kontekst.file, kontekst.function, kontekst.category, kontekst.line, tekst});
 }
 
@@ -45,7 +45,7 @@ std::unique_ptr<QApplication> UtworzAplikacje(int &argc, char **argv)
     const QtMessageHandler poprzedni = qInstallMessageHandler(WstrzymajWiadomosc);
     auto aplikacja = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(poprzedni);
-    const std::lock_guard blokada(g_straz);
+    const std::lock_guard strzezone(g_straz);
     for (const Wiadomosc &w : g_wstrzymane) {
         const QMessageLogContext kontekst(w.plik.constData(), w.wiersz, w.funkcja.constData(),
                                           w.kategoria.constData());

@@ -5,7 +5,8 @@
 // the attributes over, put the copy in the catalogue's place, flush a folder, read and write
 // at an offset. One implementation per system, picked by CMake: platforma_posix.cpp and
 // platforma_win32.cpp. What is checked, in which order, and what is refused stays with the
-// callers (katalog_file.cpp, rewrite.cpp, odtworzenie.cpp); here is only how a system does it.
+// callers (katalog_file.cpp, rewrite.cpp, pozostala_kopia.cpp); here is only how a system
+// does it.
 //
 // Internal to catalogue/. Files are C library descriptors on both systems (on Windows they
 // wrap Win32 handles), owned by the caller. Every function makes its system calls through the

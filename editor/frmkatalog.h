@@ -79,7 +79,7 @@ private:
     // The fields are locked (all read-only) or unlocked (all editable), never mixed.
     void ZabezpieczPola();
     void OdbezpieczPola();
-    void UstawBlokade(bool zablokowane);
+    void UstawZabezpieczenie(bool zabezpieczone);
     void KolorujPole(QLineEdit *pole);
     void DopasujCzcionke();
     void PrzygotujWpisywanie(QLineEdit *pole, const OpisPola &opis);

@@ -2,7 +2,7 @@
 // Start-up on a catalogue left only as KATALOG.TMP: the question whether to restore it.
 
 #include "frmkatalog.h"
-#include "odtworzenie.h"
+#include "pozostala_kopia.h"
 
 #include <QMessageBox>
 

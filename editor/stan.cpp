@@ -78,7 +78,7 @@ bool frmKatalog::PrzejdzDo(std::int32_t n, bool odbezpiecz)
     Biezacy = n;
     const Status s = PokazBiezacyRekord();
     if (s.Udany()) {
-        UstawBlokade(!odbezpiecz);
+        UstawZabezpieczenie(!odbezpiecz);
         return true;
     }
     // Nothing was shown: the fields and Rekord still hold what they held before.

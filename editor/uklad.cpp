@@ -154,17 +154,17 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
 // NrPliku closes the catalogue, if still open, as it is destroyed.
 frmKatalog::~frmKatalog() = default;
 
-void frmKatalog::UstawBlokade(bool zablokowane)
+void frmKatalog::UstawZabezpieczenie(bool zabezpieczone)
 {
     for (const OpisPola &o : kPola) {
         QLineEdit *pole = this->*o.kontrolka;
-        pole->setReadOnly(zablokowane);
+        pole->setReadOnly(zabezpieczone);
         KolorujPole(pole);
     }
 }
 
-void frmKatalog::ZabezpieczPola() { UstawBlokade(true); }
-void frmKatalog::OdbezpieczPola() { UstawBlokade(false); }
+void frmKatalog::ZabezpieczPola() { UstawZabezpieczenie(true); }
+void frmKatalog::OdbezpieczPola() { UstawZabezpieczenie(false); }
 
 bool frmKatalog::PodpisyMieszczaSie() const
 {

@@ -25,10 +25,10 @@ const char kWlasnoscOdrzucenia[] = "zwdOdrzucony";
 // letter and its combining accent become the one character the code page holds, and
 // characters it still lacks are taken out, the rest of the input staying. Stored texts
 // come from the code page, so a text shown from the record passes unchanged.
-class ZnakiStronyKodowej : public QValidator
+class TylkoZnakiStronyKodowej : public QValidator
 {
 public:
-    ZnakiStronyKodowej(std::function<void()> odrzucono, QObject *rodzic)
+    TylkoZnakiStronyKodowej(std::function<void()> odrzucono, QObject *rodzic)
         : QValidator(rodzic), m_odrzucono(std::move(odrzucono))
     {
     }
@@ -74,7 +74,7 @@ void frmKatalog::PrzygotujWpisywanie(QLineEdit *pole, const OpisPola &opis)
     // what it takes out.
     connect(pole, &QLineEdit::inputRejected, this, [this, pole] { OdrzucZnak(pole); });
     if (opis.rodzaj == RodzajPola::Tekst)
-        pole->setValidator(new ZnakiStronyKodowej([this, pole] { OdrzucZnak(pole); }, pole));
+        pole->setValidator(new TylkoZnakiStronyKodowej([this, pole] { OdrzucZnak(pole); }, pole));
     // A stored value longer than the typing limit raised the field's maximum (see
     // PokazBiezacyRekord); each edit brings it down to the text's length, so the text can
     // shrink back under the limit but never grow past it. setMaxLength resets the caret,

@@ -5,10 +5,10 @@
 // test's own (bez_wielkosci.py) stands in. Skipped (status 77) without /dev/fuse, fusepy or
 // the right to mount.
 
-#include "odtworzenie.h"
 #include "pomoc.h"
-#include "rewrite.h"
+#include "pozostala_kopia.h"
 #include "przechwyt.h"
+#include "rewrite.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -3,7 +3,7 @@
 // such a copy, the durable restore (with each of its system calls failing in turn), and the
 // window's question, answered Tak and Nie.
 
-#include "odtworzenie.h"
+#include "pozostala_kopia.h"
 #include "okno_pomoc.h"
 #include "wywolania.h"
 #include "teksty_pl.h"

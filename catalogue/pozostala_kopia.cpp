@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "odtworzenie.h"
+#include "pozostala_kopia.h"
 
 #include "katalog_file.h"
 #include "platforma.h"
