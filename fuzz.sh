@@ -4,7 +4,7 @@
 # default). New inputs land in a scratch copy of the corpus; a crash leaves its input in
 # build-fuzz/ and makes this exit non-zero.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/scripts/wspolne.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/lib/wspolne.sh"
 czas=${1:-60}
 zbuduj_fuzz
 korpus=$(mktemp -d)

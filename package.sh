@@ -7,7 +7,7 @@
 #   ./package.sh [FOLDER]               the source and the binary package
 #   ./package.sh --zrodlowy [FOLDER]    the source package alone, in seconds (the suite's check)
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/scripts/wspolne.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/lib/wspolne.sh"
 
 zrodlowy=
 if [ "${1:-}" = --zrodlowy ]; then

@@ -3,7 +3,7 @@
 # Installs what is missing, builds the editor in Release into build/, and starts it in the
 # folder you called this from: that is where katalog.dat lives.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/scripts/wspolne.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/lib/wspolne.sh"
 
 if [ $# -gt 0 ]; then
   echo "run.sh nie przyjmuje argumentów (podano: $*). Edytor nie ma wiersza poleceń: otwiera katalog.dat w bieżącym folderze." >&2

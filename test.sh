@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds in Release into build/, and runs the whole suite headless.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/scripts/wspolne.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/lib/wspolne.sh"
 
 zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" "${PAKIETY_TESTOW[@]}"
 zbuduj "$ZWD_ZRODLA/build"

@@ -12,7 +12,7 @@
 # in a folder named after the Qt version, the compiler and the build's options, so every
 # clone on the machine shares it; Wine's prefix (WINEPREFIX) lives there too.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/scripts/wspolne.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/lib/wspolne.sh"
 source "$ZWD_ZRODLA/scripts/windows_wspolne.sh"
 
 tryb=${1:-budowa}

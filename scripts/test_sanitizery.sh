@@ -3,7 +3,7 @@
 # Builds the suite with -fsanitize=address,undefined into build-asan/ and runs it: any
 # sanitizer report fails the test that caused it.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/wspolne.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/wspolne.sh"
 zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}" "${PAKIETY_TESTOW[@]}"
 zbuduj "$ZWD_ZRODLA/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZWD_SANITIZE=ON
 cd "$ZWD_ZRODLA/build-asan"

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Windows build's steps, shared by windows.sh and the CI. Sourced after wspolne.sh.
+# The Windows build's steps, shared by windows.sh and the CI. Sourced after lib/wspolne.sh.
 
 # What the cross-build needs besides the Linux build's packages: the compiler, Wine to run
 # the results, NSIS for the installer, dpkg-dev for `apt-get source`, and Xvfb/xdotool for

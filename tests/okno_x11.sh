@@ -5,7 +5,7 @@
 # The arguments are the command that starts the editor (on Windows: Wine and the .exe).
 set -euo pipefail
 program=("$@")
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/okno_x.sh"
 pomin_bez Xvfb xdotool
 fail() { echo "FAIL: $*"; exit 1; }
 uruchom_xvfb 1024x768x24 || fail "no X server"

@@ -8,7 +8,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for narzedzie in Xvfb xdotool; do
   command -v "$narzedzie" >/dev/null || { echo "SKIP: $narzedzie is not installed"; exit 77; }
 done
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/okno_x.sh"
 uruchom_xvfb 1024x768x24 || fail "no X server"
 cd "$work"
 

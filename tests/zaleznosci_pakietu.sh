@@ -5,7 +5,7 @@
 # build-essential, which a package build always has).
 set -euo pipefail
 zrodla=$1
-source "$zrodla/scripts/wspolne.sh"
+source "$zrodla/scripts/lib/wspolne.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 # The Build-Depends field with its continuation lines, one package name a line.
 zalezne=$(awk '/^Build-Depends:/ { w = 1; sub(/^Build-Depends:/, ""); print; next }

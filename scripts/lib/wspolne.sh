@@ -34,11 +34,16 @@ zainstaluj_brakujace() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${brak[@]}" >/dev/null
 }
 
-# Configures (once) and builds the tree in `$1` (a build folder) with any further cmake options.
+# Configures and builds the tree in `$1` (a build folder) with any further cmake options. The
+# first run configures (Release unless the options say otherwise); a later one configures
+# again only when given options, which then change the folder's cache, so that no option is
+# ignored because the folder exists already.
 zbuduj() {
   local katalog=$1; shift
   if [ ! -f "$katalog/CMakeCache.txt" ]; then
     cmake -S "$ZWD_ZRODLA" -B "$katalog" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  elif [ $# -gt 0 ]; then
+    cmake -S "$ZWD_ZRODLA" -B "$katalog" "$@" >/dev/null
   fi
   cmake --build "$katalog" -j"$(nproc)" >/dev/null
 }
@@ -59,4 +64,4 @@ zbuduj_fuzz() {
   cmake --build "$katalog" --target zwd-fuzz -j"$(nproc)" >/dev/null
 }
 
-ZWD_ZRODLA="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ZWD_ZRODLA="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
