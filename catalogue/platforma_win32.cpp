@@ -130,6 +130,15 @@ std::string Waska(const wchar_t *nazwa)
 
 HANDLE Uchwyt(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
+// Asks the hook about the call `nazwa` on `fd`, then gives `fd`'s handle.
+Wynik<HANDLE> UchwytDla(const char *nazwa, int fd)
+{
+    if (const int b = Odmowa(nazwa, fd))
+        return {INVALID_HANDLE_VALUE, Blad(b)};
+    const HANDLE h = Uchwyt(fd);
+    return {h, h == INVALID_HANDLE_VALUE ? Blad(EBADF) : Blad()};
+}
+
 Blad TylkoFolderRoboczy(int folder) { return folder == kFolderRoboczy ? Blad() : Blad(EBADF); }
 
 // Opens `nazwa` relative to the working folder with every share mode.
@@ -147,6 +156,21 @@ Wynik<HANDLE> OtworzUchwyt(const char *nazwa, DWORD dostep, DWORD tworzenie, DWO
     if (wynik.blad.Kod() == EACCES && atrybuty != INVALID_FILE_ATTRIBUTES && (atrybuty & FILE_ATTRIBUTE_DIRECTORY))
         return {INVALID_HANDLE_VALUE, Blad(EISDIR)};
     return wynik;
+}
+
+// Gives the handle `h`, just opened, a C runtime descriptor opened with `flagi`, once `sprawdz`
+// has found no fault in what it opened; closes the handle when either fails.
+template <typename Sprawdz>
+Wynik<int> Deskryptor(HANDLE h, int flagi, Sprawdz sprawdz)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    const Blad blad = GetFileInformationByHandle(h, &info) ? sprawdz(info) : Niepowodzenie();
+    const int fd = blad ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h), flagi | O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        return {-1, blad ? blad : Blad(EMFILE)};
+    }
+    return {fd, {}};
 }
 
 Wynik<Wlasciwosci> WlasciwosciUchwytu(HANDLE h)
@@ -334,11 +358,10 @@ Blad UtrwalUchwyt(int fd)
 // at a time, as Linux's pread and pwrite move at most about 2 GiB.
 Wynik<std::int64_t> WMiejscu(int fd, void *bufor, std::int64_t ile, std::int64_t pozycja, bool pisz)
 {
-    if (const int b = Odmowa(pisz ? "pwrite" : "pread", fd))
-        return {0, Blad(b)};
-    const HANDLE h = Uchwyt(fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return {0, Blad(EBADF)};
+    const Wynik<HANDLE> u = UchwytDla(pisz ? "pwrite" : "pread", fd);
+    if (u.blad)
+        return {0, u.blad};
+    const HANDLE h = u.wartosc;
     OVERLAPPED miejsce = {};
     miejsce.Offset = DWORD(std::uint64_t(pozycja));
     miejsce.OffsetHigh = DWORD(std::uint64_t(pozycja) >> 32);
@@ -392,12 +415,10 @@ Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka)
 
 Wynik<Wlasciwosci> WlasciwosciPliku(int fd)
 {
-    if (const int b = Odmowa("fstat", fd))
-        return {{}, Blad(b)};
-    const HANDLE h = Uchwyt(fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return {{}, Blad(EBADF)};
-    return WlasciwosciUchwytu(h);
+    const Wynik<HANDLE> u = UchwytDla("fstat", fd);
+    if (u.blad)
+        return {{}, u.blad};
+    return WlasciwosciUchwytu(u.wartosc);
 }
 
 Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiazaniem)
@@ -437,18 +458,9 @@ Wynik<int> OtworzFolder(const char *sciezka)
     const Wynik<HANDLE> h = OtworzUchwyt(sciezka, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (h.blad)
         return {-1, h.blad};
-    BY_HANDLE_FILE_INFORMATION info;
-    Blad blad;
-    if (!GetFileInformationByHandle(h.wartosc, &info))
-        blad = Niepowodzenie();
-    else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        blad = Blad(ENOTDIR);
-    const int fd = blad ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h.wartosc), O_RDONLY | O_BINARY);
-    if (fd < 0) {
-        CloseHandle(h.wartosc);
-        return {-1, blad ? blad : Blad(EMFILE)};
-    }
-    return {fd, {}};
+    return Deskryptor(h.wartosc, O_RDONLY, [](const BY_HANDLE_FILE_INFORMATION &info) {
+        return info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? Blad() : Blad(ENOTDIR);
+    });
 }
 
 Wynik<int> Otworz(int folder, const char *nazwa, Tryb tryb)
@@ -466,19 +478,14 @@ Wynik<int> Otworz(int folder, const char *nazwa, Tryb tryb)
     const Wynik<HANDLE> h = OtworzUchwyt(nazwa, dostep, tworzenie, atrybuty);
     if (h.blad)
         return {-1, h.blad};
-    BY_HANDLE_FILE_INFORMATION info;
-    Blad blad;
-    if (!GetFileInformationByHandle(h.wartosc, &info))
-        blad = Niepowodzenie();
-    else if (tryb == Tryb::OdczytBezDowiazan && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        blad = Blad(ELOOP); // a link in the name's place: refused, as O_NOFOLLOW does on Linux
-    const int fd = blad ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h.wartosc), (doZapisu ? O_RDWR : O_RDONLY) | O_BINARY);
-    if (fd < 0) {
-        CloseHandle(h.wartosc);
-        return {-1, blad ? blad : Blad(EMFILE)};
-    }
-    Zapamietaj(fd, dostep, atrybuty);
-    return {fd, {}};
+    const Wynik<int> fd = Deskryptor(h.wartosc, doZapisu ? O_RDWR : O_RDONLY, [tryb](const BY_HANDLE_FILE_INFORMATION &info) {
+        // A link in the name's place: refused, as O_NOFOLLOW does on Linux.
+        const bool dowiazanie = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        return tryb == Tryb::OdczytBezDowiazan && dowiazanie ? Blad(ELOOP) : Blad();
+    });
+    if (!fd.blad)
+        Zapamietaj(fd.wartosc, dostep, atrybuty);
+    return fd;
 }
 
 Blad Zamknij(int fd)
@@ -494,11 +501,10 @@ Blad Zamknij(int fd)
 
 Blad Zablokuj(int fd, Blokada rodzaj)
 {
-    if (const int b = Odmowa("fcntl", fd))
-        return Blad(b);
-    const HANDLE h = Uchwyt(fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return Blad(EBADF);
+    const Wynik<HANDLE> u = UchwytDla("fcntl", fd);
+    if (u.blad)
+        return u.blad;
+    const HANDLE h = u.wartosc;
     if (!ZablokujUchwyt(h, rodzaj)) {
         const DWORD blad = GetLastError();
         return Blad(blad == ERROR_LOCK_VIOLATION || blad == ERROR_IO_PENDING ? kZablokowany : BladZSystemu(blad));
@@ -536,11 +542,10 @@ Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t poz
 
 Blad UstawDlugosc(int fd, std::int64_t dlugosc)
 {
-    if (const int b = Odmowa("ftruncate", fd))
-        return Blad(b);
-    const HANDLE h = Uchwyt(fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return Blad(EBADF);
+    const Wynik<HANDLE> u = UchwytDla("ftruncate", fd);
+    if (u.blad)
+        return u.blad;
+    const HANDLE h = u.wartosc;
     FILE_END_OF_FILE_INFO koniec;
     koniec.EndOfFile.QuadPart = dlugosc;
     return SetFileInformationByHandle(h, FileEndOfFileInfo, &koniec, sizeof koniec) ? Blad() : Niepowodzenie();
@@ -589,13 +594,11 @@ Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)
     const Wynik<HANDLE> h = OtworzUchwyt(nazwa, kDostep, CREATE_NEW, kAtrybuty);
     if (h.blad)
         return {{}, h.blad};
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h.wartosc), O_RDWR | O_BINARY);
-    if (fd < 0) {
-        CloseHandle(h.wartosc);
-        return {{}, Blad(EMFILE)};
-    }
-    Zapamietaj(fd, kDostep, kAtrybuty);
-    return {{fd, true}, {}};
+    const Wynik<int> fd = Deskryptor(h.wartosc, O_RDWR, [](const BY_HANDLE_FILE_INFORMATION &) { return Blad(); });
+    if (fd.blad)
+        return {{}, fd.blad};
+    Zapamietaj(fd.wartosc, kDostep, kAtrybuty);
+    return {{fd.wartosc, true}, {}};
 }
 
 // Every copy here is named when it is created.
@@ -607,11 +610,10 @@ Blad NadajWlasciciela(int, const Wlasciwosci &, const Wlasciwosci &) { return {}
 // Only the write bit means anything on Windows: without it the file is read-only.
 Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia)
 {
-    if (const int b = Odmowa("fchmod", fd))
-        return Blad(b);
-    const HANDLE h = Uchwyt(fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return Blad(EBADF);
+    const Wynik<HANDLE> u = UchwytDla("fchmod", fd);
+    if (u.blad)
+        return u.blad;
+    const HANDLE h = u.wartosc;
     FILE_BASIC_INFO podstawowe;
     if (!GetFileInformationByHandleEx(h, FileBasicInfo, &podstawowe, sizeof podstawowe))
         return Niepowodzenie();
