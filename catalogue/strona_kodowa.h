@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Where the Windows-1250 code page comes from: Qt's converter (ICU) on Linux, the system's
-// own on Windows. Both give the same 256 characters; the tables of tranzystor.cpp are built
-// from them.
+// The Windows-1250 code page of the records' texts, as one fixed table on every system: the
+// file is shared with the catalogue program, so each byte must read as the same character
+// wherever the editor runs. The tables of tranzystor.cpp are built from it.
 
 namespace katalog {
 
-// The code page's character for each byte. False when the converter is missing or does
-// not map all 256 bytes to characters and back to themselves.
-bool ZnakiStronyKodowej(char16_t (&znaki)[256]);
+// The code page's character for each byte.
+const char16_t (&ZnakiStronyKodowej())[256];
 
 } // namespace katalog

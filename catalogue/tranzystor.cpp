@@ -9,9 +9,9 @@
 namespace katalog {
 namespace {
 
-// Both directions of the code page as tables, built once from the converter and checked
-// to be a bijection on all 256 bytes. Going through tables instead of the encoder lets us
-// store '?' for a missing character (the converter would write 0x1A) and cut on characters.
+// Both directions of the code page as tables, built once from its characters and checked
+// to be a bijection on all 256 bytes. Going through tables instead of an encoder lets us
+// store '?' for a missing character (a converter would write 0x1A) and cut on characters.
 struct StronaKodowa {
     bool dostepna = false;
     char16_t znak[256] = {};
@@ -20,9 +20,7 @@ struct StronaKodowa {
     StronaKodowa() : bajt(new std::int16_t[0x10000])
     {
         std::fill_n(bajt.get(), 0x10000, std::int16_t(-1));
-        char16_t znaki[256];
-        if (!ZnakiStronyKodowej(znaki))
-            return;
+        const char16_t(&znaki)[256] = ZnakiStronyKodowej();
         for (int i = 0; i < 256; ++i) {
             const char16_t z = znaki[i];
             if (QChar::isSurrogate(z) || bajt[z] != -1)

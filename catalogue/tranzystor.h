@@ -61,8 +61,8 @@ struct Tranzystor {
 // The blank record: empty texts (stored as spaces) and zero numbers.
 inline Tranzystor PustyRekord() { return Tranzystor(); }
 
-// Whether the Windows-1250 converter is present and maps all 256 bytes both ways. Nothing
-// else here may be used when it is not.
+// Whether the Windows-1250 table maps all 256 bytes both ways, one character each. Nothing
+// else here may be used when it does not.
 bool KodowanieDostepne();
 
 void Koduj(const Tranzystor &rekord, RekordBajty &bajty);

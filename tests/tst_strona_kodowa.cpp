@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The code page, on every system the editor is built for: Linux takes it from Qt's
-// converter, Windows from its own. The file is shared with the catalogue program, so both
-// must read every byte as the same character and store the same byte for it.
+// The code page, on every system the editor is built for. The file is shared with the
+// catalogue program, so every system must read every byte as the same character and store
+// the same byte for it.
 
 #include "pomoc.h"
 #include "tranzystor.h"
