@@ -438,6 +438,38 @@ private slots:
         QCOMPARE(QFileInfo(QStringLiteral("katalog.dat")).size(), dlugosc);
     }
 
+    // The holes of a sparse catalogue stay holes in its copy: 64 MiB with records only at both
+    // ends take no more room on the disk after a delete than before it.
+    void dziuryZostajaDziurami()
+    {
+        const std::int32_t n = std::int32_t((std::int64_t(64) << 20) / 73);
+        const QByteArray ostatni = Bajty(Przyklad(QStringLiteral("OSTATNI")));
+        {
+            QFile f(QStringLiteral("katalog.dat"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ZestawRekordow(3));
+            QVERIFY(f.seek(std::int64_t(n - 1) * 73));
+            f.write(ostatni);
+        }
+        constexpr std::int64_t kZajete = 1 << 20; // what the records may take, with room to spare
+        struct stat st;
+        QVERIFY(::stat("katalog.dat", &st) == 0);
+        if (std::int64_t(st.st_blocks) * 512 > kZajete)
+            QSKIP("this file system keeps no holes");
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        const WynikPrzepisania w = UsunRekord(plik, n, 2);
+        QVERIFY2(w.zatwierdzony && w.status.Udany(), qPrintable(w.status.Komunikat()));
+        ZamknijKatalog(plik);
+        QVERIFY(::stat("KATALOG.DAT", &st) == 0);
+        QCOMPARE(std::int64_t(st.st_size), std::int64_t(n - 1) * 73);
+        QVERIFY2(std::int64_t(st.st_blocks) * 512 <= kZajete, qPrintable(QString::number(qint64(st.st_blocks))));
+        const QByteArray po = CzytajPlik(QStringLiteral("KATALOG.DAT"));
+        QCOMPARE(po.left(2 * 73), RekordZPliku(ZestawRekordow(3), 1) + RekordZPliku(ZestawRekordow(3), 3));
+        QCOMPARE(RekordZPliku(po, n - 1), ostatni);
+        QCOMPARE(po.mid(2 * 73, 4096), QByteArray(4096, '\0'));
+    }
+
     // A catalogue that cannot be opened for writing is browsed: said once at start-up, and
     // every command that would change it refuses, writing nothing.
     void tylkoDoOdczytu_data()
