@@ -30,8 +30,8 @@ namespace {
 void OpiszFolder(int fd, Wywolania::Wpis &wpis)
 {
 #ifdef _WIN32
-    // The C library does not describe a folder's handle; the seam opens no folder but the
-    // working one, so every folder is that one.
+    // The C library does not describe a folder's handle; the platform layer opens no folder
+    // but the working one there, so every folder is that one.
     BY_HANDLE_FILE_INFORMATION info;
     const HANDLE h = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
     wpis.folder = fd == katalog::platforma::kFolderRoboczy
