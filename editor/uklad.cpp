@@ -192,16 +192,6 @@ void frmKatalog::UstawBlokade(bool zablokowane)
 
 void frmKatalog::ZabezpieczPola() { UstawBlokade(true); }
 
-// The desktop's palette changed (a dark or high-contrast theme chosen): the fields' colours
-// follow it.
-void frmKatalog::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange && txtTyp)
-        for (const OpisPola &o : kPola)
-            KolorujPole(this->*o.kontrolka);
-    QWidget::changeEvent(event);
-}
-
 void frmKatalog::UstawPolecenia()
 {
     const bool wolno = !NrPliku.TylkoDoOdczytu();

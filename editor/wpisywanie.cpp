@@ -135,8 +135,9 @@ QColor frmKatalog::TloZablokowanego(const QPalette &paleta)
         if (Kontrast(c, pole) >= kKontrastBlokady)
             return c;
     }
-    // A palette whose text hardly differs from its field: the grey farther from the field.
-    return Luminancja(pole) > 0.18 ? QColor(0x59, 0x59, 0x59) : QColor(0xa6, 0xa6, 0xa6);
+    // A palette whose text hardly differs from its field: black or white, whichever stands
+    // farther from the field.
+    return Kontrast(pole, Qt::black) >= Kontrast(pole, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 // A locked field has TloZablokowanego behind its text, an unlocked one the colour of an

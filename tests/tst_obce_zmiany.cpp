@@ -105,20 +105,11 @@ QString Sciezka(const QString &nazwa) { return QDir::current().canonicalPath() +
 
 } // namespace
 
-class tst_obce_zmiany : public QObject
+class tst_obce_zmiany : public TestOkna
 {
     Q_OBJECT
-    std::unique_ptr<FolderTestowy> folder;
 
 private slots:
-    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
-    void init() { folder = std::make_unique<FolderTestowy>(); }
-    void cleanup()
-    {
-        system::UstawPrzechwyt(nullptr);
-        folder.reset();
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
 
     // The catalogue held open here stands for another editor's: the lock belongs to the
     // open file, so it keeps out a second opening in this process as in another.

@@ -12,26 +12,11 @@
 #include <QScreen>
 #include <QtTest>
 
-class tst_okno : public QObject
+class tst_okno : public TestOkna
 {
     Q_OBJECT
-    std::unique_ptr<FolderTestowy> folder;
-    std::unique_ptr<OknoTestowe> okno;
-
 
 private slots:
-    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
-    void init()
-    {
-        folder = std::make_unique<FolderTestowy>();
-        okno = std::make_unique<OknoTestowe>();
-    }
-    void cleanup()
-    {
-        okno.reset();
-        folder.reset();
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
 
     void tytulRozmiarIPolozenie()
     {

@@ -12,28 +12,13 @@
 
 using katalog::Tranzystor;
 
-class tst_polecenia : public QObject
+class tst_polecenia : public TestOkna
 {
     Q_OBJECT
-    std::unique_ptr<FolderTestowy> folder;
-    std::unique_ptr<OknoTestowe> okno;
 
     QByteArray Plik() const { return CzytajPlik(Wpisy().front()); }
-    frmKatalog *w() const { return okno->get(); }
 
 private slots:
-    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
-    void init()
-    {
-        folder = std::make_unique<FolderTestowy>();
-        okno = std::make_unique<OknoTestowe>();
-    }
-    void cleanup()
-    {
-        okno.reset();
-        folder.reset();
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
 
     void edycjaOdblokowujeIUstawiaFokusNaTyp()
     {
