@@ -4,6 +4,7 @@
 #include "okno_pomoc.h"
 #include "teksty_pl.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputDialog>
@@ -166,8 +167,9 @@ private slots:
             OdpowiedzOknu(QMessageBox::No);
         if (nazwa == QLatin1String("plcZnajdz"))
             OdpowiedzPytaniu(QString(), true);
+        // At once, on the press itself: no animated click in between.
         QTest::keySequence(okno->get(), klawisz);
-        QTRY_COMPARE(klikniety.size(), 1);
+        QCOMPARE(klikniety.size(), 1);
         int wszystkie = 0;
         for (const auto &k : klikniecia)
             wszystkie += int(k->size());
@@ -256,11 +258,69 @@ private slots:
         QVERIFY(okno->Uruchom(ZestawRekordow(3)));
         okno->Przycisk("plcPrv")->click();
         QTest::keyClick(okno->get(), Qt::Key_A, Qt::AltModifier);
-        QTRY_COMPARE(okno->get()->PodajBiezacy(), 3);
+        QCOMPARE(okno->get()->PodajBiezacy(), 3);
         OpisOkna opis;
         OdpowiedzOknu(QMessageBox::No, &opis);
         QTest::keyClick(okno->get(), Qt::Key_U, Qt::AltModifier);
-        QTRY_COMPARE(opis.tytul, QStringLiteral("Pytanie"));
+        QCOMPARE(opis.tytul, QStringLiteral("Pytanie"));
+    }
+
+    // Every press of an access key counts, however quick, and so does every auto-repeat of
+    // a held key; the button looks pressed for a moment after, then not.
+    void klawiszDostepuLiczyKazdeNacisniecie_data()
+    {
+        QTest::addColumn<bool>("przytrzymany");
+        QTest::newRow("30 presses") << false;
+        QTest::newRow("held, 1 press and 29 repeats") << true;
+    }
+    void klawiszDostepuLiczyKazdeNacisniecie()
+    {
+        QFETCH(bool, przytrzymany);
+        QVERIFY(okno->Uruchom(ZestawRekordow(40))); // on record 40, Alt+P walks back
+        QWindow *okienko = okno->get()->windowHandle();
+        QVERIFY(okienko);
+        if (przytrzymany) {
+            for (int i = 0; i < 30; ++i)
+                QTest::simulateEvent(okienko, true, Qt::Key_P, Qt::AltModifier, QStringLiteral("p"), i > 0);
+            QTest::simulateEvent(okienko, false, Qt::Key_P, Qt::AltModifier, QStringLiteral("p"), false);
+        } else {
+            for (int i = 0; i < 30; ++i)
+                QTest::keyClick(okienko, Qt::Key_P, Qt::AltModifier);
+        }
+        QCOMPARE(okno->get()->PodajBiezacy(), 10);
+        QCOMPARE(okno->sygnaly, 0);
+        QPushButton *nastepny = okno->Przycisk("plcPrv");
+        QVERIFY(nastepny->isDown());
+        QTRY_VERIFY(!nastepny->isDown());
+    }
+
+    // Screen readers see a window named by its title, described by the record it shows,
+    // after every command that moves; the window shows that nowhere.
+    void dostepnoscOkna()
+    {
+        QVERIFY(okno->Uruchom(ZestawRekordow(3)));
+        QAccessibleInterface *dostep = QAccessible::queryAccessibleInterface(okno->get());
+        QVERIFY(dostep);
+        QCOMPARE(dostep->role(), QAccessible::Window);
+        QCOMPARE(dostep->text(QAccessible::Name), QStringLiteral("Zbiorowid - EDYTOR"));
+        const auto opis = [&] { return dostep->text(QAccessible::Description); };
+        QCOMPARE(opis(), QStringLiteral("Rekord 3 z 3"));
+        okno->Przycisk("plcPrv")->click();
+        QCOMPARE(opis(), QStringLiteral("Rekord 2 z 3"));
+        okno->Przycisk("plcIns")->click();
+        QCOMPARE(opis(), QStringLiteral("Rekord 3 z 4"));
+        okno->Przycisk("plcNew")->click();
+        QCOMPARE(opis(), QStringLiteral("Rekord 5 z 5"));
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno->Przycisk("plcDel")->click();
+        QCOMPARE(opis(), QStringLiteral("Rekord 4 z 4"));
+        OdpowiedzPytaniu(QStringLiteral("t1"));
+        okno->Przycisk("plcZnajdz")->click();
+        QCOMPARE(opis(), QStringLiteral("Rekord 1 z 4"));
+        okno->Przycisk("plcNext")->click();
+        QCOMPARE(opis(), QStringLiteral("Rekord 2 z 4"));
+        // The layout stays as it was: no control was added to show it.
+        QCOMPARE(okno->get()->findChildren<QLabel *>().size(), 14);
     }
 
     void zablokowanePoleOdrzucaPisanie()
