@@ -6,7 +6,8 @@
 # KATALOG.TMP, and the catalogue is the old or the new one, never anything else.
 set -euo pipefail
 przyklad=$(realpath "$2")
-source "$(dirname "${BASH_SOURCE[0]}")/proces_x.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
+przygotuj_x "$1"
 
 n=3000000
 mkdir kat zapas

@@ -3,7 +3,8 @@
 # drawn on the fields, the caret of a locked field, the default button, and the keypad's
 # decimal key under a Polish locale, with screenshots read pixel by pixel.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/proces_x.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
+przygotuj_x "$1"
 pomin_bez xprop import
 uruchom env LC_ALL=pl_PL.UTF-8
 sleep 0.3
