@@ -271,6 +271,14 @@ bool frmKatalog::eventFilter(QObject *obj, QEvent *event)
             NacisnijKlawiszemDostepu(przycisk);
             return true;
         }
+        // Qt clears an auto-default button's default flag when it loses the focus outside a
+        // dialog, so ZAPISZ, once focused by Tab or the mouse, would stop being drawn as the
+        // default button (Enter in a field still saves, see keyPressEvent). It stays default.
+        if (event->type() == QEvent::FocusOut && przycisk == plcSave) {
+            static_cast<QObject *>(przycisk)->event(event);
+            plcSave->setDefault(true);
+            return true;
+        }
         // A mouse press or the space bar takes the pressed look over: the release that ends
         // it is theirs.
         if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)

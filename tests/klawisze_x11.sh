@@ -27,7 +27,7 @@ biezacy() {
 import sys
 d = open('katalog.dat', 'rb').read()
 znak = b'ZN' + sys.argv[1].encode()
-print(next(i + 1 for i in range(len(d) // 73) if d[i * 73:i * 73 + 10].rstrip(b' ') == znak))
+print(next((i + 1 for i in range(len(d) // 73) if d[i * 73:i * 73 + 10].rstrip(b' ') == znak), 0))
 P
 )
 }
@@ -108,6 +108,10 @@ xdotool mousemove --window "$win" 244 200 click 1 # Info
 odpowiedz "$(czekaj_na_pudelko 'ZWD - EDYTOR')"
 sleep 0.5; domyslny Info
 xdotool key alt+e; sleep 0.3; domyslny EDYTUJ
+xdotool mousemove --window "$win" 196 48 click 1 # ZAPISZ by the mouse: it takes the focus
+sleep 0.3
+xdotool mousemove --window "$win" 60 17 click 1 # and gives it to txtTyp
+sleep 0.3; domyslny "ZAPISZ clicked, then a field"
 echo "ok: ZAPISZ looks the default button after every command and box"
 xdotool key alt+k
 czekaj_na_koniec 10

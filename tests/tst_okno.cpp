@@ -176,6 +176,35 @@ private slots:
         QCOMPARE(wszystkie, 1);
     }
 
+    // ZAPISZ stays the one default button whichever button had the focus, by Tab or by the
+    // mouse, and after every command; a focused button looks default only while it has it.
+    void zapiszPozostajeDomyslny()
+    {
+        QVERIFY(okno->Uruchom(ZestawRekordow(5)));
+        const auto domyslne = [&] {
+            QStringList l;
+            for (QPushButton *p : w()->findChildren<QPushButton *>())
+                if (p->isDefault())
+                    l << p->objectName();
+            return l;
+        };
+        for (QPushButton *p : w()->findChildren<QPushButton *>()) {
+            if (p->objectName() == QLatin1String("plcKoniec"))
+                continue;
+            if (p->objectName() == QLatin1String("plcDel"))
+                OdpowiedzOknu(QMessageBox::Yes);
+            if (p->objectName() == QLatin1String("plcZnajdz"))
+                OdpowiedzPytaniu(QStringLiteral("T2"));
+            if (p->objectName() == QLatin1String("PlcAbout"))
+                OdpowiedzOknu(QMessageBox::Ok);
+            QTest::mouseClick(p, Qt::LeftButton);
+            QCOMPARE(domyslne(), QStringList{QStringLiteral("plcSave")});
+            p->setFocus();
+            okno->Pole("txtVCE")->setFocus();
+            QVERIFY2(domyslne() == QStringList{QStringLiteral("plcSave")}, qPrintable(p->objectName()));
+        }
+    }
+
     void kolejnoscTabIPierwszyFokus()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(1)));
