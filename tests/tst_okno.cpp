@@ -323,6 +323,21 @@ private slots:
         QTRY_VERIFY(!nastepny->isDown());
     }
 
+    // A mouse press on a button still drawn pressed by its access key is the mouse's own:
+    // the end of the key's pressed look does not cut it, and its release clicks.
+    void myszPoKlawiszuDostepu()
+    {
+        QVERIFY(okno->Uruchom(ZestawRekordow(5)));
+        QPushButton *poprzedni = okno->Przycisk("plcPrv");
+        QTest::keyClick(okno->get(), Qt::Key_P, Qt::AltModifier);
+        QVERIFY(poprzedni->isDown());
+        QTest::mousePress(poprzedni, Qt::LeftButton);
+        QTest::qWait(300); // past the key's pressed look
+        QVERIFY(poprzedni->isDown());
+        QTest::mouseRelease(poprzedni, Qt::LeftButton);
+        QCOMPARE(okno->get()->PodajBiezacy(), 3);
+    }
+
     // Screen readers see a window named by its title, described by the record it shows,
     // after every command that moves; the window shows that nowhere.
     void dostepnoscOkna()
