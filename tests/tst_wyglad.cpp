@@ -99,7 +99,7 @@ private slots:
         QTest::newRow("high contrast, white on black") << Paleta(Qt::black, Qt::black, Qt::white);
         QTest::newRow("high contrast, black on white") << Paleta(Qt::white, Qt::white, Qt::black);
         QTest::newRow("text hardly apart from the field")
-                << Paleta(QColor(0x80, 0x80, 0x80), QColor(0x90, 0x90, 0x90), QColor(0x70, 0x70, 0x70));
+                << Paleta(QColor(0x50, 0x50, 0x50), QColor(0x50, 0x50, 0x50), QColor(0x40, 0x40, 0x40));
     }
     void blokadaWidacNaPolach()
     {
@@ -455,6 +455,7 @@ private slots:
         }();
         QCOMPARE(okno->get()->PodajIlosc(), ilosc);
         QCOMPARE(okno->get()->PodajBiezacy(), biezacy);
+        QCOMPARE(okno->get()->accessibleDescription(), QStringLiteral("Rekord %1 z %2").arg(biezacy).arg(ilosc));
         QVERIFY(okno->Zablokowane());
         QCOMPARE(okno->bledy.size(), 1);
         QCOMPARE(okno->Teksty(), pokazane);
