@@ -7,7 +7,8 @@
 # insert or delete in progress the new one: that rewrite is finished first.
 set -euo pipefail
 przyklad=$(realpath "$2")
-source "$(dirname "${BASH_SOURCE[0]}")/proces_x.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
+przygotuj_x "$1"
 
 n=3000000
 mkdir kat zapas

@@ -105,20 +105,11 @@ QString Sciezka(const QString &nazwa) { return QDir::current().canonicalPath() +
 
 } // namespace
 
-class tst_obce_zmiany : public QObject
+class tst_obce_zmiany : public TestOkna
 {
     Q_OBJECT
-    std::unique_ptr<FolderTestowy> folder;
 
 private slots:
-    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
-    void init() { folder = std::make_unique<FolderTestowy>(); }
-    void cleanup()
-    {
-        system::UstawPrzechwyt(nullptr);
-        folder.reset();
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
 
     // The catalogue held open here stands for another editor's: the lock belongs to the
     // open file, so it keeps out a second opening in this process as in another.
@@ -487,13 +478,24 @@ private slots:
         okno.Przycisk("PlcAbout")->click();
         QCOMPARE(okno.bledy.size(), 1);
 
-        for (const char *przycisk : {"plcEdit", "plcSave", "plcNew", "plcIns", "plcDel"}) {
+        // The five commands that change the catalogue are disabled; their handlers, reached
+        // some other way, still refuse with the reason.
+        const std::pair<const char *, void (frmKatalog::*)()> zmieniajace[] = {
+                {"plcEdit", &frmKatalog::plcEdit_Click}, {"plcSave", &frmKatalog::plcSave_Click},
+                {"plcNew", &frmKatalog::plcNew_Click},   {"plcIns", &frmKatalog::plcIns_Click},
+                {"plcDel", &frmKatalog::plcDel_Click}};
+        for (const auto &[przycisk, polecenie] : zmieniajace) {
+            QVERIFY2(!okno.Przycisk(przycisk)->isEnabled(), przycisk);
             const qsizetype bledy = okno.bledy.size();
             okno.Przycisk(przycisk)->click();
+            QCOMPARE(okno.bledy.size(), bledy);
+            (okno.get()->*polecenie)();
             QCOMPARE(okno.bledy.size(), bledy + 1);
             QVERIFY2(okno.bledy.back().contains(QStringLiteral("tylko do odczytu")), przycisk);
             QVERIFY(okno.Zablokowane());
         }
+        for (const char *przycisk : {"plcZnajdz", "plcPrv", "plcNext", "plcKoniec", "PlcAbout"})
+            QVERIFY2(okno.Przycisk(przycisk)->isEnabled(), przycisk);
         QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), qMakePair(5, 2));
         QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(5));

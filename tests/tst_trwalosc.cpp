@@ -99,13 +99,11 @@ QString Opisz(const Lista &l)
 
 } // namespace
 
-class tst_trwalosc : public QObject
+class tst_trwalosc : public TestOkna
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
-    void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
 
     void kolejnoscUtrwalania_data()
     {
