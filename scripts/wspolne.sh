@@ -9,8 +9,9 @@ PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev libxcb1-dev fonts-dejavu-core)
 # the desktop's own tools for the installed entry, its file type and the metainfo, and FUSE
 # with fusepy for the case-blind file system of the tests' own.
 PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3)
-# What package.sh needs to build the Debian package and check it.
-PAKIETY_PAKIETU=(dpkg-dev debhelper lintian)
+# What package.sh needs to build the Debian package and check it: dpkg-buildpackage itself
+# requires build-essential besides the Build-Depends.
+PAKIETY_PAKIETU=(build-essential dpkg-dev debhelper lintian)
 # The benchmark's library, and the compiler and runtime of the libFuzzer build.
 PAKIETY_BENCH=(libbenchmark-dev)
 PAKIETY_FUZZ=(clang libclang-rt-14-dev)
