@@ -70,9 +70,8 @@ dodaj_zrodla_apt() {
       zwrotka = ""; deb = src = 0; wlaczona = 1
     }
     FNR == 1 { zamknij(); format822 = FILENAME ~ /\.sources$/ }
-    # One-line entries: "#" starts a comment; "deb [options] URI suite components".
+    # One-line entries: "deb [options] URI suite components"; "#" starts a comment.
     !format822 {
-      sub(/[ \t]*#.*/, "")
       if ($1 == "deb-src") jest_src = 1
       if ($1 == "deb") { sub(/^[ \t]*deb/, "deb-src"); print > jednowierszowe; zrodla++ }
       next

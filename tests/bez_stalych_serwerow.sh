@@ -51,13 +51,15 @@ u='://'
 d='debian.org'
 proba=$(mktemp -d)
 trap 'rm -rf "$proba"' EXIT
-mkdir -p "$proba"/{scripts,cmake,.ci,docs,debian,desktop,build/x}
+mkdir -p "$proba"/{scripts,cmake,.ci,docs,debian,desktop,build/x,build-windows}
 # Faults, one a file:
 printf '%s\n' "printf 'Types: deb-src\\nURIs: http${u}deb.$d/debian\\n'" >"$proba/scripts/stare_zrodla.sh"
 printf '%s\n' "echo 'deb [signed-by=/k.gpg] http${u}lustro.firma.lan/debian bookworm main' >/etc/apt/x.list" >"$proba/scripts/lustro.sh"
-printf '%s\n' "file(DOWNLOAD https${u}ftp.de.$d/debian/pool/main/q/qt6-base/x.dsc x.dsc)" >"$proba/cmake/pobierz.cmake"
+printf '%s\n' "file(DOWNLOAD https${u}pliki.firma.lan/qt6-base/x.dsc x.dsc)" >"$proba/cmake/pobierz.cmake"
 printf '%s\n' '#!/usr/bin/env bash' "curl -fsSLO https${u}pliki.firma.lan/qt-6.4.2.tar.xz" >"$proba/.ci/run"
+printf '%s\n' "wget -q http${u}pliki.firma.lan/qt.tar.xz" >"$proba/scripts/pobierz.sh"
 printf '%s\n' "Aktualizacje bezpieczeństwa: security.$d" >"$proba/docs/notatki.md"
+printf '%s\n' "Lustro: ftp.pl.$d" >"$proba/docs/lustra.txt"
 printf '%s\n' "Types: deb" "URIs: http${u}10.0.0.2:3142/debian" >"$proba/docs/przyklad.sources"
 # Good addresses, and a build folder, which is not the tree's:
 printf '%s\n' '#!/bin/sh' '# SPDX-License-Identifier: GPL-3.0-or-later' "# https${u}spdx.org/licenses/GPL-3.0-or-later.html" \
@@ -65,8 +67,10 @@ printf '%s\n' '#!/bin/sh' '# SPDX-License-Identifier: GPL-3.0-or-later' "# https
 printf '%s\n' "Format: https${u}www.$d/doc/packaging-manuals/copyright-format/1.0/" >"$proba/debian/copyright"
 printf '%s\n' "<mime-info xmlns=\"http${u}www.freedesktop.org/standards/shared-mime-info\"/>" >"$proba/desktop/typ.xml"
 printf '%s\n' "URIs: http${u}deb.$d/debian" >"$proba/build/x/kopia.sh"
+printf '%s\n' "URIs: http${u}deb.$d/debian" >"$proba/build-windows/kopia.sh"
 
-oczekiwane=$(printf '%s\n' .ci/run cmake/pobierz.cmake docs/notatki.md docs/przyklad.sources scripts/lustro.sh scripts/stare_zrodla.sh)
+oczekiwane=$(printf '%s\n' .ci/run cmake/pobierz.cmake docs/lustra.txt docs/notatki.md docs/przyklad.sources scripts/lustro.sh scripts/pobierz.sh \
+  scripts/stare_zrodla.sh)
 znalezione=$(sprawdz "$proba" | cut -d: -f1 | sed "s|^$proba/||" | sort -u)
 [ "$znalezione" = "$oczekiwane" ] \
   || fail "the check flags"$'\n'"$znalezione"$'\n'"in the known tree, where it should flag"$'\n'"$oczekiwane"

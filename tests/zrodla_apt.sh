@@ -21,13 +21,14 @@ prawdziwe_apt_get=$(command -v apt-get)
 # (host/path/dists/suite/component, one a line, sorted) or "-" for nothing written and no
 # update, or "!" for a failure.
 przypadki=(
-  # Both forms, options and Signed-By kept, comments, a disabled stanza, a disabled file, and
-  # an old file of the project's own that must not survive.
-  "oba_formaty|sources.list	# a comment\ndeb [arch=amd64 signed-by=/klucze/lustro.gpg] http://lustro.example.net/debian bookworm main contrib # tail\n#deb http://wylaczony.example.net/debian bookworm main\n|sources.list.d/proxy.sources	# a comment\nTypes: deb\n# inside the stanza\nURIs: http://proxy.example.net:3142/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /klucze/proxy.gpg\n\nTypes: deb\nURIs: http://nieczynny.example.net/debian\nSuites: bookworm\nComponents: main\nEnabled: no\n|sources.list.d/inne.list.disabled	deb http://pominiety.example.net/debian bookworm main\n|sources.list.d/zwd-edytor-zrodla.sources	Types: deb-src\nURIs: http://stary.example.net/debian\nSuites: bookworm\nComponents: main\n|=lustro.example.net/debian/dists/bookworm/contrib\nlustro.example.net/debian/dists/bookworm/main\nproxy.example.net:3142/debian/dists/bookworm-updates/main\nproxy.example.net:3142/debian/dists/bookworm/main"
+  # Both forms, options and Signed-By kept, comments, a disabled stanza, files apt skips by
+  # their names, and an old file of the project's own that must not survive.
+  "oba_formaty|sources.list	# a comment\ndeb [arch=amd64 signed-by=/klucze/lustro.gpg] http://lustro.example.net/debian bookworm main contrib # tail\n#deb http://wylaczony.example.net/debian bookworm main\n|sources.list.d/proxy.sources	# a comment\nTypes: deb\n# inside the stanza\nURIs: http://proxy.example.net:3142/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /klucze/proxy.gpg\n\nTypes: deb\nURIs: http://nieczynny.example.net/debian\nSuites: bookworm\nComponents: main\nEnabled: no\n|sources.list.d/inne.list.disabled	deb http://pominiety.example.net/debian bookworm main\n|sources.list.d/kopia~.list	deb http://pominiety.example.net/debian bookworm main\n|sources.list.d/zwd-edytor-zrodla.sources	Types: deb-src\nURIs: http://stary.example.net/debian\nSuites: bookworm\nComponents: main\n|=lustro.example.net/debian/dists/bookworm/contrib\nlustro.example.net/debian/dists/bookworm/main\nproxy.example.net:3142/debian/dists/bookworm-updates/main\nproxy.example.net:3142/debian/dists/bookworm/main"
   # A deb-src entry of the machine's own: nothing is added.
   "wlasne_src|sources.list.d/debian.sources	Types: deb deb-src\nURIs: http://lustro.example.net/debian\nSuites: bookworm\nComponents: main\n|=-"
-  # A disabled deb-src stanza is none; the one-line deb is used.
-  "src_wylaczone|sources.list	deb http://lustro.example.net/debian bookworm main\n|sources.list.d/debian.sources	Types: deb-src\nURIs: http://nieczynny.example.net/debian\nSuites: bookworm\nComponents: main\nEnabled: no\n|=lustro.example.net/debian/dists/bookworm/main"
+  # A disabled deb-src stanza is none; the one-line deb is used, and an old deb822 file of
+  # the project's own goes.
+  "src_wylaczone|sources.list	deb http://lustro.example.net/debian bookworm main\n|sources.list.d/zwd-edytor-zrodla.sources	Types: deb-src\nURIs: http://stary.example.net/debian\nSuites: bookworm\nComponents: main\n|sources.list.d/debian.sources	Types: deb-src\nURIs: http://nieczynny.example.net/debian\nSuites: bookworm\nComponents: main\nEnabled: no\n|=lustro.example.net/debian/dists/bookworm/main"
   # No deb entry at all: a message, a failure, nothing written.
   "bez_deb|sources.list	# deb http://lustro.example.net/debian bookworm main\n|=!"
 )
@@ -70,7 +71,7 @@ KONIEC
       [ ! -e "$roboczy/wywolania" ] || fail "$nazwa: apt-get ran although nothing was added" ;;
     *)
       [ "$status" -eq 0 ] || fail "$nazwa: dodaj_zrodla_apt failed ($status): $komunikat"
-      grep -qx 'update -qq' <(sed 's/.* update/update/' "$roboczy/wywolania") \
+      grep -qsx 'update -qq' <(sed 's/.* update/update/' "$roboczy/wywolania" 2>/dev/null) \
         || fail "$nazwa: no apt-get update after adding the entries"
       # The source indexes apt would fetch now, as host/path/dists/suite/component.
       uris=$(APT_CONFIG="$roboczy/$nazwa/apt.conf" "$prawdziwe_apt_get" update --print-uris 2>&1) \
