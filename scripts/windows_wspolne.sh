@@ -64,35 +64,35 @@ dodaj_zrodla_apt() {
   if [ ${#pliki[@]} -gt 0 ]; then
     status=0
     awk -v jednowierszowe="$robocze/list" -v deb822="$robocze/sources" '
-    function zamknij() {
-      if (deb && wlaczona && zwrotka != "") { printf "%s%s", (zwrotki++ ? "\n" : ""), zwrotka > deb822; zrodla++ }
-      if (src && wlaczona) jest_src = 1
-      zwrotka = ""; deb = src = 0; wlaczona = 1
-    }
-    FNR == 1 { zamknij(); format822 = FILENAME ~ /\.sources$/ }
-    # One-line entries: "deb [options] URI suite components"; "#" starts a comment.
-    !format822 {
-      if ($1 == "deb-src") jest_src = 1
-      if ($1 == "deb") { sub(/^[ \t]*deb/, "deb-src"); print > jednowierszowe; zrodla++ }
-      next
-    }
-    # deb822: stanzas split by blank lines, comment lines anywhere, continuation lines indented.
-    /^#/ { next }
-    /^[ \t]*$/ { zamknij(); next }
-    /^[^ \t]/ {
-      pole = tolower($0); sub(/:.*/, "", pole)
-      wartosc = $0; sub(/^[^:]*:[ \t]*/, "", wartosc)
-      if (pole == "types") {
-        n = split(wartosc, typy, /[ \t]+/)
-        for (i = 1; i <= n; i++) { if (typy[i] == "deb") deb = 1; if (typy[i] == "deb-src") src = 1 }
-        zwrotka = zwrotka "Types: deb-src\n"
+      function zamknij() {
+        if (deb && wlaczona && zwrotka != "") { printf "%s%s", (zwrotki++ ? "\n" : ""), zwrotka > deb822; zrodla++ }
+        if (src && wlaczona) jest_src = 1
+        zwrotka = ""; deb = src = 0; wlaczona = 1
+      }
+      FNR == 1 { zamknij(); format822 = FILENAME ~ /\.sources$/ }
+      # One-line entries: "deb [options] URI suite components"; "#" starts a comment.
+      !format822 {
+        if ($1 == "deb-src") jest_src = 1
+        if ($1 == "deb") { sub(/^[ \t]*deb/, "deb-src"); print > jednowierszowe; zrodla++ }
         next
       }
-      if (pole == "enabled" && tolower(wartosc) ~ /^no[ \t]*$/) wlaczona = 0
-    }
-    { zwrotka = zwrotka $0 "\n" }
-    END { zamknij(); exit jest_src ? 3 : (zrodla ? 0 : 4) }
-  ' "${pliki[@]}" || status=$?
+      # deb822: stanzas split by blank lines, comment lines anywhere, continuation lines indented.
+      /^#/ { next }
+      /^[ \t]*$/ { zamknij(); next }
+      /^[^ \t]/ {
+        pole = tolower($0); sub(/:.*/, "", pole)
+        wartosc = $0; sub(/^[^:]*:[ \t]*/, "", wartosc)
+        if (pole == "types") {
+          n = split(wartosc, typy, /[ \t]+/)
+          for (i = 1; i <= n; i++) { if (typy[i] == "deb") deb = 1; if (typy[i] == "deb-src") src = 1 }
+          zwrotka = zwrotka "Types: deb-src\n"
+          next
+        }
+        if (pole == "enabled" && tolower(wartosc) ~ /^no[ \t]*$/) wlaczona = 0
+      }
+      { zwrotka = zwrotka $0 "\n" }
+      END { zamknij(); exit jest_src ? 3 : (zrodla ? 0 : 4) }
+    ' "${pliki[@]}" || status=$?
   fi
   if [ "$status" -eq 3 ]; then
     rm -rf "$robocze"
