@@ -8,6 +8,7 @@
 #include "frmkatalog.h"
 #include "katalog_file.h"
 #include "rewrite.h"
+#include "szukanie.h"
 
 #include <QApplication>
 #include <QDir>

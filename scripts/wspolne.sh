@@ -7,12 +7,14 @@ PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev libxcb1-dev fonts-dejavu-core)
 # What the suite runs beyond the program: the X server and its driver for the real-window tests,
 # xprop and ImageMagick's import for the screenshot test,
 # the desktop's own tools for the installed entry, its file type and the metainfo, and FUSE
-# with fusepy for the case-blind file system of the tests' own.
-PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3)
+# with fusepy for the case-blind file system of the tests' own, and the tools that make XFS and
+# btrfs images, where the rewrite shares the records it does not move.
+PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3 xfsprogs btrfs-progs)
 # What package.sh needs to build the Debian package and check it.
 PAKIETY_PAKIETU=(dpkg-dev debhelper lintian)
-# The benchmark's library, and the compiler and runtime of the libFuzzer build.
-PAKIETY_BENCH=(libbenchmark-dev)
+# The benchmark's library with the tools for its XFS and btrfs images, and the compiler and
+# runtime of the libFuzzer build.
+PAKIETY_BENCH=(libbenchmark-dev xfsprogs btrfs-progs)
 PAKIETY_FUZZ=(clang libclang-rt-14-dev)
 
 # Installs those of the given packages that are not installed yet; asks apt nothing when

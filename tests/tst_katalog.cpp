@@ -3,6 +3,7 @@
 
 #include "pomoc.h"
 #include "rewrite.h"
+#include "szukanie.h"
 #include "wywolania.h"
 
 #include <QDir>
