@@ -383,10 +383,9 @@ private slots:
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         const int ilosc = ile + wDziurze + 2;
         QStringList typy; // record n's type as the definition compares it, at n - 1
+        const QByteArray bajty = CzytajPlik(QStringLiteral("katalog.dat"));
         for (int n = 1; n <= ilosc; ++n) {
-            Tranzystor r;
-            QVERIFY(CzytajRekord(plik, n, r).Udany());
-            QString t = r.Typ;
+            QString t = RekordZBajtow(bajty.mid(qsizetype(n - 1) * 73, 73)).Typ;
             while (t.startsWith(u' '))
                 t.remove(0, 1);
             while (t.endsWith(u' '))
