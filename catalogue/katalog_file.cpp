@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "katalog_file.h"
 
-#include "bufor.h"
 #include "sysio.h"
 #include "we_wy.h"
 
@@ -11,15 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-
-// The search's first test takes 16 bytes at a time with SSE2, which every x86-64 target has
-// (no -march needed); other targets use the exact test alone.
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define ZWD_SSE2 1
-#include <emmintrin.h>
-#else
-#define ZWD_SSE2 0
-#endif
 
 namespace katalog {
 namespace {
@@ -322,148 +312,6 @@ Status ZamknijKatalog(PlikKatalogu &plik)
     const int fd = std::exchange(plik.m_fd, -1);
     if (system::close(fd) != 0)
         return BladPliku(errno, QStringLiteral("Błąd przy zamykaniu pliku %1"));
-    return Status::Powodzenie();
-}
-
-namespace {
-
-// The search's byte test. For a byte whose character upper-cases to one character of the
-// code page, that character's byte; -1 for the others (ß becomes SS, µ a letter the code
-// page lacks), whose records take the text comparison.
-struct WielkieLitery {
-    std::int16_t bajt[256];
-    WielkieLitery()
-    {
-        for (int b = 0; b < 256; ++b) {
-            const QString wielkie = QString(QChar(ZnakBajtu(static_cast<unsigned char>(b)))).toUpper();
-            bajt[b] = std::int16_t(wielkie.size() == 1 ? BajtZnaku(wielkie.at(0).unicode()) : -1);
-        }
-    }
-};
-
-constexpr int kRozmiarTyp = format::kRozmiarTyp;
-
-// The answer in the forms the tests below compare with.
-struct Wzorzec {
-    QString szukany;
-    qsizetype dlugosc = 0;
-    // The answer's first characters as bytes of the code page; -1 for one it lacks.
-    std::int16_t bajty[kRozmiarTyp];
-#if ZWD_SSE2
-    // Per place of the type: the answer's character where it is ASCII (upper case, and its
-    // lower case in `male`), 0x80 where it is not, a space past the answer's end.
-    __m128i wielkie, male;
-    // A space in the first place; elsewhere 0x80, whose top bit the test sees anyway.
-    __m128i spacjaNaPoczatku;
-#endif
-
-    explicit Wzorzec(const QString &s) : szukany(s), dlugosc(s.size())
-    {
-        for (int i = 0; i < kRozmiarTyp; ++i)
-            bajty[i] = std::int16_t(i < dlugosc ? BajtZnaku(s.at(i).unicode()) : -1);
-#if ZWD_SSE2
-        alignas(16) unsigned char wielkieBajty[16] = {}, maleBajty[16] = {};
-        for (int i = 0; i < kRozmiarTyp; ++i) {
-            const char16_t znak = i < dlugosc ? s.at(i).unicode() : u' ';
-            wielkieBajty[i] = znak < 0x80 ? static_cast<unsigned char>(znak) : 0x80;
-            maleBajty[i] = znak >= u'A' && znak <= u'Z' ? static_cast<unsigned char>(znak + ('a' - 'A')) : wielkieBajty[i];
-        }
-        wielkie = _mm_load_si128(reinterpret_cast<const __m128i *>(wielkieBajty));
-        male = _mm_load_si128(reinterpret_cast<const __m128i *>(maleBajty));
-        spacjaNaPoczatku = _mm_insert_epi16(_mm_set1_epi8(char(0x80)), 0x8000 | ' ', 0);
-#endif
-    }
-};
-
-bool ZgodnyTekstowo(const unsigned char *typ, const QString &szukany)
-{
-    return BezSpacji(DekodujTekst(typ, kRozmiarTyp)).toString().toUpper() == szukany;
-}
-
-// The exact test of one record's type: spaces removed at both ends, upper-cased, equal to
-// the answer. While every byte upper-cases to one character, the upper-cased type's
-// characters stand at the bytes' own places, so the first byte that differs settles it; a
-// type holding a byte that does not (ß, µ) takes the text comparison.
-bool TypZgodny(const unsigned char *typ, const Wzorzec &w)
-{
-    static const WielkieLitery wielkie;
-    int p = 0, k = kRozmiarTyp;
-    while (p < k && typ[p] == ' ')
-        ++p;
-    while (k > p && typ[k - 1] == ' ')
-        --k;
-    // Upper-casing never shortens a text, so a longer type cannot match.
-    if (k == p || k - p > w.dlugosc)
-        return false;
-    for (int i = p; i < k; ++i) {
-        const std::int16_t b = wielkie.bajt[typ[i]];
-        if (b < 0)
-            return ZgodnyTekstowo(typ, w.szukany);
-        if (b != w.bajty[i - p])
-            return false;
-    }
-    return k - p == w.dlugosc;
-}
-
-#if ZWD_SSE2
-// A cheap first test of four records in a row, 16 bytes from each type's start (the type and
-// the next field): 0 only when none of their types can match. A type of ASCII bytes alone that
-// starts with no space upper-cases byte for byte in place, so it matches only if each of its
-// ten bytes is the answer's character in either case, and a space past the answer's end. Any
-// other type sends the four to the exact test: a leading space moves the places, and a byte
-// outside ASCII may upper-case to two characters (ß) or to one the code page lacks (µ).
-inline int CzworkaMozeBycZgodna(const unsigned char *typ, const Wzorzec &w)
-{
-    constexpr int kTyp = (1 << kRozmiarTyp) - 1;
-    int zgodne = 0;
-    __m128i inne = _mm_setzero_si128(); // the top bit: a byte outside ASCII, or a leading space
-    for (int i = 0; i < 4; ++i, typ += format::kDlugoscRekordu) {
-        const __m128i bajty = _mm_loadu_si128(reinterpret_cast<const __m128i *>(typ));
-        const int rowne = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bajty, w.wielkie), _mm_cmpeq_epi8(bajty, w.male)));
-        zgodne |= int((rowne & kTyp) == kTyp);
-        inne = _mm_or_si128(inne, _mm_or_si128(bajty, _mm_cmpeq_epi8(bajty, w.spacjaNaPoczatku)));
-    }
-    return zgodne | (_mm_movemask_epi8(inne) & kTyp);
-}
-#endif
-
-} // namespace
-
-Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &szukany,
-                 std::int32_t &znaleziony)
-{
-    // Whole records per block, leaving room to place each block at its file offset's place
-    // within a page of the buffer.
-    constexpr std::int64_t kRekordowWBloku = (kRozmiarBufora - (kWyrownanieBufora - 1)) / format::kDlugoscRekordu;
-    static_assert(format::kPozycjaTyp + 16 <= format::kDlugoscRekordu, "the first test reads 16 bytes of a record");
-    znaleziony = 0;
-    if (szukany.isEmpty())
-        return Status::Powodzenie();
-    const Wzorzec wzorzec(szukany);
-
-    const BuforWyrownany bufor = PrzydzielBufor();
-    for (std::int32_t pierwszy = 1; pierwszy <= ilosc;) {
-        const std::int32_t wBloku = std::int32_t(std::min<std::int64_t>(kRekordowWBloku, std::int64_t(ilosc) - pierwszy + 1));
-        const std::int64_t pozycja = PozycjaRekordu(pierwszy);
-        unsigned char *const blok = bufor.get() + pozycja % std::int64_t(kWyrownanieBufora);
-        const Status s = CzytajBlok(plik, blok, std::int64_t(wBloku) * format::kDlugoscRekordu, pozycja);
-        if (!s.Udany())
-            return s;
-        const auto rekord = [&](std::int32_t r) { return blok + std::size_t(r) * format::kDlugoscRekordu + format::kPozycjaTyp; };
-        for (std::int32_t r = 0; r < wBloku; r += 4) {
-            const std::int32_t ile = std::min(4, wBloku - r);
-#if ZWD_SSE2
-            if (ile == 4 && !CzworkaMozeBycZgodna(rekord(r), wzorzec))
-                continue;
-#endif
-            for (std::int32_t i = r; i < r + ile; ++i)
-                if (TypZgodny(rekord(i), wzorzec)) {
-                    znaleziony = pierwszy + i;
-                    return Status::Powodzenie();
-                }
-        }
-        pierwszy += wBloku;
-    }
     return Status::Powodzenie();
 }
 

@@ -76,6 +76,30 @@ int Kopiuj(int zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t konie
     return 0;
 }
 
+// The records before the change point keep their place. Where the file system can share
+// extents (XFS with reflink, btrfs), the new copy shares the whole 1 MiB blocks of the first
+// `ile` bytes with the catalogue instead of copying them; `wspolne` receives how many bytes
+// it shares, and the caller copies the rest, from there on, through the buffer. 1 MiB is a
+// multiple of every block size these file systems use, so the share is never refused for
+// its alignment. Where sharing is refused (ext4, tmpfs, FUSE, Windows), `wspolne` is 0 and
+// the whole copy goes through the buffer; any other failure is returned. Only the unmoved
+// part is shared: the records behind the change point move by one record, which no block
+// boundary follows.
+int WspolnyPoczatek(int zrodlo, std::int64_t ile, int cel, std::int64_t &wspolne)
+{
+    wspolne = 0;
+    const std::int64_t bloki = ile / std::int64_t(kBlok) * std::int64_t(kBlok);
+    if (bloki == 0)
+        return 0;
+    if (system::ioctl_ficlonerange(zrodlo, 0, off_t(bloki), cel, 0) != 0) {
+        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EXDEV || errno == EINVAL || errno == ENOSYS)
+            return 0;
+        return errno;
+    }
+    wspolne = bloki;
+    return 0;
+}
+
 // Where the catalogue really lives, which is where its copy is built and renamed: its entry
 // in the working folder or, for a symlink, the link's final target, so that the link stays
 // a link and the file it points to receives the new catalogue.
@@ -248,7 +272,10 @@ int KopiujRekordy(const PlikKatalogu &plik, std::int64_t dlugosc, std::int64_t n
     const std::int64_t doPrzesuniecia = rozsun ? k + 1 : k - 1; // target record of source k + 1, less one
     dlugoscKopii = (rozsun ? (k < n ? n + 1 : n) : n - 1) * kDlugoscRekordu;
     BuforWyrownany bufor;
-    int blad = Kopiuj(plik.Deskryptor(), dlugosc, 0, przed * kDlugoscRekordu, kopia.Deskryptor(), 0, bufor);
+    std::int64_t wspolne = 0;
+    int blad = WspolnyPoczatek(plik.Deskryptor(), std::min(przed * kDlugoscRekordu, dlugosc), kopia.Deskryptor(), wspolne);
+    if (blad == 0)
+        blad = Kopiuj(plik.Deskryptor(), dlugosc, wspolne, przed * kDlugoscRekordu, kopia.Deskryptor(), wspolne, bufor);
     if (blad == 0)
         blad = Kopiuj(plik.Deskryptor(), dlugosc, k * kDlugoscRekordu, n * kDlugoscRekordu, kopia.Deskryptor(),
                       doPrzesuniecia * kDlugoscRekordu, bufor);

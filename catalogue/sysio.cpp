@@ -3,7 +3,10 @@
 #include "sysio_przechwyt.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/xattr.h>
@@ -82,6 +85,22 @@ off_t lseek(int fd, off_t pozycja, int skad)
 int sync_file_range(int fd, off_t pozycja, off_t ile, unsigned flagi)
 {
     return Odmowa("sync_file_range", fd) ? -1 : ::sync_file_range(fd, pozycja, ile, flagi);
+}
+
+int ioctl_ficlonerange(int zrodlo, off_t zrodloOd, off_t ile, int cel, off_t celOd)
+{
+    if (Odmowa("ioctl_ficlonerange", cel))
+        return -1;
+    file_clone_range zakres{};
+    zakres.src_fd = zrodlo;
+    zakres.src_offset = std::uint64_t(zrodloOd);
+    zakres.src_length = std::uint64_t(ile);
+    zakres.dest_offset = std::uint64_t(celOd);
+    int wynik;
+    do
+        wynik = ::ioctl(cel, FICLONERANGE, &zakres);
+    while (wynik < 0 && errno == EINTR);
+    return wynik;
 }
 
 int fcntl(int fd, int polecenie, struct flock *blokada)

@@ -49,6 +49,11 @@ int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi
 int linkat(int zdir, const char *z, int nadir, const char *na, int flagi);
 off_t lseek(int fd, off_t pozycja, int skad);
 int sync_file_range(int fd, off_t pozycja, off_t ile, unsigned flagi);
+// The FICLONERANGE ioctl: `cel` shares `ile` bytes of `zrodlo` from `zrodloOd` on at
+// `celOd`, with no data copied. Offsets and length are multiples of the file system's block
+// size. Where the file system cannot share extents it fails with EOPNOTSUPP (ext4, tmpfs;
+// always on Windows), ENOTTY (FUSE), EXDEV or EINVAL.
+int ioctl_ficlonerange(int zrodlo, off_t zrodloOd, off_t ile, int cel, off_t celOd);
 // fcntl's lock commands only (F_OFD_SETLK, F_OFD_GETLK, F_SETLK, F_GETLK).
 int fcntl(int fd, int polecenie, struct flock *blokada);
 int fchown(int fd, uid_t wlasciciel, gid_t grupa);

@@ -617,6 +617,15 @@ int sync_file_range(int fd, off_t, off_t, unsigned)
     return -1;
 }
 
+// No shared extents through this interface: the copy goes through the buffer.
+int ioctl_ficlonerange(int, off_t, off_t, int cel, off_t)
+{
+    if (Odmowa("ioctl_ficlonerange", cel))
+        return -1;
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
 int fcntl(int fd, int polecenie, struct flock *blokada)
 {
     if (Odmowa("fcntl", fd))
