@@ -8,6 +8,7 @@
 #include "frmkatalog.h"
 #include "katalog_file.h"
 #include "rewrite.h"
+#include "szukanie.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,14 +16,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -36,23 +44,42 @@ constexpr std::int32_t kDoZapisu = 1'000'000; // the catalogue a single save wri
 constexpr char kBrakujacyTyp[] = "BRAK-TYPU";
 constexpr std::size_t kBlok = katalog::kRozmiarBufora;
 
+// With --przepisania, only the rewrites of the two largest catalogues and their baselines:
+// what bench.sh runs on the XFS and btrfs images.
+constexpr std::int32_t kRozmiaryPrzepisan[] = {1'000'000, 4'000'000};
+bool tylkoPrzepisania = false;
+// The worst cases of the search, each a catalogue of its own of these sizes: every type with a
+// Polish letter, every type behind a leading space, every record zero bytes.
+constexpr std::int32_t kRozmiaryNajgorsze[] = {1'000'000, 4'000'000};
+enum Rodzaj { kZwykly, kPolskie, kSpacja, kZera };
+const char *const kNazwyRodzajow[] = {"n", "polskie", "spacja", "zera"};
+
 std::string folderPomiarow; // holds n<records>/KATALOG.DAT for each size, and pusty/
+// Whether the measurements' file system shares extents (FICLONERANGE).
+bool wspoldzielenie = false;
 
-std::string Folder(std::int64_t rekordow) { return folderPomiarow + "/n" + std::to_string(rekordow); }
+std::string Folder(std::int64_t rekordow, Rodzaj rodzaj = kZwykly)
+{
+    return folderPomiarow + "/" + kNazwyRodzajow[rodzaj] + std::to_string(rekordow);
+}
 
-void Napisz(const std::string &sciezka, std::int32_t ile)
+void Napisz(const std::string &sciezka, std::int32_t ile, Rodzaj rodzaj = kZwykly)
 {
     const int fd = ::open(sciezka.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string blok;
     for (std::int32_t i = 1; i <= ile; ++i) {
         katalog::Tranzystor r;
-        r.Typ = QStringLiteral("BC%1").arg(i);
+        r.Typ = rodzaj == kPolskie ? QStringLiteral("ŻĄ%1").arg(i).left(10)
+              : rodzaj == kSpacja  ? QStringLiteral(" BC%1").arg(i).left(10)
+                                   : QStringLiteral("BC%1").arg(i);
         r.Pol = QStringLiteral("NPN");
         r.TO = QStringLiteral("TO92");
         r.Ic = 0.1f * float(i % 50);
         r.HFE = std::int16_t(i % 500);
         katalog::RekordBajty b;
         katalog::Koduj(r, b);
+        if (rodzaj == kZera)
+            b.fill(0);
         blok.append(reinterpret_cast<const char *>(b.data()), b.size());
         if (blok.size() >= kBlok || i == ile) {
             if (::write(fd, blok.data(), blok.size()) != ssize_t(blok.size()))
@@ -91,26 +118,51 @@ struct WFolderze {
 
 // The baselines read and write through a page-aligned buffer, as the editor does: with one
 // from the heap, the kernel's copy could be several times slower by chance of its address.
+void Odczyt(const std::string &sciezka, unsigned char *bufor)
+{
+    const int fd = ::open(sciezka.c_str(), O_RDONLY);
+    while (::read(fd, bufor, kBlok) > 0)
+        benchmark::DoNotOptimize(bufor);
+    ::close(fd);
+}
+
+// range(1): the kind of catalogue (Rodzaj).
 void OdczytPliku(benchmark::State &state)
 {
-    const std::string sciezka = Folder(state.range(0)) + "/KATALOG.DAT";
+    const std::string sciezka = Folder(state.range(0), Rodzaj(state.range(1))) + "/KATALOG.DAT";
     const katalog::BuforWyrownany bufor = katalog::PrzydzielBufor(kBlok);
-    for (auto _ : state) {
-        const int fd = ::open(sciezka.c_str(), O_RDONLY);
-        while (::read(fd, bufor.get(), kBlok) > 0)
-            benchmark::DoNotOptimize(bufor.get());
-        ::close(fd);
-    }
+    for (auto _ : state)
+        Odczyt(sciezka, bufor.get());
+}
+
+// A search that finds nothing, in the catalogue of the working folder.
+bool Szukaj(const QString &szukany)
+{
+    katalog::PlikKatalogu plik;
+    katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+    std::int32_t ilosc = 0, znaleziony = -1;
+    katalog::PoliczRekordy(plik, ilosc);
+    katalog::ZnajdzTyp(plik, ilosc, szukany, znaleziony);
+    katalog::ZamknijKatalog(plik);
+    return znaleziony == 0;
+}
+
+// A type no record has, of the catalogue's own kind, so that the first test cannot reject it
+// by its first letter: a Polish one, or one behind a space.
+QString BrakujacyTyp(Rodzaj rodzaj)
+{
+    return rodzaj == kPolskie ? QStringLiteral("ŻĄ-BRAK") : QString::fromLatin1(kBrakujacyTyp);
 }
 
 void SzukanieBezTrafienia(benchmark::State &state)
 {
-    WFolderze f(Folder(state.range(0)));
+    const Rodzaj rodzaj = Rodzaj(state.range(1));
+    WFolderze f(Folder(state.range(0), rodzaj));
     katalog::PlikKatalogu plik;
     katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
     std::int32_t ilosc = 0;
     katalog::PoliczRekordy(plik, ilosc);
-    const QString szukany = QString::fromLatin1(kBrakujacyTyp);
+    const QString szukany = BrakujacyTyp(rodzaj);
     for (auto _ : state) {
         std::int32_t znaleziony = -1;
         katalog::ZnajdzTyp(plik, ilosc, szukany, znaleziony);
@@ -146,19 +198,60 @@ void TrwalaKopia(benchmark::State &state)
     }
 }
 
+void UtrwalFolder(const std::string &folder)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(dir);
+    ::close(dir);
+}
+
 // The same copy put in the file's place and the folder flushed: the least a durable rewrite
 // does, freeing the replaced file's blocks included.
+void TrwalaZamianaRaz(const std::string &folder, unsigned char *bufor)
+{
+    const std::string z = folder + "/KATALOG.DAT", na = folder + "/kopia";
+    TrwalaKopia(z, na, bufor);
+    ::rename(na.c_str(), z.c_str());
+    UtrwalFolder(folder);
+}
 void TrwalaZamiana(benchmark::State &state)
 {
-    const std::string folder = Folder(state.range(0)), z = folder + "/KATALOG.DAT", na = folder + "/kopia";
     const katalog::BuforWyrownany bufor = katalog::PrzydzielBufor(kBlok);
-    for (auto _ : state) {
-        TrwalaKopia(z, na, bufor.get());
-        ::rename(na.c_str(), z.c_str());
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-        ::fsync(dir);
-        ::close(dir);
-    }
+    for (auto _ : state)
+        TrwalaZamianaRaz(Folder(state.range(0)), bufor.get());
+}
+
+// The same replacement with the first `procent` percent of the file (in whole MiB) shared
+// with the file instead of copied, and the rest copied through 1 MiB reads and writes: the
+// least a rewrite does that shares what lies before its change point. Only where the file
+// system shares extents; false where it refused.
+bool WspolnaZamianaRaz(const std::string &folder, int procent, unsigned char *bufor)
+{
+    const std::string z = folder + "/KATALOG.DAT", na = folder + "/kopia";
+    const int we = ::open(z.c_str(), O_RDONLY);
+    const int wy = ::open(na.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    struct stat st;
+    ::fstat(we, &st);
+    const off_t wspolne = off_t(st.st_size * procent / 100 / off_t(kBlok) * off_t(kBlok));
+    const file_clone_range zakres{we, 0, std::uint64_t(wspolne), 0};
+    const bool udane = ::ioctl(wy, FICLONERANGE, &zakres) == 0;
+    ssize_t n;
+    for (off_t od = udane ? wspolne : 0; (n = ::pread(we, bufor, kBlok, od)) > 0; od += n)
+        if (::pwrite(wy, bufor, size_t(n), od) != n)
+            std::abort();
+    ::fsync(wy);
+    ::close(wy);
+    ::close(we);
+    ::rename(na.c_str(), z.c_str());
+    UtrwalFolder(folder);
+    return udane;
+}
+void WspolnaZamiana(benchmark::State &state)
+{
+    const katalog::BuforWyrownany bufor = katalog::PrzydzielBufor(kBlok);
+    for (auto _ : state)
+        if (!WspolnaZamianaRaz(Folder(state.range(0)), int(state.range(1)), bufor.get()))
+            state.SkipWithError("FICLONERANGE refused");
 }
 
 // Each rewrite leaves the catalogue one record shorter or longer, which over a run changes
@@ -183,6 +276,21 @@ void Przepisanie(benchmark::State &state)
 std::int32_t Pierwszy(std::int32_t) { return 1; }
 std::int32_t Ostatni(std::int32_t ilosc) { return ilosc; }
 std::int32_t Srodkowy(std::int32_t ilosc) { return ilosc / 2; }
+
+// One rewrite as the editor makes it, from opening the catalogue.
+template <bool Rozsun, std::int32_t (*Miejsce)(std::int32_t)>
+bool PrzepisanieRaz(const std::string &folder)
+{
+    WFolderze f(folder);
+    katalog::PlikKatalogu plik;
+    katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+    std::int32_t ilosc = 0;
+    katalog::PoliczRekordy(plik, ilosc);
+    const std::int32_t k = Miejsce(ilosc);
+    const bool udane = (Rozsun ? katalog::RozsunRekordy(plik, ilosc, k) : katalog::UsunRekord(plik, ilosc, k)).status.Udany();
+    katalog::ZamknijKatalog(plik);
+    return udane;
+}
 
 // The save of one record in place, and beside it the check before every write that it
 // includes (one fstat and one fstatat), which keeps it from writing into a catalogue that
@@ -268,36 +376,55 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-9s %-44s %12s %12s %7s %7s\n", "records", "figure (baseline)", "figure", "baseline",
+        std::printf("\n%-9s %-52s %12s %12s %7s %7s\n", "records", "figure (baseline)", "figure", "baseline",
                     "wall", "CPU");
+        // `a` and `b` are a figure's and its baseline's names with their arguments after
+        // the record count; a pair not measured in this run is left out.
         const auto wiersz = [&](std::int64_t n, const std::string &opis, const std::string &a, const std::string &b) {
-            const std::string ka = a + "/" + std::to_string(n), kb = b + "/" + std::to_string(n);
+            const auto klucz = [n](const std::string &nazwa) {
+                const std::size_t ukosnik = nazwa.find('/');
+                return ukosnik == std::string::npos ? nazwa + "/" + std::to_string(n)
+                                                    : nazwa.substr(0, ukosnik) + "/" + std::to_string(n) + nazwa.substr(ukosnik);
+            };
+            const std::string ka = klucz(a), kb = klucz(b);
+            if (!m_czasy.count(ka) || !m_czasy.count(kb))
+                return;
             const auto [sa, ca] = m_czasy[ka];
             const auto [sb, cb] = m_czasy[kb];
-            std::printf("%-9lld %-44s %9.2f %-2s %9.2f %-2s %6.2fx %6.2fx\n", static_cast<long long>(n), opis.c_str(),
+            std::printf("%-9lld %-52s %9.2f %-2s %9.2f %-2s %6.2fx %6.2fx\n", static_cast<long long>(n), opis.c_str(),
                         sa, m_jednostki[ka].c_str(), sb, m_jednostki[kb].c_str(), sa / sb, ca / cb);
         };
         char szukanie[64];
         std::snprintf(szukanie, sizeof szukanie, "search miss \"%s\" (read 1 MiB blocks)", kBrakujacyTyp);
         for (const std::int32_t n : kRozmiary) {
-            wiersz(n, szukanie, "SzukanieBezTrafienia", "OdczytPliku");
+            wiersz(n, szukanie, "SzukanieBezTrafienia/0", "OdczytPliku/0");
+            wiersz(n, "search miss, every type Polish (read)", "SzukanieBezTrafienia/1", "OdczytPliku/1");
+            wiersz(n, "search miss, every type behind a space (read)", "SzukanieBezTrafienia/2", "OdczytPliku/2");
+            wiersz(n, "search miss, every record zero bytes (read)", "SzukanieBezTrafienia/3", "OdczytPliku/3");
             wiersz(n, "delete record 1 (durable replacement)", "UsunieciePierwszego", "TrwalaZamiana");
             wiersz(n, "delete last (durable replacement)", "UsuniecieOstatniego", "TrwalaZamiana");
             wiersz(n, "insert at record 1 (durable replacement)", "WstawieniePierwszego", "TrwalaZamiana");
             wiersz(n, "insert in the middle (durable replacement)", "WstawienieWSrodku", "TrwalaZamiana");
             wiersz(n, "delete last (delete record 1)", "UsuniecieOstatniego", "UsunieciePierwszego");
             wiersz(n, "durable copy (durable replacement)", "TrwalaKopia", "TrwalaZamiana");
+            wiersz(n, "delete last (replacement sharing all)", "UsuniecieOstatniego", "WspolnaZamiana/100");
+            wiersz(n, "insert in the middle (replacement sharing half)", "WstawienieWSrodku", "WspolnaZamiana/50");
+            wiersz(n, "replacement sharing all (durable replacement)", "WspolnaZamiana/100", "TrwalaZamiana");
         }
-        std::printf("%-9d %-44s %9.0f µs %9.0f µs %6.2fx\n", kNajwiekszy, "start-up on the last record (empty)",
+        if (tylkoPrzepisania) {
+            std::printf("cores: %ld\n", ::sysconf(_SC_NPROCESSORS_ONLN));
+            return;
+        }
+        std::printf("%-9d %-52s %9.0f µs %9.0f µs %6.2fx\n", kNajwiekszy, "start-up on the last record (empty)",
                     m_czasy["StartDuzy/"].first, m_czasy["StartPusty/"].first,
                     m_czasy["StartDuzy/"].first / m_czasy["StartPusty/"].first);
-        std::printf("%-9d %-44s %9.1f µs %9.1f µs %6.2fx\n", kDoZapisu, "check before a write (save)",
+        std::printf("%-9d %-52s %9.1f µs %9.1f µs %6.2fx\n", kDoZapisu, "check before a write (save)",
                     m_czasy["SprawdzenieKatalogu/"].first, m_czasy["Zapis/"].first,
                     m_czasy["SprawdzenieKatalogu/"].first / m_czasy["Zapis/"].first);
         const double spoczynek = m_liczniki["spoczynek_KiB"];
-        std::printf("%-9d %-44s %8.0f KiB %8.0f KiB  +%.0f KiB\n", kNajwiekszy, "peak memory, search (at rest)",
+        std::printf("%-9d %-52s %8.0f KiB %8.0f KiB  +%.0f KiB\n", kNajwiekszy, "peak memory, search (at rest)",
                     m_liczniki["szukanie_KiB"], spoczynek, m_liczniki["szukanie_KiB"] - spoczynek);
-        std::printf("%-9d %-44s %8.0f KiB %8.0f KiB  +%.0f KiB\n", kNajwiekszy, "peak memory, rewrite (at rest)",
+        std::printf("%-9d %-52s %8.0f KiB %8.0f KiB  +%.0f KiB\n", kNajwiekszy, "peak memory, rewrite (at rest)",
                     m_liczniki["przepisanie_KiB"], spoczynek, m_liczniki["przepisanie_KiB"] - spoczynek);
         std::printf("cores: %ld\n", ::sysconf(_SC_NPROCESSORS_ONLN));
     }
@@ -313,26 +440,206 @@ private:
 void ZarejestrujPomiary()
 {
     using benchmark::RegisterBenchmark;
+    if (!tylkoPrzepisania)
+        for (const std::int32_t n : kRozmiary)
+            for (const Rodzaj rodzaj : {kZwykly, kPolskie, kSpacja, kZera}) {
+                if (rodzaj != kZwykly && std::find(std::begin(kRozmiaryNajgorsze), std::end(kRozmiaryNajgorsze), n) == std::end(kRozmiaryNajgorsze))
+                    continue;
+                RegisterBenchmark("OdczytPliku", OdczytPliku)->Args({n, rodzaj})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+                RegisterBenchmark("SzukanieBezTrafienia", SzukanieBezTrafienia)->Args({n, rodzaj})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+            }
     for (const std::int32_t n : kRozmiary) {
-        RegisterBenchmark("OdczytPliku", OdczytPliku)->Arg(n)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-        RegisterBenchmark("SzukanieBezTrafienia", SzukanieBezTrafienia)->Arg(n)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    }
-    for (const std::int32_t n : kRozmiary) {
+        if (tylkoPrzepisania && std::find(std::begin(kRozmiaryPrzepisan), std::end(kRozmiaryPrzepisan), n) == std::end(kRozmiaryPrzepisan))
+            continue;
         const auto przepisanie = [n](const char *nazwa, void (*pomiar)(benchmark::State &)) {
             RegisterBenchmark(nazwa, pomiar)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(20);
         };
         przepisanie("TrwalaZamiana", TrwalaZamiana);
+        if (wspoldzielenie) {
+            RegisterBenchmark("WspolnaZamiana", WspolnaZamiana)->Args({n, 100})->Unit(benchmark::kMillisecond)->Iterations(20);
+            RegisterBenchmark("WspolnaZamiana", WspolnaZamiana)->Args({n, 50})->Unit(benchmark::kMillisecond)->Iterations(20);
+        }
         przepisanie("UsunieciePierwszego", Przepisanie<false, Pierwszy>);
         przepisanie("UsuniecieOstatniego", Przepisanie<false, Ostatni>);
         przepisanie("WstawieniePierwszego", Przepisanie<true, Pierwszy>);
         przepisanie("WstawienieWSrodku", Przepisanie<true, Srodkowy>);
         przepisanie("TrwalaKopia", TrwalaKopia);
     }
+    if (tylkoPrzepisania)
+        return;
     RegisterBenchmark("Zapis", Zapis)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("SprawdzenieKatalogu", SprawdzenieKatalogu)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("StartDuzy", StartDuzy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("StartPusty", StartPusty)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("Pamiec", Pamiec)->Iterations(1);
+}
+
+// Single calls, as a user makes them: each figure and each baseline called once in turn,
+// all of them one after another in every round, so that no call follows one of its own and
+// none runs on caches and branch predictors that its own repetitions trained. Google
+// Benchmark's figures above repeat one call many times over.
+class Pojedyncze
+{
+public:
+    void Dodaj(const std::string &nazwa, std::function<void()> wywolanie) { m_wywolania.emplace_back(nazwa, std::move(wywolanie)); }
+    void Mierz(int rundy)
+    {
+        for (int r = 0; r < rundy; ++r)
+            for (const auto &[nazwa, wywolanie] : m_wywolania) {
+                const auto poczatek = std::chrono::steady_clock::now();
+                wywolanie();
+                m_czasy[nazwa].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - poczatek).count());
+            }
+    }
+    // The median of the rounds, in ms.
+    double Mediana(const std::string &nazwa)
+    {
+        std::vector<double> t = m_czasy[nazwa];
+        if (t.empty())
+            return 0;
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
+    }
+    void Wiersz(const std::string &opis, const std::string &a, const std::string &b)
+    {
+        if (!m_czasy.count(a) || !m_czasy.count(b))
+            return;
+        std::printf("%-62s %9.2f ms %9.2f ms %6.2fx\n", opis.c_str(), Mediana(a), Mediana(b), Mediana(a) / Mediana(b));
+    }
+
+private:
+    std::vector<std::pair<std::string, std::function<void()>>> m_wywolania;
+    std::map<std::string, std::vector<double>> m_czasy;
+};
+
+void PojedynczeWywolania()
+{
+    constexpr int kRundy = 5;
+    static const katalog::BuforWyrownany bufor = katalog::PrzydzielBufor(kBlok);
+    Pojedyncze p;
+    const auto nazwa = [](const char *co, std::int32_t n, int rodzaj) { return std::string(co) + std::to_string(n) + "/" + std::to_string(rodzaj); };
+    if (!tylkoPrzepisania)
+        for (const std::int32_t n : kRozmiaryNajgorsze)
+            for (const Rodzaj rodzaj : {kZwykly, kPolskie, kSpacja, kZera}) {
+                const std::string folder = Folder(n, rodzaj);
+                p.Dodaj(nazwa("odczyt", n, rodzaj), [folder] { Odczyt(folder + "/KATALOG.DAT", bufor.get()); });
+                p.Dodaj(nazwa("szukanie", n, rodzaj), [folder, rodzaj] {
+                    WFolderze f(folder);
+                    if (!Szukaj(BrakujacyTyp(rodzaj)))
+                        std::abort();
+                });
+            }
+    for (const std::int32_t n : kRozmiaryPrzepisan) {
+        const std::string folder = Folder(n);
+        p.Dodaj(nazwa("zamiana", n, 0), [folder] { TrwalaZamianaRaz(folder, bufor.get()); });
+        if (wspoldzielenie) {
+            p.Dodaj(nazwa("wspolna", n, 100), [folder] { WspolnaZamianaRaz(folder, 100, bufor.get()); });
+            p.Dodaj(nazwa("wspolna", n, 50), [folder] { WspolnaZamianaRaz(folder, 50, bufor.get()); });
+        }
+        // An insert after each delete, so the catalogue keeps its size.
+        p.Dodaj(nazwa("usuniecie", n, 0), [folder] { PrzepisanieRaz<false, Ostatni>(folder); });
+        p.Dodaj(nazwa("wstawienie", n, 0), [folder] { PrzepisanieRaz<true, Srodkowy>(folder); });
+    }
+    p.Mierz(kRundy);
+    std::printf("\nsingle calls, interleaved, median of %d rounds        figure     baseline  ratio\n", kRundy);
+    const char *const opisy[] = {"search miss \"BRAK-TYPU\" (read)", "search miss, every type Polish (read)",
+                                 "search miss, every type behind a space (read)", "search miss, every record zero bytes (read)"};
+    for (const std::int32_t n : kRozmiaryNajgorsze)
+        for (const Rodzaj rodzaj : {kZwykly, kPolskie, kSpacja, kZera})
+            p.Wiersz(std::to_string(n) + " " + opisy[rodzaj], nazwa("szukanie", n, rodzaj), nazwa("odczyt", n, rodzaj));
+    for (const std::int32_t n : kRozmiaryPrzepisan) {
+        const std::string r = std::to_string(n) + " ";
+        p.Wiersz(r + "delete last (durable replacement)", nazwa("usuniecie", n, 0), nazwa("zamiana", n, 0));
+        p.Wiersz(r + "insert in the middle (durable replacement)", nazwa("wstawienie", n, 0), nazwa("zamiana", n, 0));
+        p.Wiersz(r + "delete last (replacement sharing all)", nazwa("usuniecie", n, 0), nazwa("wspolna", n, 100));
+        p.Wiersz(r + "insert in the middle (replacement sharing half)", nazwa("wstawienie", n, 0), nazwa("wspolna", n, 50));
+    }
+}
+
+// A catalogue of 10 GB that is a hole but for 1,000 records at its start, 1,000 in its
+// middle and the one sought, its last: the search reads only those, against reading the
+// file's data stretches through the same 1 MiB buffer.
+void RzadkiKatalog()
+{
+    constexpr std::int64_t kDlugosc = 10'000'000'000;
+    constexpr std::int32_t kOstatni = std::int32_t(kDlugosc / 73);
+    const std::string folder = folderPomiarow + "/rzadki", sciezka = folder + "/KATALOG.DAT";
+    QDir().mkpath(QString::fromStdString(folder));
+    const int fd = ::open(sciezka.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    std::string tysiac;
+    for (int i = 1; i <= 1000; ++i) {
+        katalog::Tranzystor r;
+        r.Typ = QStringLiteral("BC%1").arg(i);
+        katalog::RekordBajty b;
+        katalog::Koduj(r, b);
+        tysiac.append(reinterpret_cast<const char *>(b.data()), b.size());
+    }
+    katalog::Tranzystor ostatni;
+    ostatni.Typ = QStringLiteral("OSTATNI");
+    katalog::RekordBajty b;
+    katalog::Koduj(ostatni, b);
+    if (::pwrite(fd, tysiac.data(), tysiac.size(), 0) != ssize_t(tysiac.size())
+        || ::pwrite(fd, tysiac.data(), tysiac.size(), katalog::PozycjaRekordu(kOstatni / 2)) != ssize_t(tysiac.size())
+        || ::pwrite(fd, b.data(), b.size(), katalog::PozycjaRekordu(kOstatni)) != ssize_t(b.size()))
+        std::abort();
+    ::fsync(fd);
+    static const katalog::BuforWyrownany bufor = katalog::PrzydzielBufor(kBlok);
+    Pojedyncze p;
+    p.Dodaj("szukanie", [&] {
+        WFolderze f(folder);
+        katalog::PlikKatalogu plik;
+        katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+        std::int32_t ilosc = 0, znaleziony = 0;
+        katalog::PoliczRekordy(plik, ilosc);
+        katalog::ZnajdzTyp(plik, ilosc, QStringLiteral("OSTATNI"), znaleziony);
+        if (znaleziony != kOstatni)
+            std::abort();
+        katalog::ZamknijKatalog(plik);
+    });
+    p.Dodaj("odczyt", [&] {
+        for (off_t od = 0, dane; (dane = ::lseek(fd, od, SEEK_DATA)) >= 0;) {
+            const off_t dziura = ::lseek(fd, dane, SEEK_HOLE);
+            for (od = dane; od < dziura;) {
+                const ssize_t n = ::pread(fd, bufor.get(), size_t(std::min<off_t>(dziura - od, off_t(kBlok))), od);
+                if (n <= 0)
+                    std::abort();
+                od += n;
+            }
+        }
+    });
+    p.Mierz(3);
+    std::printf("\n10 GB sparse catalogue, median of 3 single calls         figure     baseline  ratio\n");
+    p.Wiersz("search finding its last record (reading its data stretches)", "szukanie", "odczyt");
+    std::printf("%-62s %9.2f ms %9.2f ms\n", "search finding its last record (limit: 1 s)", p.Mediana("szukanie"), 1000.0);
+    ::close(fd);
+    ::unlink(sciezka.c_str());
+}
+
+const char *NazwaSystemuPlikow(long typ)
+{
+    switch (typ) {
+    case EXT4_SUPER_MAGIC: return "ext4";
+    case XFS_SUPER_MAGIC: return "xfs";
+    case BTRFS_SUPER_MAGIC: return "btrfs";
+    case TMPFS_MAGIC: return "tmpfs";
+    default: return "another";
+    }
+}
+
+// Whether the file system of `folder` shares extents between files.
+bool Wspoldzieli(const std::string &folder)
+{
+    const std::string a = folder + "/proba-a", b = folder + "/proba-b";
+    const int we = ::open(a.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644), wy = ::open(b.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    const std::string blok(kBlok, 'x');
+    bool tak = ::write(we, blok.data(), blok.size()) == ssize_t(blok.size()) && ::fsync(we) == 0;
+    const file_clone_range zakres{we, 0, kBlok, 0};
+    tak = tak && ::ioctl(wy, FICLONERANGE, &zakres) == 0;
+    ::close(we);
+    ::close(wy);
+    ::unlink(a.c_str());
+    ::unlink(b.c_str());
+    return tak;
 }
 
 } // namespace
@@ -343,22 +650,46 @@ int main(int argc, char **argv)
     QApplication aplikacja(argc, argv);
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/zwd-bench-XXXXXX"));
     folderPomiarow = folder.path().toStdString();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--przepisania") == 0) {
+            tylkoPrzepisania = true;
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            break;
+        }
     struct statfs fs;
     if (::statfs(folderPomiarow.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC)
         std::fprintf(stderr, "warning: %s is on tmpfs, not a disk; set TMPDIR to a folder on one\n",
                      folderPomiarow.c_str());
-    QDir(folder.path()).mkdir(QStringLiteral("pusty"));
-    Napisz(folderPomiarow + "/pusty/katalog.dat", 0);
+    wspoldzielenie = Wspoldzieli(folderPomiarow);
+    std::printf("measured in %s: file system %s, extents shared between files: %s\n", folderPomiarow.c_str(),
+                NazwaSystemuPlikow(long(fs.f_type)), wspoldzielenie ? "yes" : "no");
+    std::fflush(stdout);
+    if (!tylkoPrzepisania) {
+        QDir(folder.path()).mkdir(QStringLiteral("pusty"));
+        Napisz(folderPomiarow + "/pusty/katalog.dat", 0);
+    }
     for (const std::int32_t n : kRozmiary) {
+        if (tylkoPrzepisania && std::find(std::begin(kRozmiaryPrzepisan), std::end(kRozmiaryPrzepisan), n) == std::end(kRozmiaryPrzepisan))
+            continue;
         std::fprintf(stderr, "generating %d records in %s\n", n, Folder(n).c_str());
         QDir().mkpath(QString::fromStdString(Folder(n)));
         Napisz(Folder(n) + "/KATALOG.DAT", n);
     }
+    if (!tylkoPrzepisania)
+        for (const std::int32_t n : kRozmiaryNajgorsze)
+            for (const Rodzaj rodzaj : {kPolskie, kSpacja, kZera}) {
+                QDir().mkpath(QString::fromStdString(Folder(n, rodzaj)));
+                Napisz(Folder(n, rodzaj) + "/KATALOG.DAT", n, rodzaj);
+            }
 
     ZarejestrujPomiary();
     benchmark::Initialize(&argc, argv);
     Porownanie raport;
     benchmark::RunSpecifiedBenchmarks(&raport);
     benchmark::Shutdown();
+    PojedynczeWywolania();
+    if (!tylkoPrzepisania)
+        RzadkiKatalog();
     return 0;
 }

@@ -118,10 +118,4 @@ Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord
 Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty);
 Status ZamknijKatalog(PlikKatalogu &plik);
 
-// The lowest-numbered record among 1 ... ilosc whose type, with spaces removed at both ends
-// and upper-cased, equals `szukany` (already upper-cased); 0 when none does. Reads the file
-// in large sequential blocks.
-Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &szukany,
-                 std::int32_t &znaleziony);
-
 } // namespace katalog

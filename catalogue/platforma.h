@@ -127,6 +127,12 @@ Wynik<Zakres> Dane(int fd, std::int64_t od, std::int64_t koniec);
 // has less left to wait for. Nothing where the system cannot.
 Blad ZacznijZapis(int fd, std::int64_t od, std::int64_t ile);
 
+// Makes `cel` share bytes [0, ile) of `zrodlo` at the same offsets, with no data copied, where
+// the file system can share extents (XFS with reflink, btrfs); `ile` is a multiple of its
+// block size. False where it cannot (ext4, tmpfs, FUSE, other file systems, Windows): the
+// caller then copies those bytes itself.
+Wynik<bool> Wspoldziel(int zrodlo, std::int64_t ile, int cel);
+
 struct Kopia {
     int fd = -1;
     bool nazwana = false; // whether it was created under its name, else unnamed

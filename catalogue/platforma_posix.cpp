@@ -14,6 +14,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
@@ -365,6 +367,28 @@ Blad ZacznijZapis(int fd, std::int64_t od, std::int64_t ile)
         return {};
     const Blad b = Niepowodzenie();
     return BrakFunkcji(b.Kod()) || b.Kod() == ESPIPE ? Blad() : b;
+}
+
+// The FICLONERANGE ioctl. Where the file system cannot share extents it fails with
+// EOPNOTSUPP (ext4, tmpfs), ENOTTY (FUSE), EXDEV, EINVAL or ENOSYS.
+Wynik<bool> Wspoldziel(int zrodlo, std::int64_t ile, int cel)
+{
+    const auto niemozliwe = [](int kod) { return BrakFunkcji(kod) || kod == ENOTTY || kod == EXDEV; };
+    if (const int b = Odmowa("ioctl_ficlonerange", cel))
+        return {false, niemozliwe(b) ? Blad() : Blad(b)};
+    file_clone_range zakres{};
+    zakres.src_fd = zrodlo;
+    zakres.src_offset = 0;
+    zakres.src_length = std::uint64_t(ile);
+    zakres.dest_offset = 0;
+    int wynik;
+    do
+        wynik = ::ioctl(cel, FICLONERANGE, &zakres);
+    while (wynik < 0 && errno == EINTR);
+    if (wynik == 0)
+        return {true, {}};
+    const Blad b = Niepowodzenie();
+    return {false, niemozliwe(b.Kod()) ? Blad() : b};
 }
 
 Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)

@@ -582,6 +582,15 @@ Wynik<Zakres> Dane(int, std::int64_t od, std::int64_t koniec) { return {{od, std
 // No early write-back on Windows: the copy waits in the final flush.
 Blad ZacznijZapis(int, std::int64_t, std::int64_t) { return {}; }
 
+// No shared extents here: the copy goes through the buffer. The hook still sees the step, as
+// the ioctl it stands for on Linux, so that a test can fail it there too.
+Wynik<bool> Wspoldziel(int, std::int64_t, int cel)
+{
+    if (const int b = Odmowa("ioctl_ficlonerange", cel))
+        return {false, b == EOPNOTSUPP || b == ENOTTY || b == EXDEV || b == EINVAL || b == ENOSYS ? Blad() : Blad(b)};
+    return {false, {}};
+}
+
 // No unnamed files on Windows: the copy gets its name at once.
 Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)
 {

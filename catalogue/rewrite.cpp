@@ -65,6 +65,22 @@ Blad Kopiuj(int zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t koni
     return {};
 }
 
+// The records before the change point keep their place. Where the file system can share
+// extents, the new copy shares the whole 1 MiB blocks of the first `ile` bytes with the
+// catalogue instead of copying them; the result is how many bytes it shares, and the caller
+// copies the rest, from there on, through the buffer. 1 MiB is a multiple of every block size
+// these file systems use, so the share is never refused for its alignment. Where sharing is
+// refused, the whole copy goes through the buffer. Only the unmoved part is shared: the
+// records behind the change point move by one record, which no block boundary follows.
+Wynik<std::int64_t> WspolnyPoczatek(int zrodlo, std::int64_t ile, int cel)
+{
+    const std::int64_t bloki = ile / std::int64_t(kBlok) * std::int64_t(kBlok);
+    if (bloki == 0)
+        return {};
+    const Wynik<bool> wspolne = platforma::Wspoldziel(zrodlo, bloki, cel);
+    return {wspolne.wartosc ? bloki : 0, wspolne.blad};
+}
+
 // Where the catalogue really lives, which is where its copy is built and renamed: its entry
 // in the working folder or, for a symlink, the link's final target, so that the link stays
 // a link and the file it points to receives the new catalogue.
@@ -223,7 +239,12 @@ Blad KopiujRekordy(const PlikKatalogu &plik, std::int64_t dlugosc, std::int64_t 
     const std::int64_t doPrzesuniecia = rozsun ? k + 1 : k - 1; // target record of source k + 1, less one
     dlugoscKopii = (rozsun ? (k < n ? n + 1 : n) : n - 1) * kDlugoscRekordu;
     BuforWyrownany bufor;
-    if (const Blad b = Kopiuj(plik.Deskryptor(), dlugosc, 0, przed * kDlugoscRekordu, kopia.Deskryptor(), 0, bufor))
+    const Wynik<std::int64_t> wspolne =
+            WspolnyPoczatek(plik.Deskryptor(), std::min(przed * kDlugoscRekordu, dlugosc), kopia.Deskryptor());
+    if (wspolne.blad)
+        return wspolne.blad;
+    if (const Blad b = Kopiuj(plik.Deskryptor(), dlugosc, wspolne.wartosc, przed * kDlugoscRekordu, kopia.Deskryptor(),
+                              wspolne.wartosc, bufor))
         return b;
     if (const Blad b = Kopiuj(plik.Deskryptor(), dlugosc, k * kDlugoscRekordu, n * kDlugoscRekordu, kopia.Deskryptor(),
                               doPrzesuniecia * kDlugoscRekordu, bufor))

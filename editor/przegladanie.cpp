@@ -2,6 +2,7 @@
 // Moving through the catalogue without changing it, the information box and the exit.
 
 #include "frmkatalog.h"
+#include "szukanie.h"
 #include "ustawienia.h"
 
 #include <QCoreApplication>

@@ -108,8 +108,9 @@ sprawdz_folder "$XDG_DATA_HOME/zwd-edytor" "menu, XDG_DATA_HOME set" gio launch 
 XDG_DATA_HOME=wzgledny sprawdz_folder "$HOME/.local/share/zwd-edytor" "menu, relative XDG_DATA_HOME ignored" \
   gio launch "$entry"
 
-# From a file manager: the catalogue's own folder, whatever its name.
-[ "$(gio mime application/x-zwd-katalog | head -n 1)" = \
+# From a file manager: the catalogue's own folder, whatever its name. gio's answer is read in
+# C.UTF-8: in another language it is translated, and in plain C its quotes become "?".
+[ "$(LC_ALL=C.UTF-8 gio mime application/x-zwd-katalog | head -n 1)" = \
   'Default application for “application/x-zwd-katalog”: zwd-edytor.desktop' ] || fail "not the type's default"
 for nazwa in "zwykły" "-n" $'-a b\nc\'"' '$(touch zle); `touch zle`'; do
   folder="$tmp/$nazwa"

@@ -4,6 +4,7 @@
 #include "pomoc.h"
 #include "platforma.h"
 #include "rewrite.h"
+#include "szukanie.h"
 #include "wywolania.h"
 
 #include <QDir>
@@ -294,6 +295,8 @@ private slots:
         QTest::newRow("sharp s typed") << "groß" << 7;
         QTest::newRow("micro sign leaves the code page") << "µA" << 8;
         QTest::newRow("answer longer than any type") << "ABCDEFGHIJKL" << 0;
+        // Pasted into the box, ten U+0000 are the zero record's type.
+        QTest::newRow("zero record") << QString(10, QChar(0)) << 1;
         // Found only in the last record, which lies partly past the end, in the second
         // block of the scan.
         QTest::newRow("last record, partly past the end") << "ostatni" << 20'009;
@@ -324,40 +327,67 @@ private slots:
         ZamknijKatalog(plik);
     }
 
-    // The block scan with its first test of 16 bytes at a time against the record-by-record
-    // definition. The types have every length from 0 to 10 and are built from the bytes
-    // where the two could differ: spaces (leading, inside, trailing), ASCII letters in both
-    // cases and the bytes beside their range, Polish letters in both cases (whose pairs lie
-    // 0x10, 0x14, 0x20 and 2 apart), bytes with no single upper case (ß, µ), bytes outside
-    // ASCII with no case at all, and zero. The answers are types that exist, those with one
-    // character changed, cut short or lengthened, and random texts. Enough records for two
-    // blocks of the scan, and a last block whose length is no multiple of four.
+    // The block scan with its first test of 16 bytes at a time, and its skipping of holes,
+    // against the record-by-record definition. The types have every length from 0 to 10 and
+    // are built from the bytes where the two could differ: spaces (leading, inside,
+    // trailing), ASCII letters in both cases and the bytes beside their range, Polish letters
+    // in both cases (whose pairs lie 0x10, 0x14, 0x20 and 2 apart), bytes with no single upper
+    // case in the code page (ß, µ), bytes outside ASCII with no case at all, and zero. Runs of
+    // eight types of one kind, which the first test decides by four when none of a group can
+    // match: ASCII bytes alone, Polish letters alone, any bytes, and any bytes behind one to
+    // three spaces. The answers are types that exist, those with one character changed, cut
+    // short or lengthened, and random texts. Between the records a hole, whose records are
+    // zero bytes: ten U+0000 find its first one, and every other answer skips it. Enough
+    // records for several blocks of the scan, and a last record partly past the end.
+    void szukanieZgodneZDefinicja_data()
+    {
+        QTest::addColumn<int>("bladLseek");
+        QTest::newRow("holes reported") << 0;
+        // Where hole reporting fails, the search reads everything, holes as well.
+        QTest::newRow("no hole reporting") << EINVAL;
+        QTest::newRow("hole reporting fails") << EIO;
+    }
     void szukanieZgodneZDefinicja()
     {
+        QFETCH(int, bladLseek);
         const QByteArray znaki("  aAzZ@[`{19s\xDF\xB5\xB3\xA3\xF3\xD3\x9F\x8F\x9A\x8A\xB9\xA5\xBE\xBC\xFF\xA0\x00\x81", 31);
-        const int kAscii = 13;
+        const int kAscii = 13, kPolskie = 15, kIlePolskich = 12;
         QRandomGenerator los(7);
-        const int ile = 20000;
-        QByteArray dane;
+        // The hole starts on a page boundary, where no data of the file's last page before it
+        // stands in for its first records.
+        const int ile = 30000, przedDziura = 8192, wDziurze = 20000;
+        QByteArray dane, zaDziura;
         for (int i = 0; i < ile; ++i) {
             QByteArray r(73, '\0');
-            // Runs of eight types of ASCII bytes alone, which the first test decides by itself
-            // when all four of a group fail it, between runs of types of any bytes.
-            const int dl = i % 11, zakres = i / 8 % 2 ? kAscii : znaki.size();
-            for (int j = 0; j < 10; ++j)
-                r[j] = j < dl ? znaki.at(los.bounded(zakres)) : ' ';
-            dane += r;
+            const int dl = i % 11, rodzaj = i / 8 % 4;
+            const int spacje = rodzaj == 3 ? 1 + i % 3 : 0;
+            for (int j = 0; j < 10; ++j) {
+                if (j < spacje)
+                    r[j] = ' ';
+                else if (j < spacje + dl)
+                    r[j] = rodzaj == 0 ? znaki.at(los.bounded(kAscii))
+                         : rodzaj == 1 ? znaki.at(kPolskie + los.bounded(kIlePolskich))
+                                       : znaki.at(los.bounded(znaki.size()));
+                else
+                    r[j] = ' ';
+            }
+            (i < przedDziura ? dane : zaDziura) += r;
         }
-        dane += QByteArray(40, 'a'); // a record partly past the end
-        ZapiszPlik(QStringLiteral("katalog.dat"), dane);
+        zaDziura += QByteArray(40, 'a'); // a record partly past the end
+        {
+            QFile f(QStringLiteral("katalog.dat"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(dane) == dane.size());
+            QVERIFY(f.seek(qint64(przedDziura + wDziurze) * 73)); // leaves the hole
+            QVERIFY(f.write(zaDziura) == zaDziura.size());
+        }
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-        const int ilosc = ile + 2;
+        const int ilosc = ile + wDziurze + 2;
         QStringList typy; // record n's type as the definition compares it, at n - 1
+        const QByteArray bajty = CzytajPlik(QStringLiteral("katalog.dat"));
         for (int n = 1; n <= ilosc; ++n) {
-            Tranzystor r;
-            QVERIFY(CzytajRekord(plik, n, r).Udany());
-            QString t = r.Typ;
+            QString t = RekordZBajtow(bajty.mid(qsizetype(n - 1) * 73, 73)).Typ;
             while (t.startsWith(u' '))
                 t.remove(0, 1);
             while (t.endsWith(u' '))
@@ -365,9 +395,11 @@ private slots:
             typy << t.toUpper();
         }
         const auto znak = [&] { return QChar(ZnakBajtu(static_cast<unsigned char>(znaki.at(los.bounded(znaki.size()))))); };
-        int trafienia = 0;
+        // The zero record's type, found in the hole; the first record behind the hole; the
+        // one partly past the end.
+        QStringList odpowiedzi{QString(10, QChar(0)), typy.at(przedDziura + wDziurze), typy.at(ilosc - 2)};
         for (int i = 0; i < 600; ++i) {
-            QString odp = typy.at(los.bounded(ile));
+            QString odp = typy.at(los.bounded(ilosc));
             switch (i % 5) {
             case 0: break;
             case 1: if (!odp.isEmpty()) odp[los.bounded(odp.size())] = znak(); break;
@@ -378,6 +410,14 @@ private slots:
                 for (int j = los.bounded(1, 7); j > 0; --j)
                     odp += znak();
             }
+            odpowiedzi << odp;
+        }
+        QCOMPARE(typy.indexOf(odpowiedzi.at(0)), przedDziura);
+        Wywolania wywolania;
+        if (bladLseek)
+            wywolania.ZawiedzNazwane("lseek", bladLseek, true);
+        int trafienia = 0;
+        for (const QString &odp : std::as_const(odpowiedzi)) {
             if (odp.isEmpty())
                 continue;
             const QString szukany = odp.toUpper();

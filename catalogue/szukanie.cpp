@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "szukanie.h"
+
+#include "bufor.h"
+#include "platforma.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+// The search's first test takes 16 bytes at a time with SSE2, which every x86-64 target has
+// (no -march needed); other targets use the exact test alone.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define ZWD_SSE2 1
+#include <emmintrin.h>
+#else
+#define ZWD_SSE2 0
+#endif
+
+namespace katalog {
+namespace {
+
+constexpr int kRozmiarTyp = format::kRozmiarTyp;
+constexpr std::int64_t kDlugoscRekordu = format::kDlugoscRekordu;
+
+// How each byte of the code page upper-cases.
+struct WielkieLitery {
+    // The byte of the upper case where that is one character of the code page; -1 for the
+    // others (ß becomes SS, µ a letter the code page lacks), whose records take the text
+    // comparison.
+    std::int16_t bajt[256];
+    // The upper case where it is one character, in the code page or not (µ's is Greek); -1
+    // where it is two (ß).
+    std::int32_t znak[256];
+    WielkieLitery()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const QString wielkie = QString(QChar(ZnakBajtu(static_cast<unsigned char>(b)))).toUpper();
+            bajt[b] = std::int16_t(wielkie.size() == 1 ? BajtZnaku(wielkie.at(0).unicode()) : -1);
+            znak[b] = wielkie.size() == 1 ? std::int32_t(wielkie.at(0).unicode()) : -1;
+        }
+    }
+};
+
+const WielkieLitery &Wielkie()
+{
+    static const WielkieLitery wielkie;
+    return wielkie;
+}
+
+// The answer in the forms the tests below compare with.
+struct Wzorzec {
+    QString szukany;
+    qsizetype dlugosc = 0;
+    // The answer's first characters as bytes of the code page; -1 for one it lacks.
+    std::int16_t bajty[kRozmiarTyp];
+#if ZWD_SSE2
+    // Whether the first test is sound for this answer: no character of it is the upper case
+    // of more than two bytes, and exactly one byte upper-cases to two characters. The code
+    // page has that shape; the test stands aside if it ever had not.
+    bool filtr = false;
+    // Per place of the type, counted from its first byte that is not a space: the bytes that
+    // upper-case to the answer's character there, the same byte twice where only one does,
+    // and a space in both past the answer's end.
+    __m128i formaA, formaB;
+    // The byte that upper-cases to two characters (ß) in every place, and the same with a
+    // space in the first place instead.
+    __m128i dwaZnaki, spacjaNaPoczatku;
+#endif
+
+    explicit Wzorzec(const QString &s) : szukany(s), dlugosc(s.size())
+    {
+        for (int i = 0; i < kRozmiarTyp; ++i)
+            bajty[i] = std::int16_t(i < dlugosc ? BajtZnaku(s.at(i).unicode()) : -1);
+#if ZWD_SSE2
+        const WielkieLitery &wielkie = Wielkie();
+        int dwuznakowy = 0, ileDwuznakowych = 0;
+        for (int b = 0; b < 256; ++b)
+            if (wielkie.znak[b] < 0)
+                dwuznakowy = b, ++ileDwuznakowych;
+        filtr = ileDwuznakowych == 1;
+        alignas(16) unsigned char a[16], b[16];
+        std::memset(a, ' ', sizeof a);
+        std::memset(b, ' ', sizeof b);
+        for (int i = 0; i < kRozmiarTyp && i < dlugosc; ++i) {
+            int formy[2] = {}, ile = 0;
+            for (int bajt = 0; bajt < 256; ++bajt)
+                if (wielkie.znak[bajt] == std::int32_t(s.at(i).unicode()) && ile++ < 2)
+                    formy[ile - 1] = bajt;
+            filtr = filtr && ile <= 2;
+            // No byte at all: only a type holding the two-character byte can match here, and
+            // that one the test passes anyway.
+            a[i] = static_cast<unsigned char>(ile > 0 ? formy[0] : dwuznakowy);
+            b[i] = ile > 1 ? static_cast<unsigned char>(formy[1]) : a[i];
+        }
+        formaA = _mm_load_si128(reinterpret_cast<const __m128i *>(a));
+        formaB = _mm_load_si128(reinterpret_cast<const __m128i *>(b));
+        dwaZnaki = _mm_set1_epi8(char(dwuznakowy));
+        spacjaNaPoczatku = _mm_insert_epi16(dwaZnaki, (dwuznakowy << 8) | ' ', 0);
+#endif
+    }
+};
+
+bool ZgodnyTekstowo(const unsigned char *typ, const QString &szukany)
+{
+    return BezSpacji(DekodujTekst(typ, kRozmiarTyp)).toString().toUpper() == szukany;
+}
+
+// The exact test of one record's type: spaces removed at both ends, upper-cased, equal to
+// the answer. While every byte upper-cases to one character, the upper-cased type's
+// characters stand at the bytes' own places, so the first byte that differs settles it; a
+// type holding a byte that does not (ß, µ) takes the text comparison.
+bool TypZgodny(const unsigned char *typ, const Wzorzec &w)
+{
+    const WielkieLitery &wielkie = Wielkie();
+    int p = 0, k = kRozmiarTyp;
+    while (p < k && typ[p] == ' ')
+        ++p;
+    while (k > p && typ[k - 1] == ' ')
+        --k;
+    // Upper-casing never shortens a text, so a longer type cannot match.
+    if (k == p || k - p > w.dlugosc)
+        return false;
+    for (int i = p; i < k; ++i) {
+        const std::int16_t b = wielkie.bajt[typ[i]];
+        if (b < 0)
+            return ZgodnyTekstowo(typ, w.szukany);
+        if (b != w.bajty[i - p])
+            return false;
+    }
+    return k - p == w.dlugosc;
+}
+
+#if ZWD_SSE2
+constexpr int kTyp = (1 << kRozmiarTyp) - 1;
+
+// Whether the 16 bytes from the first of the type that is not a space hold, in each of the
+// places the type has left, one of the forms the answer allows there.
+inline bool FormyZgodne(__m128i bajty, int odPoczatku, const Wzorzec &w)
+{
+    const int rowne = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bajty, w.formaA), _mm_cmpeq_epi8(bajty, w.formaB)));
+    const int potrzebne = kTyp >> odPoczatku;
+    return (rowne & potrzebne) == potrzebne;
+}
+
+// A cheap first test of one record, 16 bytes from its type's start (the type and the next
+// field): false only when its type cannot match. Without the two-character byte, each byte
+// of a type upper-cases to one character, so the type matches only if, from its first byte
+// that is not a space, each byte is one of the forms of the answer's character at its place
+// and a space follows the answer's end. Leading spaces move those places: the bytes are then
+// loaded again from the first that is not one.
+inline bool MozeBycZgodny(const unsigned char *typ, const Wzorzec &w)
+{
+    const __m128i bajty = _mm_loadu_si128(reinterpret_cast<const __m128i *>(typ));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bajty, w.dwaZnaki)) & kTyp)
+        return true;
+    const unsigned spacje = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bajty, _mm_set1_epi8(' '))) & kTyp);
+    const int p = std::countr_zero(~spacje);
+    if (p == 0)
+        return FormyZgodne(bajty, 0, w);
+    if (p == kRozmiarTyp)
+        return false; // only spaces: the empty type, which no answer is
+    return FormyZgodne(_mm_loadu_si128(reinterpret_cast<const __m128i *>(typ + p)), p, w);
+}
+
+// The same test for four records in a row at once, with one branch: 0 only when none of
+// their types can match. Those with a leading space or the two-character byte are passed on
+// to the test above.
+inline int CzworkaMozeBycZgodna(const unsigned char *typ, const Wzorzec &w)
+{
+    int zgodne = 0;
+    __m128i inne = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i, typ += kDlugoscRekordu) {
+        const __m128i bajty = _mm_loadu_si128(reinterpret_cast<const __m128i *>(typ));
+        zgodne |= int(FormyZgodne(bajty, 0, w));
+        inne = _mm_or_si128(inne, _mm_or_si128(_mm_cmpeq_epi8(bajty, w.dwaZnaki), _mm_cmpeq_epi8(bajty, w.spacjaNaPoczatku)));
+    }
+    return zgodne | (_mm_movemask_epi8(inne) & kTyp);
+}
+#endif
+
+// Reads `ile` bytes at `pozycja` into `bufor`; what lies past the end of the file reads as
+// zeros.
+Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+{
+    const platforma::Wynik<std::int64_t> przeczytane = platforma::Czytaj(plik.Deskryptor(), bufor, ile, pozycja);
+    if (przeczytane.blad)
+        return Status::Blad(QStringLiteral("Nie można czytać z pliku %1"), PlikKomunikatu{kNazwaKatalogu, {}},
+                            przeczytane.blad.Kod());
+    std::memset(bufor + przeczytane.wartosc, 0, size_t(ile - przeczytane.wartosc));
+    return Status::Powodzenie();
+}
+
+// The next stretch of the file from byte `od` on that holds data, [dane, koniec); false when
+// only holes, or nothing, lie past `od`. Where the system does not tell (no hole reporting,
+// or the call failed), all the rest counts as data, and its reads meet any real fault.
+bool NastepneDane(int fd, std::int64_t od, std::int64_t &dane, std::int64_t &koniec)
+{
+    constexpr std::int64_t kDoKonca = std::numeric_limits<std::int64_t>::max();
+    const platforma::Wynik<platforma::Zakres> zakres = platforma::Dane(fd, od, kDoKonca);
+    if (zakres.blad) {
+        dane = od, koniec = kDoKonca;
+        return true;
+    }
+    dane = zakres.wartosc.od, koniec = zakres.wartosc.koniec;
+    return dane < kDoKonca;
+}
+
+} // namespace
+
+Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &szukany,
+                 std::int32_t &znaleziony)
+{
+    // Whole records per block, leaving room to place each block at its file offset's place
+    // within a page of the buffer.
+    constexpr std::int64_t kRekordowWBloku = (kRozmiarBufora - (kWyrownanieBufora - 1)) / kDlugoscRekordu;
+    static_assert(format::kPozycjaTyp + kRozmiarTyp - 1 + 16 <= kDlugoscRekordu,
+                  "the first test reads 16 bytes from any place of a record's type");
+    znaleziony = 0;
+    if (szukany.isEmpty())
+        return Status::Powodzenie();
+    const Wzorzec wzorzec(szukany);
+    // A hole holds records of zero bytes. Their type is ten U+0000, which an answer pasted
+    // into the box may be; then the holes are read like the rest.
+    static constexpr unsigned char kZera[kDlugoscRekordu] = {};
+    const bool czytajDziury = TypZgodny(kZera + format::kPozycjaTyp, wzorzec);
+
+    const BuforWyrownany bufor = PrzydzielBufor();
+    for (std::int32_t pierwszy = 1; pierwszy <= ilosc;) {
+        // The records from `pierwszy` to `ostatni` overlap data; those between such stretches
+        // lie wholly in holes.
+        std::int32_t ostatni = ilosc;
+        if (!czytajDziury) {
+            std::int64_t dane = 0, koniec = 0;
+            if (!NastepneDane(plik.Deskryptor(), PozycjaRekordu(pierwszy), dane, koniec))
+                break;
+            const std::int64_t odRekordu = dane / kDlugoscRekordu + 1;
+            if (odRekordu > ilosc)
+                break;
+            pierwszy = std::max(pierwszy, std::int32_t(odRekordu));
+            ostatni = std::int32_t(std::min<std::int64_t>(ilosc, koniec / kDlugoscRekordu + (koniec % kDlugoscRekordu != 0)));
+        }
+        while (pierwszy <= ostatni) {
+            const std::int32_t wBloku = std::int32_t(std::min<std::int64_t>(kRekordowWBloku, std::int64_t(ostatni) - pierwszy + 1));
+            const std::int64_t pozycja = PozycjaRekordu(pierwszy);
+            unsigned char *const blok = bufor.get() + pozycja % std::int64_t(kWyrownanieBufora);
+            const Status s = CzytajBlok(plik, blok, std::int64_t(wBloku) * kDlugoscRekordu, pozycja);
+            if (!s.Udany())
+                return s;
+            const auto rekord = [&](std::int32_t r) { return blok + std::size_t(r) * kDlugoscRekordu + format::kPozycjaTyp; };
+            for (std::int32_t r = 0; r < wBloku; r += 4) {
+                const std::int32_t ile = std::min(4, wBloku - r);
+#if ZWD_SSE2
+                if (ile == 4 && wzorzec.filtr && !CzworkaMozeBycZgodna(rekord(r), wzorzec))
+                    continue;
+#endif
+                for (std::int32_t i = r; i < r + ile; ++i) {
+#if ZWD_SSE2
+                    if (wzorzec.filtr && !MozeBycZgodny(rekord(i), wzorzec))
+                        continue;
+#endif
+                    if (TypZgodny(rekord(i), wzorzec)) {
+                        znaleziony = pierwszy + i;
+                        return Status::Powodzenie();
+                    }
+                }
+            }
+            pierwszy += wBloku;
+        }
+    }
+    return Status::Powodzenie();
+}
+
+} // namespace katalog

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The search for a record by its type.
+
+#include "katalog_file.h"
+#include "status.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace katalog {
+
+// The lowest-numbered record among 1 ... ilosc whose type, with spaces removed at both ends
+// and upper-cased, equals `szukany` (already upper-cased); 0 when none does. Reads the file
+// in large sequential blocks, and only where it holds data: a hole of a sparse catalogue holds
+// records of zero bytes, which are read only when their type, ten U+0000, is the one sought.
+Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &szukany,
+                 std::int32_t &znaleziony);
+
+} // namespace katalog
