@@ -145,8 +145,9 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
             return BladPliku(errno, QStringLiteral("Nie można utworzyć pliku %1"), wpis);
     } else {
         fd = system::openat(AT_FDCWD, wpis.constData(), O_RDWR | kFlagi);
-        // A file we may not write, or one on a read-only disk, can still be browsed.
-        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A file we may not write, one on a read-only disk, or one that another program
+        // holds open without letting others write (Windows) can still be browsed.
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY)) {
             tylkoDoOdczytu = errno;
             fd = system::openat(AT_FDCWD, wpis.constData(), O_RDONLY | kFlagi);
         }
