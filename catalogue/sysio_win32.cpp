@@ -5,7 +5,8 @@
 // handles, so the layer's `int fd` means the same on both systems.
 //
 // Names are in the ANSI code page here, as Qt's fromLocal8Bit reads them for the messages,
-// and UTF-16 towards the system. Every file is opened with all three
+// and UTF-16 towards the system; only the working folder's path, which is shown and never
+// opened, comes in UTF-8 (getcwd). Every file is opened with all three
 // share modes: the catalogue program may read (and write) the catalogue while the editor has
 // it open, and the rewrite may rename over our own open catalogue.
 
@@ -801,24 +802,26 @@ int fremovexattr(int fd, const char *nazwa)
     return -1;
 }
 
+// The working folder in UTF-8, not the ANSI code page, whatever its length: it is read only
+// for messages, and the ANSI code page cannot hold every name the user can give a folder.
 char *getcwd(char *bufor, size_t rozmiar)
 {
     if (Odmowa("getcwd"))
         return nullptr;
-    wchar_t szeroka[MAX_PATH + 1];
-    const DWORD dlugosc = GetCurrentDirectoryW(DWORD(std::size(szeroka)), szeroka);
-    if (dlugosc == 0)
+    const DWORD potrzeba = GetCurrentDirectoryW(0, nullptr);
+    if (potrzeba == 0)
         return Niepowodzenie<char *>(nullptr);
-    if (dlugosc >= std::size(szeroka)) {
+    std::wstring szeroka(potrzeba, L'\0');
+    const DWORD dlugosc = GetCurrentDirectoryW(potrzeba, szeroka.data());
+    if (dlugosc == 0 || dlugosc >= potrzeba)
+        return Niepowodzenie<char *>(nullptr);
+    szeroka.resize(dlugosc);
+    const int ile = WideCharToMultiByte(CP_UTF8, 0, szeroka.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (ile <= 0 || size_t(ile) > rozmiar) {
         errno = ERANGE;
         return nullptr;
     }
-    const std::string waska = Waska(szeroka);
-    if (waska.size() + 1 > rozmiar) {
-        errno = ERANGE;
-        return nullptr;
-    }
-    std::memcpy(bufor, waska.c_str(), waska.size() + 1);
+    WideCharToMultiByte(CP_UTF8, 0, szeroka.c_str(), -1, bufor, ile, nullptr, nullptr);
     return bufor;
 }
 
