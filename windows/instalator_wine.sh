@@ -24,6 +24,16 @@ menu=$(find "$prefix/drive_c/users" -path '*/Start Menu/Programs' -type d 2>/dev
 [ -n "$menu" ] || fail "no Start menu in the Wine prefix $prefix"
 rm -rf "$menu/ZWD EDYTOR"
 
+# A catalogue folder too long for a shortcut's working folder is refused before anything is
+# installed, with an exit status that says so.
+dlugi="$work/$(printf 'folder-o-dlugiej-nazwie-%02d/' $(seq 1 12))katalog"
+status=0
+"$wine" "$instalator" /S "/KATALOG=$(windowsowa "$dlugi")" "/D=$(windowsowa "$program")" || status=$?
+[ "$status" -ne 0 ] || fail "the installer accepted a catalogue folder of ${#dlugi}+ characters"
+[ ! -e "$program" ] || fail "a refused install left the program's folder"
+[ ! -e "$work/folder-o-dlugiej-nazwie-01" ] || fail "a refused install made the catalogue folder"
+[ ! -e "$menu/ZWD EDYTOR" ] || fail "a refused install made the Start-menu folder"
+
 "$wine" "$instalator" /S "/KATALOG=$(windowsowa "$dane")" "/D=$(windowsowa "$program")" || fail "installer exit status $?"
 for plik in zwd-edytor.exe Qt6Core.dll Qt6Widgets.dll platforms/qwindows.dll odinstaluj.exe; do
   [ -f "$program/$plik" ] || fail "$plik not installed"
@@ -49,4 +59,4 @@ done
 [ ! -e "$program" ] || fail "the program's folder is left: $(cd "$program" && find . | tr '\n' ' ')"
 [ ! -e "$menu/ZWD EDYTOR" ] || fail "the Start-menu folder is left"
 cmp -s "$dane/katalog.dat" "$work/katalog.przed" || fail "the uninstall changed the catalogue"
-echo "PASS: silent install with the shortcut in the catalogue folder, and a clean uninstall"
+echo "PASS: a too long catalogue folder refused; silent install with the shortcut in the catalogue folder, and a clean uninstall"

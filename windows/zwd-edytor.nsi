@@ -16,6 +16,10 @@ Target amd64-unicode
 !define NAZWA "ZWD EDYTOR"
 !define KLUCZ_ODINSTALOWANIA "Software\Microsoft\Windows\CurrentVersion\Uninstall\zwd-edytor"
 !define KLUCZ_PROGRAMU "Software\zwd-edytor"
+; The longest catalogue folder: a shortcut's working folder, the working folder of a process
+; and every full name in it must stay within 260 characters, and the longest name the
+; editor makes there is \KATALOG.TMP.
+!define NAJDLUZSZY_FOLDER 240
 
 Name "${NAZWA} ${WERSJA}"
 OutFile "${WYJSCIE}"
@@ -37,6 +41,7 @@ Var FolderKatalogu
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Edytor otwiera plik katalog.dat w tym folderze. Jeśli go tam nie ma, utworzy pusty. Skrót w menu Start uruchomi edytor właśnie w nim."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Folder katalogu"
 !define MUI_DIRECTORYPAGE_VARIABLE $FolderKatalogu
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE SprawdzFolderKatalogu
 !insertmacro MUI_PAGE_DIRECTORY
 
 !insertmacro MUI_PAGE_INSTFILES
@@ -91,6 +96,26 @@ Function OpcjaKatalogu
   ${Loop}
 FunctionEnd
 
+; A catalogue folder too long for Windows is refused before anything is installed: a shortcut
+; could not start the editor in it, and Windows would start it in another folder.
+!macro ZaDlugiFolder wynik
+  StrLen ${wynik} $FolderKatalogu
+  ${If} ${wynik} > ${NAJDLUZSZY_FOLDER}
+    StrCpy ${wynik} 1
+  ${Else}
+    StrCpy ${wynik} 0
+  ${EndIf}
+!macroend
+!define TEKST_ZA_DLUGI "Folder katalogu ma więcej niż ${NAJDLUZSZY_FOLDER} znaków, a Windows nie uruchomi w nim programu ze skrótu. Wybierz folder o krótszej ścieżce."
+
+Function SprawdzFolderKatalogu
+  !insertmacro ZaDlugiFolder $0
+  ${If} $0 == 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${TEKST_ZA_DLUGI}"
+    Abort
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
   ReadRegStr $FolderKatalogu HKCU "${KLUCZ_PROGRAMU}" "FolderKatalogu"
   ${If} $FolderKatalogu == ""
@@ -102,6 +127,15 @@ Function .onInit
   Call OpcjaKatalogu
   ${If} $1 != ""
     StrCpy $FolderKatalogu $1
+  ${EndIf}
+  ; Silent, there is no page to choose again: the install ends with exit status 2.
+  ${If} ${Silent}
+    !insertmacro ZaDlugiFolder $0
+    ${If} $0 == 1
+      MessageBox MB_OK|MB_ICONSTOP "${TEKST_ZA_DLUGI}" /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
   ${EndIf}
 FunctionEnd
 
