@@ -100,8 +100,11 @@ private slots:
         ZapiszPlik(QStringLiteral("katalog.dat"), przed);
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-        // A reader that shares writing opens beside the editor at once: wait for it.
-        QVERIFY(UruchomCzytelnika(tryb, 100, tryb.startsWith(QStringLiteral("rw")) || tryb == QStringLiteral("fopen")));
+        // A reader that shares writing opens beside the editor at once: wait for it, and let
+        // it hold the file throughout. One that does not gets in only while the editor has
+        // let go of its handle, and reads as the catalogue program does.
+        const bool obok = tryb.startsWith(QStringLiteral("rw")) || tryb == QStringLiteral("fopen");
+        QVERIFY(UruchomCzytelnika(tryb, obok ? 60000 : 100, obok));
 
         std::int32_t ilosc = kRekordy;
         bool udana = true;
