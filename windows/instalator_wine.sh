@@ -59,4 +59,15 @@ done
 [ ! -e "$program" ] || fail "the program's folder is left: $(cd "$program" && find . | tr '\n' ' ')"
 [ ! -e "$menu/ZWD EDYTOR" ] || fail "the Start-menu folder is left"
 cmp -s "$dane/katalog.dat" "$work/katalog.przed" || fail "the uninstall changed the catalogue"
-echo "PASS: a too long catalogue folder refused; silent install with the shortcut in the catalogue folder, and a clean uninstall"
+
+# A reinstall without /KATALOG= takes the catalogue folder chosen before the uninstall.
+"$wine" "$instalator" /S "/D=$(windowsowa "$program")" || fail "reinstaller exit status $?"
+[ -f "$skrot" ] || fail "no Start-menu shortcut after the reinstall"
+konczy_sie "$(windowsowa "$dane")" || fail "the reinstall forgot the catalogue folder: $(strings -el "$skrot" | tr '\n' '|')"
+"$wine" "$(windowsowa "$program")\\odinstaluj.exe" /S || fail "second uninstaller exit status $?"
+for _ in $(seq 1 300); do
+  [ -e "$program" ] || [ -e "$menu/ZWD EDYTOR" ] || break
+  sleep 0.2
+done
+[ ! -e "$program" ] || fail "the second uninstall left the program's folder"
+echo "PASS: a too long catalogue folder refused; silent install with the shortcut in the catalogue folder, a clean uninstall, and a reinstall in the same catalogue folder"

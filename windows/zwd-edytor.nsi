@@ -1,7 +1,8 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer: the program's folder, a Start-menu shortcut that starts the editor
 ; in the catalogue folder the user picks (the editor opens katalog.dat in its working
-; folder), and an uninstaller that leaves that folder and its catalogue alone.
+; folder), and an uninstaller that leaves that folder and its catalogue alone, and remembers
+; it for the next install.
 ;
 ; makensis -INPUTCHARSET UTF8 -DWERSJA=x.y -DPACZKA=folder -DWYJSCIE=file zwd-edytor.nsi
 ; Silent: zwd-edytor-instalator.exe /S [/KATALOG=folder] [/D=program folder]
@@ -174,5 +175,7 @@ Section "Uninstall"
   Delete "$INSTDIR\odinstaluj.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${KLUCZ_ODINSTALOWANIA}"
-  DeleteRegKey HKCU "${KLUCZ_PROGRAMU}"
+  ; The catalogue folder stays remembered, as the catalogue itself stays: a later install
+  ; offers it again.
+  DeleteRegValue HKCU "${KLUCZ_PROGRAMU}" "Folder"
 SectionEnd
