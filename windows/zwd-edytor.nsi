@@ -168,6 +168,23 @@ SectionEnd
 ; Removes what the installer put in and nothing else: the catalogue folder and its files
 ; belong to the user.
 Section "Uninstall"
+  ; Nothing is removed while the editor runs: Windows opens no running program's file for
+  ; writing. Silent, the uninstall ends with exit status 2 and leaves everything in place.
+  ${Do}
+    ${IfNot} ${FileExists} "$INSTDIR\zwd-edytor.exe"
+      ${ExitDo}
+    ${EndIf}
+    ClearErrors
+    FileOpen $0 "$INSTDIR\zwd-edytor.exe" a
+    ${IfNot} ${Errors}
+      FileClose $0
+      ${ExitDo}
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${NAZWA} jest uruchomiony. Zamknij okno edytora i wybierz Ponów, aby go odinstalować." /SD IDCANCEL IDRETRY ponow
+    SetErrorLevel 2
+    Quit
+    ponow:
+  ${Loop}
   Delete "$SMPROGRAMS\${NAZWA}\${NAZWA}.lnk"
   Delete "$SMPROGRAMS\${NAZWA}\Odinstaluj ${NAZWA}.lnk"
   RMDir "$SMPROGRAMS\${NAZWA}"
