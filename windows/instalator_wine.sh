@@ -49,6 +49,11 @@ konczy_sie() {
 konczy_sie "$(windowsowa "$dane")" || fail "the shortcut's working folder is not the catalogue folder: $(strings -el "$skrot" | tr '\n' '|')"
 strings -el "$skrot" | grep -qF 'zwd-edytor.exe' || fail "the shortcut does not start zwd-edytor.exe"
 cmp -s "$dane/katalog.dat" "$work/katalog.przed" || fail "the install changed the catalogue"
+# "Otwórz za pomocą" for .dat files: the file type starts the installed editor with the file.
+polecenie=$("$wine" reg query 'HKCU\Software\Classes\zwd-edytor.katalog\shell\open\command' /ve 2>/dev/null | tr -d '\r')
+[[ $polecenie == *"$(windowsowa "$program")\zwd-edytor.exe\" \"%1\""* ]] || fail "no file type that opens a file with the editor: $polecenie"
+"$wine" reg query 'HKCU\Software\Classes\.dat\OpenWithProgids' /v zwd-edytor.katalog >/dev/null 2>&1 \
+  || fail "the file type is not offered for .dat files"
 
 # The uninstaller copies itself away and returns at once; wait for its work.
 "$wine" "$(windowsowa "$program")\\odinstaluj.exe" /S || fail "uninstaller exit status $?"
@@ -58,6 +63,9 @@ for _ in $(seq 1 300); do
 done
 [ ! -e "$program" ] || fail "the program's folder is left: $(cd "$program" && find . | tr '\n' ' ')"
 [ ! -e "$menu/ZWD EDYTOR" ] || fail "the Start-menu folder is left"
+if "$wine" reg query 'HKCU\Software\Classes\zwd-edytor.katalog' >/dev/null 2>&1; then
+  fail "the uninstall left the file type"
+fi
 cmp -s "$dane/katalog.dat" "$work/katalog.przed" || fail "the uninstall changed the catalogue"
 
 # A reinstall without /KATALOG= takes the catalogue folder chosen before the uninstall.

@@ -17,6 +17,9 @@ Target amd64-unicode
 !define NAZWA "ZWD EDYTOR"
 !define KLUCZ_ODINSTALOWANIA "Software\Microsoft\Windows\CurrentVersion\Uninstall\zwd-edytor"
 !define KLUCZ_PROGRAMU "Software\zwd-edytor"
+; The catalogue's file type for this user, as the Linux package registers it: offered in
+; "Otwórz za pomocą" for .dat files, never made their default.
+!define TYP_KATALOGU "zwd-edytor.katalog"
 ; The longest catalogue folder: a shortcut's working folder, the working folder of a process
 ; and every full name in it must stay within 260 characters, and the longest name the
 ; editor makes there is \KATALOG.TMP.
@@ -154,6 +157,15 @@ Section "Program"
   SetOutPath "$INSTDIR"
   CreateShortCut "$SMPROGRAMS\${NAZWA}\Odinstaluj ${NAZWA}.lnk" "$INSTDIR\odinstaluj.exe"
 
+  WriteRegStr HKCU "Software\Classes\${TYP_KATALOGU}" "" "Katalog tranzystorów ZWD"
+  WriteRegStr HKCU "Software\Classes\${TYP_KATALOGU}\DefaultIcon" "" '"$INSTDIR\zwd-edytor.exe",0'
+  WriteRegStr HKCU "Software\Classes\${TYP_KATALOGU}\shell\open\command" "" '"$INSTDIR\zwd-edytor.exe" "%1"'
+  WriteRegStr HKCU "Software\Classes\.dat\OpenWithProgids" "${TYP_KATALOGU}" ""
+  WriteRegStr HKCU "Software\Classes\Applications\zwd-edytor.exe\shell\open\command" "" '"$INSTDIR\zwd-edytor.exe" "%1"'
+  WriteRegStr HKCU "Software\Classes\Applications\zwd-edytor.exe\SupportedTypes" ".dat" ""
+  ; SHCNE_ASSOCCHANGED: Explorer reads the file types again.
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+
   WriteRegStr HKCU "${KLUCZ_PROGRAMU}" "Folder" "$INSTDIR"
   WriteRegStr HKCU "${KLUCZ_PROGRAMU}" "FolderKatalogu" "$FolderKatalogu"
   WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "DisplayName" "${NAZWA}"
@@ -192,6 +204,12 @@ Section "Uninstall"
   Delete "$INSTDIR\odinstaluj.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${KLUCZ_ODINSTALOWANIA}"
+  DeleteRegKey HKCU "Software\Classes\${TYP_KATALOGU}"
+  DeleteRegValue HKCU "Software\Classes\.dat\OpenWithProgids" "${TYP_KATALOGU}"
+  DeleteRegKey /ifempty HKCU "Software\Classes\.dat\OpenWithProgids"
+  DeleteRegKey /ifempty HKCU "Software\Classes\.dat"
+  DeleteRegKey HKCU "Software\Classes\Applications\zwd-edytor.exe"
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
   ; The catalogue folder stays remembered, as the catalogue itself stays: a later install
   ; offers it again.
   DeleteRegValue HKCU "${KLUCZ_PROGRAMU}" "Folder"
