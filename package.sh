@@ -5,6 +5,7 @@
 # parent of the tree it builds, so it builds a clean copy in a scratch folder; the .deb, the
 # .changes and lintian's report land in pakiet/ (or the folder given).
 #   ./package.sh [FOLDER]               the source and the binary package
+#   DEB_BUILD_OPTIONS=nocheck ./package.sh   the same without running the suite
 #   ./package.sh --zrodlowy [FOLDER]    the source package alone, in seconds (the suite's check)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/wspolne.sh"
@@ -42,7 +43,11 @@ fi
 
 echo "Buduję pakiet zwd-edytor $wersja w $roboczy" >&2
 mkdir -p "$wynik"
-(cd "$drzewo" && DEB_BUILD_OPTIONS="parallel=8" dpkg-buildpackage -us -uc "${opcje[@]}" >"$roboczy/budowa.log" 2>&1) || {
+# The caller's DEB_BUILD_OPTIONS stay (nocheck leaves the suite out: the CI, which has just
+# run it on the same tree, builds the package that way); all cores unless it says otherwise.
+opcje_budowy=${DEB_BUILD_OPTIONS:-}
+[[ " $opcje_budowy " == *" parallel="* ]] || opcje_budowy="${opcje_budowy:+$opcje_budowy }parallel=$(nproc)"
+(cd "$drzewo" && DEB_BUILD_OPTIONS="$opcje_budowy" dpkg-buildpackage -us -uc "${opcje[@]}" >"$roboczy/budowa.log" 2>&1) || {
   cp "$roboczy/budowa.log" "$wynik/"
   tail -n 60 "$roboczy/budowa.log" >&2
   echo "dpkg-buildpackage się nie powiódł: zob. $wynik/budowa.log" >&2

@@ -22,10 +22,11 @@ bool PrzygotujProces();
 // attempt are dropped then, and passed on unchanged when the start succeeds.
 std::unique_ptr<QApplication> UtworzAplikacje(int &argc, char **argv);
 
-// SIGTERM, SIGINT and SIGHUP end the event loop. The handler only writes to a pipe, which
-// the event loop reads, so a command in progress (a rewrite of the catalogue) runs to its
-// end first and nothing is left half done. A signal that was ignored when the program
-// started stays ignored.
+// SIGTERM, SIGINT and SIGHUP end the event loop. A thread of its own takes them (they are
+// blocked in every other thread since PrzygotujProces) and only writes to a pipe, which the
+// event loop reads, so a command in progress (a rewrite of the catalogue) runs to its end
+// first and nothing is left half done; the first signal that came is the one the program
+// ends by. A signal that was ignored when the program started stays ignored.
 void PrzechwycSygnaly(QApplication &aplikacja);
 
 // Ends the event loop with status 1 when the native window of one of the program's open

@@ -8,8 +8,11 @@
 #include <QSocketNotifier>
 #include <QWindow>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,19 +23,28 @@ namespace {
 
 constexpr int kSygnalyKonca[] = {SIGTERM, SIGINT, SIGHUP};
 
-// Written by the handler only: its end of the pipe, and the first signal that came.
+// The termination signals that whoever started us did not ignore (nohup, a background job
+// ignore some): blocked in every thread from the first line of main on, so that each of them
+// waits for the one thread of our own that takes them with sigwaitinfo, one at a time and
+// the lowest-numbered first. A handler would run in whichever thread the kernel picked, and
+// two signals coming together would race in two threads for which one was the first.
+sigset_t g_konca;
+// The waiting thread's end of the pipe is [1]; the first signal it took.
 int g_potok[2] = {-1, -1};
-volatile sig_atomic_t g_sygnal = 0;
+std::atomic<int> g_sygnal{0};
 
-extern "C" void PrzyjmijSygnal(int numer)
+void CzekajNaSygnaly()
 {
-    const int zachowany = errno;
-    if (g_sygnal == 0)
-        g_sygnal = numer;
-    const char bajt = 1;
-    // Non-blocking: a full pipe has woken the loop already.
-    [[maybe_unused]] const ssize_t n = ::write(g_potok[1], &bajt, 1);
-    errno = zachowany;
+    for (;;) {
+        const int numer = ::sigwaitinfo(&g_konca, nullptr);
+        if (numer <= 0)
+            continue; // EINTR: a stop and continue
+        int zaden = 0;
+        g_sygnal.compare_exchange_strong(zaden, numer);
+        const char bajt = 1;
+        // Non-blocking: a full pipe has woken the loop already.
+        [[maybe_unused]] const ssize_t n = ::write(g_potok[1], &bajt, 1);
+    }
 }
 
 // Watches the X events for the destruction of a window that Qt still has open. Qt destroys
@@ -74,15 +86,30 @@ bool PrzygotujProces()
         }
     }
     ::signal(SIGXFSZ, SIG_IGN);
+    sigemptyset(&g_konca);
+    for (int s : kSygnalyKonca) {
+        struct sigaction dotad;
+        if (::sigaction(s, nullptr, &dotad) == 0 && dotad.sa_handler != SIG_IGN)
+            sigaddset(&g_konca, s);
+    }
+    // Before any thread exists, so that Qt's threads, started later, inherit the block.
+    ::pthread_sigmask(SIG_BLOCK, &g_konca, nullptr);
     return true;
 }
 
 void PrzechwycSygnaly(QApplication &aplikacja)
 {
-    // Without the pipe the signals keep their default action: they end the program at once,
-    // as before; a rewrite is then left unfinished but never half applied.
+    // Without the pipe or the thread the signals keep their default action, in the main
+    // thread: they end the program at once, as before; a rewrite is then left unfinished but
+    // never half applied.
+    const auto bezPrzechwytu = [] { ::pthread_sigmask(SIG_UNBLOCK, &g_konca, nullptr); };
     if (::pipe2(g_potok, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
+        return bezPrzechwytu();
+    try {
+        std::thread(CzekajNaSygnaly).detach();
+    } catch (const std::system_error &) {
+        return bezPrzechwytu();
+    }
     auto *powiadamiacz = new QSocketNotifier(g_potok[0], QSocketNotifier::Read, &aplikacja);
     QObject::connect(powiadamiacz, &QSocketNotifier::activated, &aplikacja, [] {
         char bufor[64];
@@ -91,18 +118,6 @@ void PrzechwycSygnaly(QApplication &aplikacja)
         // Every event loop, a modal box's too, so that an open question ends unanswered.
         QCoreApplication::exit(1);
     });
-    struct sigaction obsluga = {};
-    obsluga.sa_handler = PrzyjmijSygnal;
-    sigemptyset(&obsluga.sa_mask);
-    for (int s : kSygnalyKonca)
-        sigaddset(&obsluga.sa_mask, s);
-    obsluga.sa_flags = SA_RESTART;
-    for (int s : kSygnalyKonca) {
-        struct sigaction dotad;
-        if (::sigaction(s, nullptr, &dotad) == 0 && dotad.sa_handler == SIG_IGN)
-            continue; // ignored by whoever started us (nohup, a background job)
-        ::sigaction(s, &obsluga, nullptr);
-    }
 }
 
 void PilnujOkien(QApplication &aplikacja)
@@ -113,14 +128,15 @@ void PilnujOkien(QApplication &aplikacja)
 
 void ZakonczSygnalem()
 {
-    const int numer = g_sygnal;
+    const int numer = g_sygnal.load();
     if (numer == 0)
         return;
     ::signal(numer, SIG_DFL);
     sigset_t maska;
     sigemptyset(&maska);
     sigaddset(&maska, numer);
-    ::sigprocmask(SIG_UNBLOCK, &maska, nullptr);
+    // raise() sends it to this thread alone, which the waiting thread cannot take it from.
+    ::pthread_sigmask(SIG_UNBLOCK, &maska, nullptr);
     ::raise(numer);
 }
 

@@ -7,6 +7,7 @@
 #include "katalog_file.h"
 #include "tranzystor.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +15,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 class frmKatalog : public QWidget
 {
@@ -44,6 +46,12 @@ public:
 
     // Whether every caption's text fits inside its border at the window's font.
     bool PodpisyMieszczaSie() const;
+
+    // The contrast ratio of two colours (1 to 21), and the background of a locked field in a
+    // palette: at least kKontrastBlokady against the unlocked field's.
+    static double Kontrast(const QColor &a, const QColor &b);
+    static QColor TloZablokowanego(const QPalette &paleta);
+    static constexpr double kKontrastBlokady = 3.2;
 
 signals:
     // Emitted with every beep, which the offscreen platform does not sound.
@@ -86,7 +94,12 @@ private:
     void OdrzucZnak(QLineEdit *pole);
     bool ZamienPrzecinekKlawiatury(QLineEdit *pole, QKeyEvent *klawisz);
     static bool ZmieniaTekst(const QKeyEvent *klawisz);
+    bool PoleLiczbowe(const QLineEdit *pole) const;
+    void ZaznaczZero(QLineEdit *pole);
     void RysujKursor(QLineEdit *pole);
+    // An access key runs its button's command at once, every press and every auto-repeat;
+    // the button then looks pressed for a moment.
+    void NacisnijKlawiszemDostepu(QPushButton *przycisk);
 
     // Reads record Biezacy into Rekord and the fields. On failure nothing changes but
     // Pokazany(), which is false: the fields no longer match record Biezacy.
@@ -117,6 +130,11 @@ private:
     bool WolnoZmieniac();
     // Whether another record can be added behind the last one.
     bool JestMiejsce();
+    // A catalogue open for reading only has the five commands that change it disabled.
+    void UstawPolecenia();
+    // Tells screen readers which record is shown, "Rekord N z M", as the window's
+    // accessible description; the window shows it nowhere.
+    void OpiszPolozenie();
 
     QLineEdit *txtTyp = nullptr, *txtPol = nullptr, *txtTO = nullptr, *txtIc = nullptr,
               *txtVCB = nullptr, *txtVCE = nullptr, *txtVEB = nullptr, *txtTemp = nullptr,
@@ -139,4 +157,6 @@ private:
     bool m_pokazany = false;
     std::function<void(const QString &tekst)> m_zglosBlad;
     std::function<void(int kod)> m_zakoncz;
+    QPointer<QPushButton> m_wcisniety; // drawn pressed after its access key, until m_zwolnienie
+    QTimer *m_zwolnienie = nullptr;
 };

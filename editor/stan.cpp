@@ -36,6 +36,7 @@ bool frmKatalog::Form_Load()
     }
     Biezacy = Ilosc;
     PrzejdzDo(Ilosc);
+    UstawPolecenia();
     if (NrPliku.TylkoDoOdczytu())
         PokazBlad(QStringLiteral("Katalogu %1 nie można zmieniać, więc został otwarty tylko do odczytu.\n"
                                  "Powód: %2.\n\nMożna go przeglądać i przeszukiwać, ale nie można edytować, "
@@ -79,12 +80,14 @@ bool frmKatalog::PrzejdzDo(std::int32_t n, bool odbezpiecz)
     const Status s = PokazBiezacyRekord();
     if (s.Udany()) {
         UstawBlokade(!odbezpiecz);
+        OpiszPolozenie();
         return true;
     }
     // Nothing was shown: the fields and Rekord still hold what they held before.
     Biezacy = poprzedni;
     m_pokazany = bylPokazany;
     ZabezpieczPola();
+    OpiszPolozenie(); // Ilosc may have changed all the same
     PokazBlad(s.Komunikat() + QStringLiteral("\n\n")
               + (m_pokazany ? QStringLiteral("Edytor pozostaje przy rekordzie %1, który pola nadal pokazują.")
                             : QStringLiteral("Pola nie pokazują rekordu %1; nie można ich zapisać, dopóki "

@@ -4,6 +4,8 @@
 #include "frmkatalog.h"
 #include "opisy.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 
 using katalog::Tranzystor;
 using R = RodzajPola;
@@ -71,6 +74,17 @@ const frmKatalog::OpisPrzycisku frmKatalog::kPrzyciski[10] = {
 };
 
 namespace {
+// Qt gives a plain top-level QWidget the accessible role of a client area ("filler" to
+// screen readers); the editor's window is a window, named by its title as Qt names windows.
+QAccessibleInterface *DostepneOkno(const QString &klasa, QObject *obiekt)
+{
+    if (klasa == QLatin1String("frmKatalog") && obiekt && obiekt->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(obiekt), QAccessible::Window);
+    return nullptr;
+}
+
+constexpr int kCzasWcisniecia = 100; // ms a button looks pressed after its access key
+
 QRect Geometria(int lewy, int gorny, int szerokosc, int wysokosc)
 {
     return QRect(piksele(lewy), piksele(gorny), piksele(szerokosc), piksele(wysokosc));
@@ -79,6 +93,11 @@ QRect Geometria(int lewy, int gorny, int szerokosc, int wysokosc)
 
 frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
 {
+    static const bool zarejestrowane = [] {
+        QAccessible::installFactory(DostepneOkno);
+        return true;
+    }();
+    Q_UNUSED(zarejestrowane);
     setObjectName(QStringLiteral("frmKatalog"));
     setWindowTitle(QStringLiteral("Zbiorowid - EDYTOR"));
     InicjujZasoby();
@@ -118,8 +137,17 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
         // Outside a dialog a button takes Return only when it is auto-default.
         przycisk->setAutoDefault(true);
         przycisk->setGeometry(Geometria(o.lewy, o.gorny, o.szerokosc, o.wysokosc));
+        przycisk->installEventFilter(this); // its access key, see NacisnijKlawiszemDostepu
     }
     plcSave->setDefault(true);
+    m_zwolnienie = new QTimer(this);
+    m_zwolnienie->setSingleShot(true);
+    m_zwolnienie->setInterval(kCzasWcisniecia);
+    connect(m_zwolnienie, &QTimer::timeout, this, [this] {
+        if (m_wcisniety)
+            m_wcisniety->setDown(false);
+        m_wcisniety = nullptr;
+    });
     connect(plcEdit, &QPushButton::clicked, this, &frmKatalog::plcEdit_Click);
     connect(plcSave, &QPushButton::clicked, this, &frmKatalog::plcSave_Click);
     connect(plcNew, &QPushButton::clicked, this, &frmKatalog::plcNew_Click);
@@ -130,7 +158,6 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
     connect(plcNext, &QPushButton::clicked, this, &frmKatalog::plcNext_Click);
     connect(plcKoniec, &QPushButton::clicked, this, &frmKatalog::plcKoniec_Click);
     connect(PlcAbout, &QPushButton::clicked, this, &frmKatalog::PlcAbout_Click);
-    PlcAbout->installEventFilter(this); // draws its caption upright, see eventFilter
 
     QWidget *poprzedni = nullptr;
     const auto dalej = [&](QWidget *w) {
@@ -164,6 +191,18 @@ void frmKatalog::UstawBlokade(bool zablokowane)
 }
 
 void frmKatalog::ZabezpieczPola() { UstawBlokade(true); }
+
+void frmKatalog::UstawPolecenia()
+{
+    const bool wolno = !NrPliku.TylkoDoOdczytu();
+    for (QPushButton *p : {plcEdit, plcSave, plcNew, plcIns, plcDel})
+        p->setEnabled(wolno);
+}
+
+void frmKatalog::OpiszPolozenie()
+{
+    setAccessibleDescription(QStringLiteral("Rekord %1 z %2").arg(Biezacy).arg(Ilosc));
+}
 void frmKatalog::OdbezpieczPola() { UstawBlokade(false); }
 
 bool frmKatalog::PodpisyMieszczaSie() const
@@ -206,8 +245,48 @@ void frmKatalog::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+// Qt answers a button's access key with an animated click: the command runs 100 ms later,
+// and a press during those 100 ms restarts the wait instead of counting, so quick presses
+// and a held key were lost. Here the command runs on the press itself, and the pressed look
+// follows it instead of going before it.
+void frmKatalog::NacisnijKlawiszemDostepu(QPushButton *przycisk)
+{
+    if (m_wcisniety && m_wcisniety != przycisk)
+        m_wcisniety->setDown(false);
+    m_wcisniety = nullptr;
+    QPointer<QPushButton> straz(przycisk);
+    przycisk->click();
+    if (!straz || !przycisk->isEnabled())
+        return;
+    przycisk->setDown(true);
+    m_wcisniety = przycisk;
+    m_zwolnienie->start();
+}
+
 bool frmKatalog::eventFilter(QObject *obj, QEvent *event)
 {
+    if (auto *przycisk = qobject_cast<QPushButton *>(obj)) {
+        // An ambiguous key (two buttons with one letter) keeps Qt's answer: the focus moves.
+        if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+            NacisnijKlawiszemDostepu(przycisk);
+            return true;
+        }
+        // Qt clears an auto-default button's default flag when it loses the focus outside a
+        // dialog, so ZAPISZ, once focused by Tab or the mouse, would stop being drawn as the
+        // default button (Enter in a field still saves, see keyPressEvent). It stays default.
+        if (event->type() == QEvent::FocusOut && przycisk == plcSave) {
+            static_cast<QObject *>(przycisk)->event(event);
+            plcSave->setDefault(true);
+            return true;
+        }
+        // A mouse press or the space bar takes the pressed look over: the release that ends
+        // it is theirs.
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+            && przycisk == m_wcisniety) {
+            m_wcisniety = nullptr;
+            m_zwolnienie->stop();
+        }
+    }
     if (auto *pole = qobject_cast<QLineEdit *>(obj)) {
         if (event->type() == QEvent::KeyPress) {
             auto *klawisz = static_cast<QKeyEvent *>(event);
@@ -215,6 +294,11 @@ bool frmKatalog::eventFilter(QObject *obj, QEvent *event)
                 return true;
             if (pole->isReadOnly() && ZmieniaTekst(klawisz))
                 OdrzucZnak(pole); // and the field itself ignores the key
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            static_cast<QObject *>(pole)->event(event); // the click places the cursor first
+            ZaznaczZero(pole);
+            return true;
         }
         if (event->type() == QEvent::Paint && pole->isReadOnly() && pole->hasFocus()) {
             // Qt draws no caret in a read-only field: paint the field, then the caret over it.

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QValidator>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -103,13 +104,48 @@ void frmKatalog::OdrzucZnak(QLineEdit *pole)
     });
 }
 
-// A locked field has the window's colour behind its text, the way read-only fields commonly
-// look; an unlocked one the colour of an input field; a field that has just refused a
-// character flashes.
+namespace {
+// WCAG's relative luminance and contrast ratio.
+double Luminancja(const QColor &c)
+{
+    const auto liniowa = [](double s) { return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4); };
+    return 0.2126 * liniowa(c.redF()) + 0.7152 * liniowa(c.greenF()) + 0.0722 * liniowa(c.blueF());
+}
+} // namespace
+
+double frmKatalog::Kontrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminancja(a), lb = Luminancja(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The locked look must stand apart from the unlocked one by a contrast of 3:1 (what WCAG
+// asks of a control's states), in whatever palette the desktop gives: the input field's
+// colour moved towards the text's colour until it does. In a light palette that is a mid
+// grey under black text, in a dark one a lighter grey under white text; the text keeps
+// at least the rest of the contrast the palette has between its field and its text.
+QColor frmKatalog::TloZablokowanego(const QPalette &paleta)
+{
+    const QColor pole = paleta.color(QPalette::Base), tekst = paleta.color(QPalette::Text);
+    for (int krok = 1; krok <= 64; ++krok) {
+        const double t = krok / 64.0;
+        const QColor c = QColor::fromRgbF(float(pole.redF() + (tekst.redF() - pole.redF()) * t),
+                                          float(pole.greenF() + (tekst.greenF() - pole.greenF()) * t),
+                                          float(pole.blueF() + (tekst.blueF() - pole.blueF()) * t));
+        if (Kontrast(c, pole) >= kKontrastBlokady)
+            return c;
+    }
+    // A palette whose text hardly differs from its field: black or white, whichever stands
+    // farther from the field.
+    return Kontrast(pole, Qt::black) >= Kontrast(pole, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+// A locked field has TloZablokowanego behind its text, an unlocked one the colour of an
+// input field; a field that has just refused a character flashes.
 void frmKatalog::KolorujPole(QLineEdit *pole)
 {
     const QPalette wzor = QApplication::palette(pole);
-    QColor tlo = pole->isReadOnly() ? wzor.color(QPalette::Window) : wzor.color(QPalette::Base);
+    QColor tlo = pole->isReadOnly() ? TloZablokowanego(wzor) : wzor.color(QPalette::Base);
     if (pole->property(kWlasnoscOdrzucenia).toBool())
         tlo = QColor(0xff, 0xb4, 0xb4);
     QPalette paleta = pole->palette();
@@ -119,6 +155,25 @@ void frmKatalog::KolorujPole(QLineEdit *pole)
     pole->setPalette(paleta);
 }
 
+bool frmKatalog::PoleLiczbowe(const QLineEdit *pole) const
+{
+    for (const OpisPola &o : kPola)
+        if (this->*o.kontrolka == pole)
+            return o.rodzaj != RodzajPola::Tekst;
+    return false;
+}
+
+// A click into a number field puts the cursor where it lands, beside the 0 that a blank
+// record shows: typing 150 there would make 0150, cut by the length limit to 015, or 1500
+// in front of it. Tab selects the field's text, and so does a click on a 0 in an unlocked
+// field, so that what is typed replaces it.
+void frmKatalog::ZaznaczZero(QLineEdit *pole)
+{
+    if (!pole->isReadOnly() && !pole->hasSelectedText() && pole->text() == QLatin1String("0")
+        && PoleLiczbowe(pole))
+        pole->selectAll();
+}
+
 // The keypad's decimal key types '.' (or ',') whatever the locale: in a number field it
 // types the locale's decimal separator, as spreadsheets do.
 bool frmKatalog::ZamienPrzecinekKlawiatury(QLineEdit *pole, QKeyEvent *klawisz)
@@ -126,12 +181,8 @@ bool frmKatalog::ZamienPrzecinekKlawiatury(QLineEdit *pole, QKeyEvent *klawisz)
     if (!(klawisz->modifiers() & Qt::KeypadModifier)
         || (klawisz->text() != QLatin1String(".") && klawisz->text() != QLatin1String(",")))
         return false;
-    bool liczbowe = false;
-    for (const OpisPola &o : kPola)
-        if (this->*o.kontrolka == pole)
-            liczbowe = o.rodzaj != RodzajPola::Tekst;
     const QString separator = QLocale().decimalPoint();
-    if (!liczbowe || klawisz->text() == separator)
+    if (!PoleLiczbowe(pole) || klawisz->text() == separator)
         return false;
     QKeyEvent zamiana(klawisz->type(), klawisz->key(), klawisz->modifiers() & ~Qt::KeypadModifier, separator,
                       klawisz->isAutoRepeat(), klawisz->count());

@@ -1,15 +1,19 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Shared by the real-window tests and the screenshot: a private Xvfb and the editor's window
-# on it. Sourced, not run. Sets `xvfb` and `app` to the pids it starts and kills them, with
-# the folder `work`, on exit.
+# The one library of the real-window tests and the screenshot: a private Xvfb, a window
+# manager on it when a test asks, the editor's window, and the user's and the system's
+# actions on it. Sourced, not run. Sets `xvfb`, `wm` and `app` to the pids it starts and
+# kills them, with the folder `work`, on exit.
 
 work=$(mktemp -d)
 _zakoncz_x() {
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
 trap _zakoncz_x EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # For a test: ends it as skipped (status 77) with a message when one of the given tools is
 # missing.
@@ -31,6 +35,29 @@ uruchom_xvfb() {
     return 1
   fi
   export DISPLAY=":$display"
+}
+
+# For the tests that run the real program $1 and act on it from outside: sets `program`,
+# skips (status 77) when Xvfb or xdotool is missing, starts a private X server and works in
+# the folder `work`.
+przygotuj_x() {
+  program=$(realpath "$1")
+  pomin_bez Xvfb xdotool
+  uruchom_xvfb 1024x768x24 || fail "no X server"
+  cd "$work"
+}
+
+# Starts openbox on the X server, for what a window manager changes: focus given back after
+# a box, frames, activation. Skips (status 77) when it is missing.
+uruchom_openbox() {
+  pomin_bez openbox
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 1 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
 # Waits for the editor's window to appear and prints its id.
@@ -64,3 +91,65 @@ sprawdz_bc547() {
   [ "$(head -c 73 katalog.dat | tr -d '\0' | wc -c)" = 0 ] || { echo "FAIL: record 1 is not a zero record"; return 1; }
   [ "$(tail -c 73 katalog.dat | head -c 10)" = 'BC547     ' ] || { echo "FAIL: record 2's type is not BC547"; return 1; }
 }
+
+# Starts the editor in the current folder, with any command and options put before it
+# (`uruchom prlimit --fsize=100 --`), and waits for its window: sets `app` and `win`.
+# Started with job control on, so that SIGINT is not ignored in it as it would be in a
+# background job of a script.
+uruchom() {
+  set -m
+  env -u QT_QPA_PLATFORM "$@" "$program" &
+  app=$!
+  set +m
+  win=$(czekaj_na_okno) || fail "no window"
+  [ -n "$win" ] || fail "no window"
+  wrac
+}
+
+# Gives the focus back to the main window: without a window manager nobody else does.
+wrac() {
+  xdotool windowfocus --sync "$win"
+  sleep 0.2
+}
+
+# Waits for a visible window titled exactly $1 and prints its id; fails when the program
+# ends instead, naming how.
+czekaj_na_pudelko() {
+  local id
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    if ! kill -0 "$app" 2>/dev/null; then
+      wait "$app" && fail "the program ended before showing \"$1\"" \
+        || fail "the program ended with status $? before showing \"$1\""
+    fi
+    sleep 0.1
+  done
+  fail "no window \"$1\""
+}
+
+# Presses Return in the box $1 and waits until it is gone.
+odpowiedz() {
+  xdotool windowfocus --sync "$1" key Return
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
+    sleep 0.1
+  done
+  fail "the box did not close"
+}
+
+# Waits up to $1 seconds for the program to end and sets `status` to its exit status
+# (128 + N when signal N ended it).
+czekaj_na_koniec() {
+  for _ in $(seq 1 $(($1 * 10))); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app" 2>/dev/null && fail "the program did not end within $1 s"
+  status=0
+  wait "$app" || status=$?
+  app=
+}
+
+# Entries of the current folder named katalog.tmp in any letter case.
+kopie() { find . -maxdepth 1 -iname katalog.tmp -printf '%f\n'; }

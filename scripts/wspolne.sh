@@ -5,12 +5,14 @@
 # Packages the editor needs to build and run.
 PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev libxcb1-dev fonts-dejavu-core)
 # What the suite runs beyond the program: the X server and its driver for the real-window tests,
-# xprop and ImageMagick's import for the screenshot test,
+# xprop and ImageMagick's import for the screenshot test, openbox for the window manager,
+# D-Bus, AT-SPI and its Python binding for reading the window as a screen reader does,
 # the desktop's own tools for the installed entry, its file type and the metainfo, and FUSE
 # with fusepy for the case-blind file system of the tests' own.
-PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3)
-# What package.sh needs to build the Debian package and check it.
-PAKIETY_PAKIETU=(dpkg-dev debhelper lintian)
+PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3)
+# What package.sh needs to build the Debian package and check it: dpkg-buildpackage itself
+# requires build-essential besides the Build-Depends.
+PAKIETY_PAKIETU=(build-essential dpkg-dev debhelper lintian)
 # The benchmark's library, and the compiler and runtime of the libFuzzer build.
 PAKIETY_BENCH=(libbenchmark-dev)
 PAKIETY_FUZZ=(clang libclang-rt-14-dev)
@@ -31,16 +33,24 @@ zainstaluj_brakujace() {
   fi
   echo "Instaluję pakiety: ${brak[*]}" >&2
   "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${brak[@]}" >/dev/null
+  # apt's own lines show the download and the set-up of each package: a first run takes minutes.
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${brak[@]}"
 }
 
 # Configures (once) and builds the tree in `$1` (a build folder) with any further cmake options.
+# Says what it does on stderr: the configuring, then one line a compiled file or linked
+# target with the build's progress; the compiler's messages pass through as they are.
 zbuduj() {
   local katalog=$1; shift
   if [ ! -f "$katalog/CMakeCache.txt" ]; then
+    echo "Konfiguruję budowę w $katalog" >&2
     cmake -S "$ZWD_ZRODLA" -B "$katalog" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
   fi
-  cmake --build "$katalog" -j"$(nproc)" >/dev/null
+  cmake --build "$katalog" -j"$(nproc)" \
+    | sed -u -n -e 's|^\[ *\([0-9]*%\)\] Building [A-Z]* object \(.*/\)\{0,1\}CMakeFiles/[^/]*\.dir/\(.*\)\.o$|[\1] kompiluję \2\3|p' \
+        -e 's|^\[ *\([0-9]*%\)\] Linking [A-Z]* [a-z ]* \(.*\)$|[\1] łączę \2|p' >&2
+  local status=("${PIPESTATUS[@]}")
+  [ "${status[0]}" -eq 0 ] || return "${status[0]}"
 }
 
 # Builds zwd-bench in Release into build-bench/.

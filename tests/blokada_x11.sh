@@ -7,7 +7,6 @@ set -euo pipefail
 program=$1
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
 pomin_bez Xvfb xdotool
-fail() { echo "FAIL: $*"; exit 1; }
 uruchom_xvfb 1024x768x24 || fail "no X server"
 
 cd "$work"

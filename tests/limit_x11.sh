@@ -6,7 +6,8 @@
 # signal killed it halfway.
 set -euo pipefail
 przyklad=$(realpath "$2")
-source "$(dirname "${BASH_SOURCE[0]}")/proces_x.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
+przygotuj_x "$1"
 command -v prlimit >/dev/null || { echo "SKIP: prlimit is not installed"; exit 77; }
 
 n=1000

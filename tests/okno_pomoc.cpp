@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "okno_pomoc.h"
+#include "sysio.h"
+#include "teksty_pl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +25,26 @@ OknoTestowe::~OknoTestowe()
     if (const QStringList brak = NieotwarteOkna(); !brak.isEmpty())
         QTest::qFail(qPrintable(QStringLiteral("Expected boxes never opened: ") + brak.join(QStringLiteral("; "))),
                      __FILE__, __LINE__);
+}
+
+void TestOkna::initTestCase()
+{
+    ZainstalujPolskieTeksty(*QCoreApplication::instance());
+    qRegisterMetaType<QLineEdit *>();
+}
+
+void TestOkna::init()
+{
+    folder = std::make_unique<FolderTestowy>();
+    okno = std::make_unique<OknoTestowe>();
+}
+
+void TestOkna::cleanup()
+{
+    katalog::system::UstawPrzechwyt(nullptr);
+    okno.reset();
+    folder.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
 bool OknoTestowe::Uruchom()

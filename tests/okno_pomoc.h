@@ -7,6 +7,7 @@
 #include "pomoc.h"
 
 #include <QLineEdit>
+#include <QObject>
 #include <QPushButton>
 #include <QStringList>
 
@@ -39,6 +40,24 @@ public:
 
 private:
     std::unique_ptr<frmKatalog> okno;
+};
+
+// The fixture of the window suites, their base class: Polish texts for Qt's own buttons, a
+// fresh working folder and an unstarted window for every test, and after it no system call
+// left failing, the window gone and no top-level widget left.
+class TestOkna : public QObject
+{
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<FolderTestowy> folder;
+    std::unique_ptr<OknoTestowe> okno;
+    frmKatalog *w() const { return okno->get(); }
+
+private slots: // Qt Test finds them by name; as private slots of their own they are no tests
+    void initTestCase();
+    void init();
+    void cleanup();
 };
 
 // Runs `dzialanie` on the next modal box once it is open, from inside its event loop; boxes

@@ -18,9 +18,11 @@ done
 tmp=$(mktemp -d)
 cd "$tmp"
 pidy=()
+w_korzeniu=
 zakoncz() {
   local p
   for p in "${pidy[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -z "$w_korzeniu" ] || rm -f /katalog.dat
   rm -rf "$tmp"
 }
 trap zakoncz EXIT
@@ -78,6 +80,15 @@ sprawdz_folder() {
   echo "ok: $opis"
 }
 
+# Waits until the editor with pid `$1` has ended.
+czekaj_na_koniec_edytora() {
+  for _ in $(seq 1 100); do
+    [ -e "/proc/$1" ] || return 0
+    sleep 0.1
+  done
+  fail "the editor $1 did not end"
+}
+
 # From the menu: the user's data folder, created at the first start.
 # The editor is ended as soon as it runs in the folder, maybe before it made the catalogue, so
 # the start that makes it is waited for.
@@ -97,8 +108,9 @@ sprawdz_folder "$XDG_DATA_HOME/zwd-edytor" "menu, XDG_DATA_HOME set" gio launch 
 XDG_DATA_HOME=wzgledny sprawdz_folder "$HOME/.local/share/zwd-edytor" "menu, relative XDG_DATA_HOME ignored" \
   gio launch "$entry"
 
-# From a file manager: the catalogue's own folder, whatever its name.
-[ "$(gio mime application/x-zwd-katalog | head -n 1)" = \
+# From a file manager: the catalogue's own folder, whatever its name. gio's answer is read in
+# C.UTF-8: in another language it is translated, and in plain C its quotes become "?".
+[ "$(LC_ALL=C.UTF-8 gio mime application/x-zwd-katalog | head -n 1)" = \
   'Default application for “application/x-zwd-katalog”: zwd-edytor.desktop' ] || fail "not the type's default"
 for nazwa in "zwykły" "-n" $'-a b\nc\'"' '$(touch zle); `touch zle`'; do
   folder="$tmp/$nazwa"
@@ -115,14 +127,34 @@ done
 w_tle() { "$@" & }
 sprawdz_folder "$tmp/-n" "the launcher given a relative name" w_tle "$uruchom" -n/KATALOG.DAT
 [ ! -e "$tmp/zle" ] && [ ! -e "$tmp/-n/zle" ] || fail "a folder's name was run as a command"
+# Relative names as a shell user gives them: a folder that CDPATH would find elsewhere too, and
+# one named "-", which cd takes for the previous folder.
+mkdir -p "$tmp/cdpath/-n" "$tmp/-"
+head -c 73 /dev/zero >"$tmp/-/katalog.dat"
+CDPATH="$tmp/cdpath" sprawdz_folder "$tmp/-n" "the launcher given a relative name, CDPATH set" \
+  w_tle "$uruchom" -n/KATALOG.DAT
+OLDPWD="$tmp/cdpath" sprawdz_folder "$tmp/-" "the launcher given -/katalog.dat" w_tle "$uruchom" -/katalog.dat
+# A catalogue directly in /, where the folder part of its name is empty. Only where / may be
+# written and holds no catalogue of its own.
+if [ -w / ] && [ ! -e /katalog.dat ] && [ ! -L /katalog.dat ]; then
+  head -c 73 /dev/zero >/katalog.dat
+  w_korzeniu=1
+  sprawdz_folder / "the launcher given /katalog.dat" w_tle "$uruchom" /katalog.dat
+  czekaj_na_koniec_edytora "${pidy[-1]}"
+  rm -f /katalog.dat
+  w_korzeniu=
+else
+  echo "skipped: a catalogue in / (it is not writable here, or has a katalog.dat of its own)"
+fi
 
-# Refused: no editor starts and no empty catalogue appears.
-mkdir -p "$tmp/inne"
+# Refused: no editor starts and no empty catalogue appears. An editor started by mistake is
+# ended after a while, so that the test fails instead of hanging.
+mkdir -p "$tmp/inne" "$tmp/teczka/katalog.dat"
 : >"$tmp/inne/notatki.txt"
 odmowa() {
   local opis=$1
   shift
-  if "$uruchom" "$@" >"$tmp/wyjscie" 2>&1; then fail "$opis: the launcher did not refuse"; fi
+  if timeout 20 "$uruchom" "$@" >"$tmp/wyjscie" 2>&1; then fail "$opis: the launcher did not refuse"; fi
   grep -q '^zwd-edytor: ' "$tmp/wyjscie" || fail "$opis: no message: $(cat "$tmp/wyjscie")"
   echo "ok: $opis refused: $(head -n 1 "$tmp/wyjscie")"
 }
@@ -130,6 +162,7 @@ odmowa "another file" "$tmp/inne/notatki.txt"
 odmowa "a missing catalogue" "$tmp/inne/katalog.dat"
 odmowa "a name that only ends in katalog.dat" "$tmp/inne/stary_katalog.dat"
 odmowa "two catalogues" "$tmp/-n/katalog.dat" "$tmp/-n/katalog.dat"
+odmowa "a folder named katalog.dat" "$tmp/teczka/katalog.dat"
 : >"$tmp/plik"
 XDG_DATA_HOME="$tmp/plik" odmowa "a data folder that cannot be made"
 mv "$program" "$program.przeniesiony"

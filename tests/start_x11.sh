@@ -4,7 +4,8 @@
 # XDG_RUNTIME_DIR unset, so that Qt warns at once), no display at all, and its window
 # destroyed from outside while it runs.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/proces_x.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
+przygotuj_x "$1"
 
 # Closed descriptors: the window must appear and Alt+K end the program normally.
 for zamkniete in "2" "0 1 2"; do

@@ -2,11 +2,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program ended by SIGTERM, SIGINT and SIGHUP: while idle, while the delete question
 # is open, and in the middle of an insert or delete of 3,000,000 records (219 MB), seen
-# through the copy's open descriptor. Each time the program ends by that signal, leaves no
-# KATALOG.TMP, and the catalogue is the old or the new one, never anything else.
+# through the copy's open descriptor. Each time the program ends by that signal (the first
+# one, when two come), leaves no KATALOG.TMP, and the catalogue is unchanged, or after an
+# insert or delete in progress the new one: that rewrite is finished first.
 set -euo pipefail
 przyklad=$(realpath "$2")
-source "$(dirname "${BASH_SOURCE[0]}")/proces_x.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
+przygotuj_x "$1"
 
 n=3000000
 mkdir kat zapas
@@ -20,9 +22,12 @@ kopia_otwarta() {
     -print -quit 2>/dev/null
 }
 
-# signal, what the program is doing when it comes
+# signals (one, or several sent in a row), what the program is doing when they come.
+# The program is stopped (SIGSTOP) while they are sent, so that they reach it at that moment
+# however fast or slow the machine: in the middle of a rewrite, the copy's size is taken while
+# it stands still, and a program that dies at once leaves the old catalogue.
 sprawdz() {
-  local sygnal=$1 stan=$2
+  local sygnaly=$1 stan=$2
   local plik dlugosc
   plik=$(ls)
   dlugosc=$(stat -c %s "$plik")
@@ -41,23 +46,30 @@ sprawdz() {
     local proby=0
     until kopia=$(kopia_otwarta) && [ -n "$kopia" ]; do
       proby=$((proby + 1))
-      [ "$proby" -lt 5000 ] || fail "$sygnal/$stan: no rewrite seen"
-      kill -0 "$app" 2>/dev/null || fail "$sygnal/$stan: the program ended before the rewrite was seen"
+      [ "$proby" -lt 5000 ] || fail "$sygnaly/$stan: no rewrite seen"
+      kill -0 "$app" 2>/dev/null || fail "$sygnaly/$stan: the program ended before the rewrite was seen"
     done
   fi
-  kill -s "$sygnal" "$app"
+  kill -STOP "$app"
   if [ -n "$kopia" ]; then
-    # How much of the copy was on its blocks once the signal had been sent: less than the whole
-    # catalogue, or the signal did not land in the middle of the copy.
+    # Less than the whole catalogue on the copy's blocks: the signals come in the middle of it.
     zapisane=$(($(stat -L -c '%b * %B' "$kopia" 2>/dev/null || echo "$dlugosc")))
-    [ "$zapisane" -lt $((dlugosc - 73)) ] || fail "$sygnal/$stan: the copy was complete when the signal came"
+    if [ "$zapisane" -ge $((dlugosc - 73)) ]; then
+      kill -CONT "$app"
+      fail "$sygnaly/$stan: the copy was complete before the signal could come"
+    fi
   fi
+  local sygnal
+  for sygnal in $sygnaly; do kill -s "$sygnal" "$app" 2>/dev/null || true; done
+  # Signals that the program catches wait for it to go on; a fatal one has ended it already.
+  kill -CONT "$app" 2>/dev/null || true
   czekaj_na_koniec 30
+  # The first signal's status, whatever came after it.
   local numer
-  numer=$(kill -l "$sygnal")
-  [ "$status" = $((128 + numer)) ] || fail "$sygnal/$stan: exit status $status, not $((128 + numer))"
-  [ -z "$(kopie)" ] || fail "$sygnal/$stan: $(kopie) left behind"
-  [ "$(ls | wc -l)" = 1 ] || fail "$sygnal/$stan: the folder holds $(ls)"
+  numer=$(kill -l "${sygnaly%% *}")
+  [ "$status" = $((128 + numer)) ] || fail "$sygnaly/$stan: exit status $status, not $((128 + numer))"
+  [ -z "$(kopie)" ] || fail "$sygnaly/$stan: $(kopie) left behind"
+  [ "$(ls | wc -l)" = 1 ] || fail "$sygnaly/$stan: the folder holds $(ls)"
   plik=$(ls)
   local wynik=stary
   if ! cmp -s "$plik" ../zapas/przed; then
@@ -69,14 +81,18 @@ sprawdz() {
           && cmp -s -n $((dlugosc - 73)) "$plik" ../zapas/przed \
           && [ "$(tail -c 146 "$plik" | head -c 73 | tr -d '\0' | wc -c)" = 0 ] \
           && cmp -s <(tail -c 73 "$plik") <(tail -c 73 ../zapas/przed) \
-          || fail "$sygnal/$stan: the catalogue is neither the old nor the new one" ;;
+          || fail "$sygnaly/$stan: the catalogue is neither the old nor the new one" ;;
       usuwanie)
         [ "$(stat -c %s "$plik")" = $((dlugosc - 73)) ] && cmp -s -n $((dlugosc - 73)) "$plik" ../zapas/przed \
-          || fail "$sygnal/$stan: the catalogue is neither the old nor the new one" ;;
-      *) fail "$sygnal/$stan: the catalogue changed" ;;
+          || fail "$sygnaly/$stan: the catalogue is neither the old nor the new one" ;;
+      *) fail "$sygnaly/$stan: the catalogue changed" ;;
     esac
   fi
-  echo "ok: $sygnal while $stan${zapisane:+ (copy at $zapisane of $dlugosc bytes)}: ended by the signal, catalogue $wynik"
+  # The rewrite that the signal interrupted is finished before the program ends.
+  case $stan in
+    wstawianie|usuwanie) [ "$wynik" = nowy ] || fail "$sygnaly/$stan: the program ended before its rewrite finished" ;;
+  esac
+  echo "ok: $sygnaly while $stan${zapisane:+ (copy at $zapisane of $dlugosc bytes)}: ended by the signal, catalogue $wynik"
 }
 
 sprawdz TERM bezczynnosc
@@ -85,4 +101,8 @@ for sygnal in TERM INT HUP; do
   sprawdz "$sygnal" usuwanie
   sprawdz "$sygnal" wstawianie
 done
+# Two in a row: the first one decides the exit status. (Pending together, SIGINT is also
+# delivered first, having the lower number.)
+sprawdz "INT TERM" bezczynnosc
+sprawdz "INT TERM" usuwanie
 echo "PASS: termination signals end the program cleanly, also in the middle of a rewrite"

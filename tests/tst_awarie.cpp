@@ -56,16 +56,11 @@ QPair<int, int> stan(Polecenie p, bool wykonane)
 
 } // namespace
 
-class tst_awarie : public QObject
+class tst_awarie : public TestOkna
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
-    void cleanup()
-    {
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
 
     void kazdeWywolanieZawodzi_data()
     {

@@ -407,6 +407,44 @@ private slots:
         QVERIFY(trafienia > 100); // the answers do reach the records they should find
         ZamknijKatalog(plik);
     }
+
+    // The catalogue layer itself refuses every write to a catalogue it opened for reading
+    // only, whatever the window in front of it does: a rewrite would otherwise replace a file
+    // that the user may not change, through the folder's right to rename.
+    void tylkoDoOdczytuOdmawiaZapisu_data()
+    {
+        QTest::addColumn<QString>("polecenie");
+        QTest::newRow("save") << "zapis";
+        QTest::newRow("save behind the end") << "zapis za koncem";
+        QTest::newRow("insert") << "wstawienie";
+        QTest::newRow("delete") << "usuniecie";
+    }
+    void tylkoDoOdczytuOdmawiaZapisu()
+    {
+        QFETCH(QString, polecenie);
+        const QByteArray przed = ZestawRekordow(3);
+        ZapiszPlik(QStringLiteral("katalog.dat"), przed);
+        PlikKatalogu plik;
+        {
+            // The open for writing refused, as on a read-only mount.
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("openat", EROFS);
+            QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        }
+        QCOMPARE(plik.PowodTylkoDoOdczytu(), EROFS);
+        Status s;
+        if (polecenie.startsWith(u"zapis"))
+            s = ZapiszRekord(plik, polecenie == u"zapis" ? 2 : 4, Przyklad(QStringLiteral("NOWY")));
+        else
+            s = polecenie == u"wstawienie" ? RozsunRekordy(plik, 3, 1).status : UsunRekord(plik, 3, 1).status;
+        QVERIFY(!s.Udany());
+        QVERIFY2(s.Komunikat().contains(QStringLiteral("tylko do odczytu")), qPrintable(s.Komunikat()));
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"katalog.dat"});
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), przed);
+        RekordBajty b;
+        QVERIFY(CzytajSurowy(plik, 2, b).Udany());
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(b.data()), 73), RekordZPliku(przed, 2));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_katalog)

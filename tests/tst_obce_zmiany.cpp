@@ -105,20 +105,11 @@ QString Sciezka(const QString &nazwa) { return QDir::current().canonicalPath() +
 
 } // namespace
 
-class tst_obce_zmiany : public QObject
+class tst_obce_zmiany : public TestOkna
 {
     Q_OBJECT
-    std::unique_ptr<FolderTestowy> folder;
 
 private slots:
-    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
-    void init() { folder = std::make_unique<FolderTestowy>(); }
-    void cleanup()
-    {
-        system::UstawPrzechwyt(nullptr);
-        folder.reset();
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
 
     // The catalogue held open here stands for another editor's: the lock belongs to the
     // open file, so it keeps out a second opening in this process as in another.
@@ -487,13 +478,24 @@ private slots:
         okno.Przycisk("PlcAbout")->click();
         QCOMPARE(okno.bledy.size(), 1);
 
-        for (const char *przycisk : {"plcEdit", "plcSave", "plcNew", "plcIns", "plcDel"}) {
+        // The five commands that change the catalogue are disabled; their handlers, reached
+        // some other way, still refuse with the reason.
+        const std::pair<const char *, void (frmKatalog::*)()> zmieniajace[] = {
+                {"plcEdit", &frmKatalog::plcEdit_Click}, {"plcSave", &frmKatalog::plcSave_Click},
+                {"plcNew", &frmKatalog::plcNew_Click},   {"plcIns", &frmKatalog::plcIns_Click},
+                {"plcDel", &frmKatalog::plcDel_Click}};
+        for (const auto &[przycisk, polecenie] : zmieniajace) {
+            QVERIFY2(!okno.Przycisk(przycisk)->isEnabled(), przycisk);
             const qsizetype bledy = okno.bledy.size();
             okno.Przycisk(przycisk)->click();
+            QCOMPARE(okno.bledy.size(), bledy);
+            (okno.get()->*polecenie)();
             QCOMPARE(okno.bledy.size(), bledy + 1);
             QVERIFY2(okno.bledy.back().contains(QStringLiteral("tylko do odczytu")), przycisk);
             QVERIFY(okno.Zablokowane());
         }
+        for (const char *przycisk : {"plcZnajdz", "plcPrv", "plcNext", "plcKoniec", "PlcAbout"})
+            QVERIFY2(okno.Przycisk(przycisk)->isEnabled(), przycisk);
         QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), qMakePair(5, 2));
         QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(5));
@@ -560,6 +562,150 @@ private slots:
         const QString oczekiwana = nazwa.isEmpty() ? folderStartu : folderStartu + u'/' + nazwa;
         QVERIFY2(okno.bledy.front().contains(oczekiwana), qPrintable(okno.bledy.front()));
         QCOMPARE(Wpisy(), przed);
+    }
+
+    // An empty catalogue is one of known length too: a record that another program appends
+    // before the first save must not be overwritten by it.
+    void pustyKatalogDopisanyZZewnatrz_data()
+    {
+        QTest::addColumn<QString>("przycisk");
+        QTest::newRow("save") << "plcSave";
+        QTest::newRow("new") << "plcNew";
+    }
+    void pustyKatalogDopisanyZZewnatrz()
+    {
+        QFETCH(QString, przycisk);
+        OknoTestowe okno;
+        QVERIFY(okno.Uruchom(QByteArray()));
+        okno.Przycisk("plcEdit")->click();
+        okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
+        const QByteArray obcy = Zmien(Zmiana::Dopisany);
+        QCOMPARE(obcy.size(), 73);
+        okno.Przycisk(qPrintable(przycisk))->click();
+        QCOMPARE(okno.bledy.size(), 1);
+        QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program")), qPrintable(okno.bledy.front()));
+        QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
+        QCOMPARE(okno.Pole("txtTyp")->text(), QStringLiteral("WPISANY"));
+    }
+
+    // The refusal of a link to the copy's name holds in every letter case: the leftover
+    // clean-up matches KATALOG.TMP in any case and would remove the catalogue itself.
+    void dowiazanieDoKopiiWKazdejWielkosci_data()
+    {
+        QTest::addColumn<QString>("cel");
+        QTest::newRow("lower case") << "katalog.tmp";
+        QTest::newRow("mixed case") << "Katalog.Tmp";
+    }
+    void dowiazanieDoKopiiWKazdejWielkosci()
+    {
+        QFETCH(QString, cel);
+        QVERIFY(QDir().mkdir(QStringLiteral("wspolny")));
+        const QString sciezkaCelu = QStringLiteral("wspolny/") + cel;
+        ZapiszPlik(sciezkaCelu, ZestawRekordow(4));
+        QVERIFY(QFile::link(sciezkaCelu, QStringLiteral("katalog.dat")));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        for (bool rozsun : {false, true}) {
+            // A copy that fails after the clean-up: the catalogue would then be gone for good.
+            system::UstawPrzechwyt([](const char *w) { return qstrcmp(w, "ftruncate") ? 0 : ENOSPC; });
+            const WynikPrzepisania w = rozsun ? RozsunRekordy(plik, 4, 2) : UsunRekord(plik, 4, 2);
+            system::UstawPrzechwyt(nullptr);
+            QVERIFY(!w.zatwierdzony);
+            QVERIFY2(w.status.Komunikat().contains(Sciezka(sciezkaCelu)), qPrintable(w.status.Komunikat()));
+            QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden), QStringList{cel});
+            QCOMPARE(CzytajPlik(sciezkaCelu), ZestawRekordow(4));
+        }
+        QVERIFY(ZapiszRekord(plik, 4, Przyklad(QStringLiteral("DALEJ"))).Udany());
+    }
+
+    // Another program replaces the link's target after the rewrite has resolved the link and
+    // before it copies: the copy would be made of the old file and renamed over the new one.
+    void celDowiazaniaPodmienionyPodczasPrzepisania()
+    {
+        QVERIFY(QDir().mkdir(QStringLiteral("wspolny")));
+        ZapiszPlik(QStringLiteral("wspolny/baza.dat"), ZestawRekordow(5));
+        ZapiszPlik(QStringLiteral("wspolny/nowa.dat"), ZestawRekordow(3));
+        QVERIFY(QFile::link(QStringLiteral("wspolny/baza.dat"), QStringLiteral("katalog.dat")));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        bool rozwiazane = false, podmienione = false;
+        system::UstawPrzechwyt([&](const char *w) {
+            if (qstrcmp(w, "realpath") == 0) {
+                rozwiazane = true;
+            } else if (rozwiazane && !podmienione) {
+                podmienione = true;
+                if (::rename("wspolny/nowa.dat", "wspolny/baza.dat") != 0)
+                    qFatal("rename: %s", std::strerror(errno));
+            }
+            return 0;
+        });
+        const WynikPrzepisania w = UsunRekord(plik, 5, 2);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(podmienione);
+        QVERIFY(!w.zatwierdzony);
+        QVERIFY2(w.status.JestObcaZmiana(), qPrintable(w.status.Komunikat()));
+        QCOMPARE(CzytajPlik(QStringLiteral("wspolny/baza.dat")), ZestawRekordow(3));
+        QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden), QStringList{"baza.dat"});
+        QVERIFY(QFileInfo(QStringLiteral("katalog.dat")).isSymLink());
+    }
+
+    // The copy takes the catalogue's owner, group and every mode bit: a group that alone
+    // differs from the editing user's, set-id bits, and, where the owner cannot be given,
+    // at least the group.
+    void wlasnoscPoPrzepisaniu_data()
+    {
+        QTest::addColumn<bool>("innyWlasciciel");
+        QTest::addColumn<bool>("innaGrupa");
+        QTest::addColumn<int>("tryb");
+        QTest::addColumn<bool>("wlascicielOdmowiony"); // changing the owner fails with EPERM
+        QTest::newRow("group alone differs") << false << true << 0640 << false;
+        QTest::newRow("setgid 02664") << false << false << 02664 << false;
+        QTest::newRow("setgid 02664, another group") << false << true << 02664 << false;
+        QTest::newRow("owner refused, group kept") << true << true << 0664 << true;
+    }
+    void wlasnoscPoPrzepisaniu()
+    {
+        QFETCH(bool, innyWlasciciel);
+        QFETCH(bool, innaGrupa);
+        QFETCH(int, tryb);
+        QFETCH(bool, wlascicielOdmowiony);
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        if ((innyWlasciciel || innaGrupa) && ::geteuid() != 0)
+            QSKIP("giving a file another owner or group needs root");
+        const gid_t grupa = nobody->pw_gid != ::getegid() ? nobody->pw_gid : nobody->pw_gid + 1;
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        QVERIFY(::chown("katalog.dat", innyWlasciciel ? nobody->pw_uid : uid_t(-1), innaGrupa ? grupa : gid_t(-1)) == 0);
+        QVERIFY(::chmod("katalog.dat", mode_t(tryb)) == 0);
+        struct stat przed;
+        QVERIFY(::stat("katalog.dat", &przed) == 0);
+        QCOMPARE(przed.st_mode & 07777, mode_t(tryb));
+
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        int zmianyWlasciciela = 0;
+        // As the system answers a user who may not give a file away: the owner refused, the
+        // group (the user's own) allowed.
+        if (wlascicielOdmowiony)
+            system::UstawPrzechwyt([&](const char *w) { return qstrcmp(w, "fchown") || zmianyWlasciciela++ ? 0 : EPERM; });
+        const WynikPrzepisania w = UsunRekord(plik, 3, 1);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(w.zatwierdzony);
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), ZestawRekordow(3).mid(73));
+        struct stat po;
+        QVERIFY(::stat("KATALOG.DAT", &po) == 0);
+        QCOMPARE(po.st_gid, przed.st_gid);
+        if (wlascicielOdmowiony) {
+            QVERIFY2(!w.status.Udany() && w.status.Komunikat().contains(QStringLiteral("właściciela")),
+                     qPrintable(w.status.Komunikat()));
+            QCOMPARE(po.st_uid, ::geteuid());
+            QCOMPARE(po.st_mode & 07777, przed.st_mode & 07777);
+        } else {
+            QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
+            QCOMPARE(po.st_uid, przed.st_uid);
+            QCOMPARE(po.st_mode, przed.st_mode);
+        }
     }
 };
 

@@ -38,17 +38,11 @@ void Utworz(const QStringList &opisy)
 
 } // namespace
 
-class tst_odtworzenie : public QObject
+class tst_odtworzenie : public TestOkna
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
-    void cleanup()
-    {
-        system::UstawPrzechwyt(nullptr);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
 
     void znajdowanie_data()
     {

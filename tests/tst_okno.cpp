@@ -4,6 +4,7 @@
 #include "okno_pomoc.h"
 #include "teksty_pl.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputDialog>
@@ -12,26 +13,11 @@
 #include <QScreen>
 #include <QtTest>
 
-class tst_okno : public QObject
+class tst_okno : public TestOkna
 {
     Q_OBJECT
-    std::unique_ptr<FolderTestowy> folder;
-    std::unique_ptr<OknoTestowe> okno;
-
 
 private slots:
-    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
-    void init()
-    {
-        folder = std::make_unique<FolderTestowy>();
-        okno = std::make_unique<OknoTestowe>();
-    }
-    void cleanup()
-    {
-        okno.reset();
-        folder.reset();
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
 
     void tytulRozmiarIPolozenie()
     {
@@ -181,12 +167,42 @@ private slots:
             OdpowiedzOknu(QMessageBox::No);
         if (nazwa == QLatin1String("plcZnajdz"))
             OdpowiedzPytaniu(QString(), true);
+        // At once, on the press itself: no animated click in between.
         QTest::keySequence(okno->get(), klawisz);
-        QTRY_COMPARE(klikniety.size(), 1);
+        QCOMPARE(klikniety.size(), 1);
         int wszystkie = 0;
         for (const auto &k : klikniecia)
             wszystkie += int(k->size());
         QCOMPARE(wszystkie, 1);
+    }
+
+    // ZAPISZ stays the one default button whichever button had the focus, by Tab or by the
+    // mouse, and after every command; a focused button looks default only while it has it.
+    void zapiszPozostajeDomyslny()
+    {
+        QVERIFY(okno->Uruchom(ZestawRekordow(5)));
+        const auto domyslne = [&] {
+            QStringList l;
+            for (QPushButton *p : w()->findChildren<QPushButton *>())
+                if (p->isDefault())
+                    l << p->objectName();
+            return l;
+        };
+        for (QPushButton *p : w()->findChildren<QPushButton *>()) {
+            if (p->objectName() == QLatin1String("plcKoniec"))
+                continue;
+            if (p->objectName() == QLatin1String("plcDel"))
+                OdpowiedzOknu(QMessageBox::Yes);
+            if (p->objectName() == QLatin1String("plcZnajdz"))
+                OdpowiedzPytaniu(QStringLiteral("T2"));
+            if (p->objectName() == QLatin1String("PlcAbout"))
+                OdpowiedzOknu(QMessageBox::Ok);
+            QTest::mouseClick(p, Qt::LeftButton);
+            QCOMPARE(domyslne(), QStringList{QStringLiteral("plcSave")});
+            p->setFocus();
+            okno->Pole("txtVCE")->setFocus();
+            QVERIFY2(domyslne() == QStringList{QStringLiteral("plcSave")}, qPrintable(p->objectName()));
+        }
     }
 
     void kolejnoscTabIPierwszyFokus()
@@ -271,11 +287,84 @@ private slots:
         QVERIFY(okno->Uruchom(ZestawRekordow(3)));
         okno->Przycisk("plcPrv")->click();
         QTest::keyClick(okno->get(), Qt::Key_A, Qt::AltModifier);
-        QTRY_COMPARE(okno->get()->PodajBiezacy(), 3);
+        QCOMPARE(okno->get()->PodajBiezacy(), 3);
         OpisOkna opis;
         OdpowiedzOknu(QMessageBox::No, &opis);
         QTest::keyClick(okno->get(), Qt::Key_U, Qt::AltModifier);
-        QTRY_COMPARE(opis.tytul, QStringLiteral("Pytanie"));
+        QCOMPARE(opis.tytul, QStringLiteral("Pytanie"));
+    }
+
+    // Every press of an access key counts, however quick, and so does every auto-repeat of
+    // a held key; the button looks pressed for a moment after, then not.
+    void klawiszDostepuLiczyKazdeNacisniecie_data()
+    {
+        QTest::addColumn<bool>("przytrzymany");
+        QTest::newRow("30 presses") << false;
+        QTest::newRow("held, 1 press and 29 repeats") << true;
+    }
+    void klawiszDostepuLiczyKazdeNacisniecie()
+    {
+        QFETCH(bool, przytrzymany);
+        QVERIFY(okno->Uruchom(ZestawRekordow(40))); // on record 40, Alt+P walks back
+        QWindow *okienko = okno->get()->windowHandle();
+        QVERIFY(okienko);
+        if (przytrzymany) {
+            for (int i = 0; i < 30; ++i)
+                QTest::simulateEvent(okienko, true, Qt::Key_P, Qt::AltModifier, QStringLiteral("p"), i > 0);
+            QTest::simulateEvent(okienko, false, Qt::Key_P, Qt::AltModifier, QStringLiteral("p"), false);
+        } else {
+            for (int i = 0; i < 30; ++i)
+                QTest::keyClick(okienko, Qt::Key_P, Qt::AltModifier);
+        }
+        QCOMPARE(okno->get()->PodajBiezacy(), 10);
+        QCOMPARE(okno->sygnaly, 0);
+        QPushButton *nastepny = okno->Przycisk("plcPrv");
+        QVERIFY(nastepny->isDown());
+        QTRY_VERIFY(!nastepny->isDown());
+    }
+
+    // A mouse press on a button still drawn pressed by its access key is the mouse's own:
+    // the end of the key's pressed look does not cut it, and its release clicks.
+    void myszPoKlawiszuDostepu()
+    {
+        QVERIFY(okno->Uruchom(ZestawRekordow(5)));
+        QPushButton *poprzedni = okno->Przycisk("plcPrv");
+        QTest::keyClick(okno->get(), Qt::Key_P, Qt::AltModifier);
+        QVERIFY(poprzedni->isDown());
+        QTest::mousePress(poprzedni, Qt::LeftButton);
+        QTest::qWait(300); // past the key's pressed look
+        QVERIFY(poprzedni->isDown());
+        QTest::mouseRelease(poprzedni, Qt::LeftButton);
+        QCOMPARE(okno->get()->PodajBiezacy(), 3);
+    }
+
+    // Screen readers see a window named by its title, described by the record it shows,
+    // after every command that moves; the window shows that nowhere.
+    void dostepnoscOkna()
+    {
+        QVERIFY(okno->Uruchom(ZestawRekordow(3)));
+        QAccessibleInterface *dostep = QAccessible::queryAccessibleInterface(okno->get());
+        QVERIFY(dostep);
+        QCOMPARE(dostep->role(), QAccessible::Window);
+        QCOMPARE(dostep->text(QAccessible::Name), QStringLiteral("Zbiorowid - EDYTOR"));
+        const auto opis = [&] { return dostep->text(QAccessible::Description); };
+        QCOMPARE(opis(), QStringLiteral("Rekord 3 z 3"));
+        okno->Przycisk("plcPrv")->click();
+        QCOMPARE(opis(), QStringLiteral("Rekord 2 z 3"));
+        okno->Przycisk("plcIns")->click();
+        QCOMPARE(opis(), QStringLiteral("Rekord 3 z 4"));
+        okno->Przycisk("plcNew")->click();
+        QCOMPARE(opis(), QStringLiteral("Rekord 5 z 5"));
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno->Przycisk("plcDel")->click();
+        QCOMPARE(opis(), QStringLiteral("Rekord 4 z 4"));
+        OdpowiedzPytaniu(QStringLiteral("t1"));
+        okno->Przycisk("plcZnajdz")->click();
+        QCOMPARE(opis(), QStringLiteral("Rekord 1 z 4"));
+        okno->Przycisk("plcNext")->click();
+        QCOMPARE(opis(), QStringLiteral("Rekord 2 z 4"));
+        // The layout stays as it was: no control was added to show it.
+        QCOMPARE(okno->get()->findChildren<QLabel *>().size(), 14);
     }
 
     void zablokowanePoleOdrzucaPisanie()

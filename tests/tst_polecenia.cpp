@@ -5,6 +5,7 @@
 #include "wywolania.h"
 #include "teksty_pl.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -12,28 +13,50 @@
 
 using katalog::Tranzystor;
 
-class tst_polecenia : public QObject
+class tst_polecenia : public TestOkna
 {
     Q_OBJECT
-    std::unique_ptr<FolderTestowy> folder;
-    std::unique_ptr<OknoTestowe> okno;
 
     QByteArray Plik() const { return CzytajPlik(Wpisy().front()); }
-    frmKatalog *w() const { return okno->get(); }
 
 private slots:
-    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
-    void init()
+    // A catalogue open for reading only: EDYTUJ, ZAPISZ, NOWY, WSTAW and USUŃ are disabled,
+    // for screen readers too, and Tab passes them by; browsing, search, Info and Koniec stay.
+    void tylkoDoOdczytuWylaczaPolecenia()
     {
-        folder = std::make_unique<FolderTestowy>();
-        okno = std::make_unique<OknoTestowe>();
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("openat", EACCES); // the open for writing
+            QVERIFY(okno->Uruchom());
+        }
+        QVERIFY(w()->TylkoDoOdczytu());
+        QCOMPARE(okno->bledy.size(), 1);
+        const QStringList wylaczone = {"plcEdit", "plcSave", "plcNew", "plcIns", "plcDel"};
+        for (QPushButton *p : w()->findChildren<QPushButton *>()) {
+            const bool wylaczony = wylaczone.contains(p->objectName());
+            QCOMPARE(p->isEnabled(), !wylaczony);
+            QAccessibleInterface *dostep = QAccessible::queryAccessibleInterface(p);
+            QVERIFY(dostep);
+            QCOMPARE(bool(dostep->state().disabled), wylaczony);
+        }
+        okno->Pole("txtTypObud")->setFocus();
+        QStringList kolejnosc;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            kolejnosc << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(kolejnosc, (QStringList{"plcZnajdz", "plcPrv", "plcNext", "plcKoniec", "PlcAbout", "txtTyp"}));
+        // Enter and the access keys of the disabled commands do nothing, and ask nothing.
+        QTest::keyClick(okno->Pole("txtTyp"), Qt::Key_Return);
+        QTest::keyClick(w(), Qt::Key_N, Qt::AltModifier);
+        QTest::keyClick(w(), Qt::Key_U, Qt::AltModifier);
+        QCOMPARE(okno->bledy.size(), 1);
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
+        QTest::keyClick(w(), Qt::Key_P, Qt::AltModifier);
+        QCOMPARE(w()->PodajBiezacy(), 2);
     }
-    void cleanup()
-    {
-        okno.reset();
-        folder.reset();
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
+
 
     void edycjaOdblokowujeIUstawiaFokusNaTyp()
     {

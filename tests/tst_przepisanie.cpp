@@ -282,6 +282,107 @@ private slots:
         QCOMPARE(Wpisy(), QStringList{NazwaPoPrzepisaniu()});
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane(ZestawRekordow(5), false, 5, 2).left(4 * 73));
     }
+
+    // On a file system without unnamed files the copy is created as KATALOG.TMP after the
+    // leftovers are gone. What another program plants under that name in between is never
+    // taken for the copy: the rewrite refuses and leaves it, and whatever it leads to, alone.
+    void podrzuconaKopiaOdrzucona_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        QTest::newRow("a file") << "plik";
+        QTest::newRow("a symlink to another file") << "symlink";
+        QTest::newRow("a hard link to another file") << "hardlink";
+    }
+    void podrzuconaKopiaOdrzucona()
+    {
+        QFETCH(QString, rodzaj);
+#ifdef _WIN32
+        if (rodzaj != "plik")
+            QSKIP("no symbolic or hard links from MinGW's library here");
+#endif
+        const QByteArray przed = ZestawRekordow(5);
+        ZapiszPlik(QStringLiteral("katalog.dat"), przed);
+        const QByteArray ofiara("nie wolno mnie zmienić");
+        ZapiszPlik(QStringLiteral("inny.txt"), ofiara);
+        const QByteArray podrzucony = ZestawRekordow(9);
+        PlikKatalogu h;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
+        bool podrzucona = false;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (qstrcmp(w.nazwa, "openat") || !w.sciezka)
+                return 0;
+            if (qstrcmp(w.sciezka, ".") == 0)
+                return int(EOPNOTSUPP); // no unnamed files here
+            if (qstrcmp(w.sciezka, "KATALOG.TMP") || podrzucona)
+                return 0;
+            podrzucona = true;
+            std::error_code blad;
+            if (rodzaj == "plik")
+                ZapiszPlik(QStringLiteral("KATALOG.TMP"), podrzucony);
+            else if (rodzaj == "symlink")
+                std::filesystem::create_symlink("inny.txt", "KATALOG.TMP", blad);
+            else
+                std::filesystem::create_hard_link("inny.txt", "KATALOG.TMP", blad);
+            if (blad)
+                qFatal("cannot plant KATALOG.TMP: %s", blad.message().c_str());
+            return 0;
+        });
+        const WynikPrzepisania w = UsunRekord(h, 5, 2);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(podrzucona);
+        QVERIFY(!w.zatwierdzony);
+        QVERIFY(!w.status.Udany());
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), przed);
+        QCOMPARE(CzytajPlik(QStringLiteral("inny.txt")), ofiara);
+        QCOMPARE(Wpisy(), (QStringList{"KATALOG.TMP", "inny.txt", "katalog.dat"}));
+        if (rodzaj == "plik")
+            QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.TMP")), podrzucony);
+        else
+            QCOMPARE(QFileInfo(QStringLiteral("KATALOG.TMP")).isSymLink(), rodzaj == "symlink");
+        // The editor goes on with its catalogue.
+        QVERIFY(ZapiszRekord(h, 1, Przyklad(QStringLiteral("DALEJ"))).Udany());
+        QCOMPARE(RekordZPliku(CzytajPlik(QStringLiteral("katalog.dat")), 1), Bajty(Przyklad(QStringLiteral("DALEJ"))));
+    }
+
+#ifndef _WIN32
+    // Without /proc (a chroot, a container) the unnamed copy gets its name through its own
+    // descriptor, where the system allows that (CAP_DAC_READ_SEARCH); where it does not, the
+    // rewrite is refused with nothing changed.
+    void bezProcKopiaDostajeNazwe()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
+        // Whether this process may link a descriptor by AT_EMPTY_PATH.
+        const int proba = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (proba < 0)
+            QSKIP("this file system has no unnamed files");
+        const bool mozna = ::linkat(proba, "", AT_FDCWD, "proba", AT_EMPTY_PATH) == 0;
+        ::close(proba);
+        ::unlink("proba");
+        PlikKatalogu h;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
+        int przezProc = 0, linki = 0;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (qstrcmp(w.nazwa, "linkat"))
+                return 0;
+            ++linki;
+            if (w.sciezka && QByteArray(w.sciezka).startsWith("/proc/")) {
+                ++przezProc;
+                return int(ENOENT);
+            }
+            return 0;
+        });
+        const WynikPrzepisania w = UsunRekord(h, 5, 2);
+        system::UstawPrzechwyt(nullptr);
+        QCOMPARE(przezProc, 1);
+        QCOMPARE(linki, 2);
+        QCOMPARE(w.zatwierdzony, mozna);
+        QCOMPARE(w.status.Udany(), mozna);
+        QCOMPARE(Wpisy(), QStringList{mozna ? NazwaPoPrzepisaniu() : QStringLiteral("katalog.dat")});
+        QCOMPARE(CzytajPlik(Wpisy().front()), mozna ? oczekiwane(ZestawRekordow(5), false, 5, 2) : ZestawRekordow(5));
+        if (!mozna)
+            QSKIP("this process may not link a descriptor; the refusal was checked");
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(tst_przepisanie)

@@ -3,6 +3,7 @@
 // they make: a record reaches the disk before a save reports success, a copy is on the disk
 // before it replaces the catalogue, and the folder is flushed after every change of a name.
 
+#include "odtworzenie.h"
 #include "okno_pomoc.h"
 #include "teksty_pl.h"
 #include "wywolania.h"
@@ -98,13 +99,11 @@ QString Opisz(const Lista &l)
 
 } // namespace
 
-class tst_trwalosc : public QObject
+class tst_trwalosc : public TestOkna
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ZainstalujPolskieTeksty(*QCoreApplication::instance()); }
-    void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
 
     void kolejnoscUtrwalania_data()
     {
@@ -187,6 +186,37 @@ private slots:
         }
         QVERIFY2(utworzenie >= 0, qPrintable(Opisz(lista)));
         QVERIFY2((utrwalenie > utworzenie) == !istnieje, qPrintable(Opisz(lista)));
+    }
+
+    // The restore of a lone copy: the file reaches the disk before it takes the catalogue's
+    // name, and the folder holding the new name after that.
+    void przywrocenieUtrwalone()
+    {
+        FolderTestowy folder;
+        ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(3));
+        std::optional<katalog::PozostalaKopia> kopia;
+        QVERIFY(katalog::ZnajdzPozostalaKopie(kopia).Udany() && kopia);
+        Lista lista;
+        bool przywrocona = false;
+        {
+            Wywolania wywolania;
+            QVERIFY(katalog::PrzywrocKopie(*kopia, przywrocona).Udany());
+            lista = wywolania.Lista();
+        }
+        QVERIFY(przywrocona);
+        QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
+        int zmiana = -1;
+        for (int i = 0; i < int(lista.size()) && zmiana < 0; ++i)
+            if ((Jest(lista[i], "renameat2") || Jest(lista[i], "linkat")) && lista[i].cel == "katalog.dat")
+                zmiana = i;
+        QVERIFY2(zmiana >= 0, qPrintable(Opisz(lista)));
+        bool plikPrzed = false, folderPo = false;
+        for (int i = 0; i < zmiana; ++i)
+            plikPrzed |= Jest(lista[i], "fsync") && !lista[i].folder;
+        for (int i = zmiana + 1; i < int(lista.size()); ++i)
+            folderPo |= Jest(lista[i], "fsync") && lista[i].TenSamFolder(lista[zmiana]);
+        QVERIFY2(plikPrzed, qPrintable(QStringLiteral("the copy is not flushed before its rename: ") + Opisz(lista)));
+        QVERIFY2(folderPo, qPrintable(QStringLiteral("the folder is not flushed after the rename: ") + Opisz(lista)));
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QtTest>
 
 using katalog::Tranzystor;
@@ -24,6 +25,12 @@ namespace {
 QColor Tlo(QLineEdit *pole)
 {
     return pole->grab().toImage().pixelColor(4, pole->height() / 2);
+}
+
+QPalette Paleta(const QColor &okno, const QColor &pole, const QColor &tekst)
+{
+    QPalette p(tekst, okno, okno.lighter(130), okno.darker(130), okno.darker(110), tekst, tekst, pole, okno);
+    return p;
 }
 
 // Whether any pixel of the column at x (text rows only) differs from the background.
@@ -66,30 +73,11 @@ void Upusc(QLineEdit *pole, const QString &tekst)
 }
 } // namespace
 
-class tst_wyglad : public QObject
+class tst_wyglad : public TestOkna
 {
     Q_OBJECT
-    std::unique_ptr<FolderTestowy> folder;
-    std::unique_ptr<OknoTestowe> okno;
 
 private slots:
-    void initTestCase()
-    {
-        ZainstalujPolskieTeksty(*QCoreApplication::instance());
-        qRegisterMetaType<QLineEdit *>();
-    }
-    void init()
-    {
-        folder = std::make_unique<FolderTestowy>();
-        okno = std::make_unique<OknoTestowe>();
-    }
-    void cleanup()
-    {
-        katalog::system::UstawPrzechwyt(nullptr);
-        okno.reset();
-        folder.reset();
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
 
     void ikonaJestWProgramie()
     {
@@ -100,21 +88,96 @@ private slots:
         QCOMPARE(ikona.pixmap(QSize(32, 32)).size(), QSize(32, 32));
     }
 
-    // Locked and unlocked fields are drawn differently; every field of a state alike.
+    // Locked and unlocked fields stand apart by a contrast of at least 3:1 in the palettes
+    // the desktop may give, light, dark and high-contrast; the text stays readable on both,
+    // and every field of a state looks alike.
+    void blokadaWidacNaPolach_data()
+    {
+        QTest::addColumn<QPalette>("paleta");
+        QTest::newRow("light (Fusion's own)") << QPalette();
+        QTest::newRow("dark") << Paleta(QColor(0x31, 0x36, 0x3b), QColor(0x1b, 0x1e, 0x20), QColor(0xfc, 0xfc, 0xfc));
+        QTest::newRow("high contrast, white on black") << Paleta(Qt::black, Qt::black, Qt::white);
+        QTest::newRow("high contrast, black on white") << Paleta(Qt::white, Qt::white, Qt::black);
+        QTest::newRow("text hardly apart from the field")
+                << Paleta(QColor(0x50, 0x50, 0x50), QColor(0x50, 0x50, 0x50), QColor(0x40, 0x40, 0x40));
+    }
     void blokadaWidacNaPolach()
     {
+        QFETCH(QPalette, paleta);
+        const QPalette przed = QApplication::palette();
+        const auto przywroc = qScopeGuard([&] { QApplication::setPalette(przed); });
+        QApplication::setPalette(paleta.resolveMask() ? paleta : QApplication::style()->standardPalette());
         QVERIFY(okno->Uruchom(ZestawRekordow(1)));
-        const QColor zablokowane = Tlo(okno->Pole("txtPol"));
-        for (QLineEdit *p : okno->Pola())
-            QCOMPARE(Tlo(p), zablokowane);
-        QCOMPARE(zablokowane, okno->get()->palette().color(QPalette::Window));
-        okno->Przycisk("plcEdit")->click();
-        const QColor odblokowane = Tlo(okno->Pole("txtPol"));
-        QVERIFY(odblokowane != zablokowane);
-        for (QLineEdit *p : okno->Pola())
-            QCOMPARE(Tlo(p), odblokowane);
-        okno->Przycisk("plcSave")->click();
-        QCOMPARE(Tlo(okno->Pole("txtPol")), zablokowane);
+        const auto sprawdz = [&] {
+            const QColor zablokowane = Tlo(okno->Pole("txtPol"));
+            for (QLineEdit *p : okno->Pola())
+                QCOMPARE(Tlo(p), zablokowane);
+            okno->Przycisk("plcEdit")->click();
+            const QColor odblokowane = Tlo(okno->Pole("txtPol"));
+            for (QLineEdit *p : okno->Pola())
+                QCOMPARE(Tlo(p), odblokowane);
+            okno->Przycisk("plcSave")->click();
+            QCOMPARE(Tlo(okno->Pole("txtPol")), zablokowane);
+            const double kontrast = frmKatalog::Kontrast(zablokowane, odblokowane);
+            QVERIFY2(kontrast >= 3.0, qPrintable(QStringLiteral("locked %1, unlocked %2: %3:1")
+                                                         .arg(zablokowane.name(), odblokowane.name())
+                                                         .arg(kontrast)));
+            const QColor tekst = QApplication::palette(okno->Pole("txtPol")).color(QPalette::Text);
+            if (frmKatalog::Kontrast(tekst, odblokowane) >= 3.0 * 4.5) // the palette leaves room for both
+                QVERIFY(frmKatalog::Kontrast(tekst, zablokowane) >= 4.5);
+            // Still selectable, as a locked field should be.
+            QLineEdit *typ = okno->Pole("txtTyp");
+            typ->selectAll();
+            QCOMPARE(typ->selectedText(), typ->text());
+        };
+        sprawdz();
+    }
+
+    // A click into a number field that shows a blank record's 0 selects it, as Tab does, so
+    // that typing replaces it; elsewhere a click places the cursor as usual.
+    void klikniecieWZero_data()
+    {
+        QTest::addColumn<QString>("pole");
+        QTest::addColumn<bool>("nowy"); // NOWY first, else EDYTUJ on a record whose Tj is 2
+        QTest::addColumn<int>("x");     // where the click lands, from the field's left
+        QTest::addColumn<QString>("wpisane");
+        QTest::addColumn<float>("zapisane"); // the field's value stored by Enter
+        QTest::newRow("Tj, middle") << "txtTemp" << true << 20 << "150" << 150.0f;
+        QTest::newRow("Ic, left edge") << "txtIc" << true << 3 << "150" << 150.0f;
+        QTest::newRow("Ft, right edge") << "txtFt" << true << 44 << "150" << 150.0f;
+        QTest::newRow("hFE") << "txtHFE" << true << 10 << "150" << 150.0f;
+        QTest::newRow("Tj of 2, clicked behind it") << "txtTemp" << false << 38 << "15" << 215.0f;
+    }
+    void klikniecieWZero()
+    {
+        QFETCH(QString, pole);
+        QFETCH(bool, nowy);
+        QFETCH(int, x);
+        QFETCH(QString, wpisane);
+        QFETCH(float, zapisane);
+        Tranzystor r = Przyklad(QStringLiteral("T1"));
+        r.Temp = 2;
+        QVERIFY(okno->Uruchom(Bajty(r)));
+        QSignalSpy odrzucenia(okno->get(), &frmKatalog::ZnakOdrzucony);
+        okno->Przycisk(nowy ? "plcNew" : "plcEdit")->click();
+        QLineEdit *p = okno->Pole(qPrintable(pole));
+        QCOMPARE(p->text(), nowy ? QStringLiteral("0") : QStringLiteral("2"));
+        QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(x, p->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), p);
+        QTest::keyClicks(p, wpisane);
+        QCOMPARE(odrzucenia.size(), 0);
+        QTest::keyClick(p, Qt::Key_Return);
+        QVERIFY(okno->bledy.isEmpty());
+        const Tranzystor zapisany = RekordZBajtow(
+                RekordZPliku(CzytajPlik(QStringLiteral("katalog.dat")), okno->get()->PodajBiezacy()));
+        const float wartosc = pole == QLatin1String("txtHFE") ? float(zapisany.HFE)
+                : pole == QLatin1String("txtIc")              ? zapisany.Ic
+                : pole == QLatin1String("txtFt")              ? zapisany.Ft
+                                                              : zapisany.Temp;
+        QCOMPARE(wartosc, zapisane);
+        // Locked, a click selects nothing.
+        QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(x, p->height() / 2));
+        QVERIFY(!p->hasSelectedText());
     }
 
     // A locked field with the focus shows its caret where the cursor is; without the focus
@@ -392,6 +455,7 @@ private slots:
         }();
         QCOMPARE(okno->get()->PodajIlosc(), ilosc);
         QCOMPARE(okno->get()->PodajBiezacy(), biezacy);
+        QCOMPARE(okno->get()->accessibleDescription(), QStringLiteral("Rekord %1 z %2").arg(biezacy).arg(ilosc));
         QVERIFY(okno->Zablokowane());
         QCOMPARE(okno->bledy.size(), 1);
         QCOMPARE(okno->Teksty(), pokazane);

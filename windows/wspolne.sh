@@ -38,15 +38,82 @@ katalog_qt_mingw() {
   echo "$ZWD_QT_CACHE/qt-$(wersja_qt_hosta | tr '+~:' '___')-mingw64-gcc$($MINGW_GXX -dumpversion)-$opcje"
 }
 
-# `apt-get source` needs a deb-src entry; Debian's images ship only the binary one.
+# `apt-get source` needs deb-src entries, and Debian's images ship only the binary ones. They
+# are made from the machine's own active deb entries, with the same URIs, suites, components
+# and options (Signed-By among them), so the sources come through the mirror or proxy apt
+# already uses. They go into files of this project's own (zwd-edytor-zrodla.list for one-line
+# entries, .sources for deb822 ones), made anew on every call; a machine that has a deb-src
+# entry of its own is left as it is. apt-config names the files, so APT_CONFIG moves all of it.
 dodaj_zrodla_apt() {
-  if grep -rqs '^\(Types:.*deb-src\|deb-src\)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  local lista czesci
+  eval "$(apt-config shell lista Dir::Etc::sourcelist/f czesci Dir::Etc::sourceparts/d)"
+  czesci=${czesci%/}
+  local wlasne="$czesci/zwd-edytor-zrodla"
+  # The files apt reads: the list, and in the folder only *.list and *.sources whose names
+  # are letters, digits, "_", "-" and "." (others, like *.disabled, it skips).
+  local pliki=() plik nazwa
+  [ -f "$lista" ] && pliki+=("$lista")
+  for plik in "$czesci"/*.list "$czesci"/*.sources; do
+    nazwa=${plik##*/}
+    [ -f "$plik" ] && [[ $nazwa =~ ^[A-Za-z0-9_.-]+$ ]] || continue
+    [ "$plik" = "$wlasne.list" ] || [ "$plik" = "$wlasne.sources" ] || pliki+=("$plik")
+  done
+  local robocze
+  robocze=$(mktemp -d)
+  local status=4
+  if [ ${#pliki[@]} -gt 0 ]; then
+    status=0
+    awk -v jednowierszowe="$robocze/list" -v deb822="$robocze/sources" '
+      function zamknij() {
+        if (deb && wlaczona && zwrotka != "") { printf "%s%s", (zwrotki++ ? "\n" : ""), zwrotka > deb822; zrodla++ }
+        if (src && wlaczona) jest_src = 1
+        zwrotka = ""; deb = src = 0; wlaczona = 1
+      }
+      FNR == 1 { zamknij(); format822 = FILENAME ~ /\.sources$/ }
+      # One-line entries: "deb [options] URI suite components"; "#" starts a comment.
+      !format822 {
+        if ($1 == "deb-src") jest_src = 1
+        if ($1 == "deb") { sub(/^[ \t]*deb/, "deb-src"); print > jednowierszowe; zrodla++ }
+        next
+      }
+      # deb822: stanzas split by blank lines, comment lines anywhere, continuation lines indented.
+      /^#/ { next }
+      /^[ \t]*$/ { zamknij(); next }
+      /^[^ \t]/ {
+        pole = tolower($0); sub(/:.*/, "", pole)
+        wartosc = $0; sub(/^[^:]*:[ \t]*/, "", wartosc)
+        if (pole == "types") {
+          n = split(wartosc, typy, /[ \t]+/)
+          for (i = 1; i <= n; i++) { if (typy[i] == "deb") deb = 1; if (typy[i] == "deb-src") src = 1 }
+          zwrotka = zwrotka "Types: deb-src\n"
+          next
+        }
+        if (pole == "enabled" && tolower(wartosc) ~ /^no[ \t]*$/) wlaczona = 0
+      }
+      { zwrotka = zwrotka $0 "\n" }
+      END { zamknij(); exit jest_src ? 3 : (zrodla ? 0 : 4) }
+    ' "${pliki[@]}" || status=$?
+  fi
+  if [ "$status" -eq 3 ]; then
+    rm -rf "$robocze"
     return 0
   fi
+  if [ "$status" -ne 0 ]; then
+    rm -rf "$robocze"
+    echo "Nie znalazłem w źródłach apt ($lista, $czesci/) żadnego wpisu deb, z którego można zrobić wpis deb-src dla apt-get source: dodaj wpis deb-src dla Debiana i uruchom ponownie." >&2
+    return 1
+  fi
   local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    | "${sudo[@]}" tee /etc/apt/sources.list.d/zwd-edytor-zrodla.sources >/dev/null
+  [ -w "$czesci" ] || sudo=(sudo)
+  local rodzaj
+  for rodzaj in list sources; do
+    if [ -s "$robocze/$rodzaj" ]; then
+      "${sudo[@]}" tee "$wlasne.$rodzaj" <"$robocze/$rodzaj" >/dev/null
+    else
+      "${sudo[@]}" rm -f "$wlasne.$rodzaj"
+    fi
+  done
+  rm -rf "$robocze"
   "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
 }
 

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The real window through the accessibility tree (AT-SPI on a private D-Bus session): a
+# frame named by its title whose description follows every move, and, on a catalogue that
+# cannot be written, EDYTUJ, ZAPISZ, NOWY, WSTAW and USUŃ disabled and the rest enabled.
+set -euo pipefail
+if [ -z "${ZWD_SESJA_DBUS:-}" ]; then
+  command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session is not installed"; exit 77; }
+  [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "SKIP: at-spi2-core is not installed"; exit 77; }
+  /usr/bin/python3 -c "import gi; gi.require_version('Atspi', '2.0')" 2>/dev/null \
+    || { echo "SKIP: python3-gi with gir1.2-atspi-2.0 is not installed"; exit 77; }
+  # The bus's own chatter on stderr is left out.
+  wynik=0
+  ZWD_SESJA_DBUS=1 dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit\|org.a11y\|SpiRegistry' >&2) \
+    || wynik=$?
+  exit "$wynik"
+fi
+przyklad=$(realpath "$2")
+dostepnosc=$(dirname "$(realpath "${BASH_SOURCE[0]}")")/dostepnosc.py
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/okno_x.sh"
+przygotuj_x "$1"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+wszystkie_zmieniajace=(EDYTUJ ZAPISZ NOWY WSTAW USUŃ)
+
+mkdir zapisywalny
+cd zapisywalny
+"$przyklad" 5
+uruchom
+/usr/bin/python3 "$dostepnosc" "Rekord 5 z 5"
+xdotool key alt+p
+/usr/bin/python3 "$dostepnosc" "Rekord 4 z 5"
+xdotool key alt+n
+/usr/bin/python3 "$dostepnosc" "Rekord 6 z 6"
+xdotool key alt+k
+czekaj_na_koniec 10
+
+# Read-only: as root, on a read-only bind mount of its own folder; otherwise a mode-444 file.
+mkdir "$work/tylko_odczyt"
+cd "$work/tylko_odczyt"
+"$przyklad" 5
+if [ "$(id -u)" = 0 ]; then
+  unshare -m true 2>/dev/null || { echo "SKIP: no mount namespace for a read-only folder"; exit 77; }
+  start=(unshare -m sh -c 'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" && cd "$1" && shift && exec "$@"' sh "$PWD")
+else
+  chmod 444 katalog.dat
+  start=()
+fi
+set -m
+env -u QT_QPA_PLATFORM "${start[@]}" "$program" &
+app=$!
+set +m
+# The start-up box says why the catalogue is only browsed; Return closes it.
+pudelko=$(czekaj_na_pudelko 'ZWD - EDYTOR')
+odpowiedz "$pudelko"
+win=$(czekaj_na_okno) || fail "no window"
+wrac
+/usr/bin/python3 "$dostepnosc" "Rekord 5 z 5" "${wszystkie_zmieniajace[@]}"
+xdotool key alt+p
+/usr/bin/python3 "$dostepnosc" "Rekord 4 z 5" "${wszystkie_zmieniajace[@]}"
+xdotool key alt+k
+czekaj_na_koniec 10
+[ "$status" = 0 ] || fail "exit status $status"
+echo "PASS: the window and its commands as a screen reader reads them"
