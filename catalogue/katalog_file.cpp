@@ -4,12 +4,15 @@
 #include "sysio.h"
 #include "we_wy.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace katalog {
 namespace {
@@ -54,11 +57,22 @@ std::int32_t LiczbaRekordow(std::int64_t dlugosc)
 }
 
 namespace {
+// The working folder's path as the user knows it, with the system's own separators. Windows
+// gives it in UTF-8 (see getcwd there) and as long as the system allows, up to 32,767
+// characters; Linux in the locale's encoding.
 bool SciezkaFolderu(QString &sciezka)
 {
-    char folder[PATH_MAX];
-    if (system::getcwd(folder, sizeof folder)) {
-        sciezka = QString::fromLocal8Bit(folder);
+#ifdef _WIN32
+    std::vector<char> folder(32768 * 3);
+#else
+    std::vector<char> folder(PATH_MAX);
+#endif
+    if (system::getcwd(folder.data(), folder.size())) {
+#ifdef _WIN32
+        sciezka = QDir::toNativeSeparators(QString::fromUtf8(folder.data()));
+#else
+        sciezka = QString::fromLocal8Bit(folder.data());
+#endif
         return true;
     }
     // A folder removed while the shell stood in it has no path any more; the one the shell
@@ -82,8 +96,9 @@ QString PelnaSciezka(const QByteArray &nazwa)
     QString sciezka;
     if (!SciezkaFolderu(sciezka))
         return QString::fromLocal8Bit(nazwa);
-    if (!sciezka.endsWith(u'/'))
-        sciezka += u'/';
+    const QChar ukosnik = QDir::separator();
+    if (!sciezka.endsWith(ukosnik))
+        sciezka += ukosnik;
     return sciezka + QString::fromLocal8Bit(nazwa);
 }
 
@@ -135,8 +150,9 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
             return BladPliku(errno, QStringLiteral("Nie można utworzyć pliku %1"), wpis);
     } else {
         fd = system::openat(AT_FDCWD, wpis.constData(), O_RDWR | kFlagi);
-        // A file we may not write, or one on a read-only disk, can still be browsed.
-        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A file we may not write, one on a read-only disk, or one that another program
+        // holds open without letting others write (Windows) can still be browsed.
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY)) {
             tylkoDoOdczytu = errno;
             fd = system::openat(AT_FDCWD, wpis.constData(), O_RDONLY | kFlagi);
         }

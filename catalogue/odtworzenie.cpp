@@ -29,7 +29,8 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia)
                                     .arg(QString::fromLocal8Bit(wpisy.front())), errno);
     if (!S_ISREG(st.st_mode))
         return Status::Powodzenie(); // not a copy of ours; the next rewrite removes it
-    kopia = PozostalaKopia{wpisy.front(), RekordyWPliku(st.st_size) > 0 ? LiczbaRekordow(st.st_size) : 0};
+    kopia = PozostalaKopia{wpisy.front(), RekordyWPliku(st.st_size) > 0 ? LiczbaRekordow(st.st_size) : 0,
+                           st.st_size % format::kDlugoscRekordu != 0};
     return Status::Powodzenie();
 }
 

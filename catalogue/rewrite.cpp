@@ -457,8 +457,14 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     }
 
     // The commit: one atomic step from the old catalogue to the new one.
-    if (system::renameat2(miejsce.folder, kNazwaTymczasowa, miejsce.folder, miejsce.nazwa.constData(), 0) != 0)
-        return porzuc(Status::Blad(QStringLiteral("Nie można zastąpić katalogu jego nową wersją"), errno));
+    if (system::renameat2(miejsce.folder, kNazwaTymczasowa, miejsce.folder, miejsce.nazwa.constData(), 0) != 0) {
+        const int blad = errno;
+        // The old catalogue's handle could not be kept through the attempt (Windows): no
+        // write may go through it, and the reason says to start the editor again.
+        if (blad == ENOTRECOVERABLE)
+            plik.UstawTylkoDoOdczytu(blad);
+        return porzuc(Status::Blad(QStringLiteral("Nie można zastąpić katalogu jego nową wersją"), blad));
+    }
 
     // The copy's descriptor is the new catalogue now, already open and locked: nothing after
     // the rename can leave the editor without its file. The old handle closes here.

@@ -54,7 +54,11 @@ QString PowodSystemowy(int blad)
         {ENFILE, "za dużo otwartych plików w systemie"},
         {ENAMETOOLONG, "za długa nazwa pliku"},
         {ELOOP, "za dużo dowiązań symbolicznych"},
-        {ETXTBSY, "plik jest w użyciu"},
+        // Windows refuses a file that another program holds open without sharing it.
+        {ETXTBSY, "plik jest otwarty w innym programie (na przykład w programie katalogowym); "
+                  "po jego zamknięciu można spróbować ponownie"},
+        // The editor's own handle of the catalogue, lost after a refused replacement.
+        {ENOTRECOVERABLE, "edytor utracił dostęp do pliku katalogu; uruchom edytor ponownie"},
         {ENOMEM, "brak pamięci"},
         // Met on file systems without some feature (FUSE, NFS, SMB), and by another program's
         // changes: a rename without replacing, attributes, locks, a lost connection.

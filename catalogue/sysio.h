@@ -61,6 +61,7 @@ ssize_t flistxattr(int fd, char *nazwy, size_t rozmiar);
 ssize_t fgetxattr(int fd, const char *nazwa, void *wartosc, size_t rozmiar);
 int fsetxattr(int fd, const char *nazwa, const void *wartosc, size_t rozmiar, int flagi);
 int fremovexattr(int fd, const char *nazwa);
+// On Windows in UTF-8, for messages only (see sysio_win32.cpp).
 char *getcwd(char *bufor, size_t rozmiar);
 // realpath(3) with a buffer of PATH_MAX bytes.
 char *realpath(const char *sciezka, char *wynik);

@@ -5,7 +5,8 @@
 // handles, so the layer's `int fd` means the same on both systems.
 //
 // Names are in the ANSI code page here, as Qt's fromLocal8Bit reads them for the messages,
-// and UTF-16 towards the system. Every file is opened with all three
+// and UTF-16 towards the system; only the working folder's path, which is shown and never
+// opened, comes in UTF-8 (getcwd). Every file is opened with all three
 // share modes: the catalogue program may read (and write) the catalogue while the editor has
 // it open, and the rewrite may rename over our own open catalogue.
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -303,16 +305,18 @@ std::vector<Otwarty> NaszeDeskryptory(const std::wstring &nazwa)
     return nasze;
 }
 
-// Puts `uchwyt` behind descriptor `fd` in place of its handle, which is closed.
-void PodstawUchwyt(int fd, HANDLE uchwyt)
+// Puts `uchwyt` behind descriptor `fd` in place of its handle, which is closed; false, with
+// `uchwyt` closed and `fd` as it was, when the C library refuses.
+bool PodstawUchwyt(int fd, HANDLE uchwyt)
 {
     const int tymczasowy = _open_osfhandle(reinterpret_cast<intptr_t>(uchwyt), O_BINARY);
     if (tymczasowy < 0) {
         CloseHandle(uchwyt);
-        return;
+        return false;
     }
-    _dup2(tymczasowy, fd);
+    const bool podstawiony = _dup2(tymczasowy, fd) == 0;
     _close(tymczasowy);
+    return podstawiony;
 }
 
 // A handle that fails every read and write: what a descriptor holds while its file is
@@ -338,6 +342,93 @@ bool Utrwal(HANDLE h)
     CloseHandle(doZapisu);
     SetLastError(blad);
     return utrwalony;
+}
+
+// The rename with POSIX semantics that replaces `na` by `z`, both names in the working
+// folder. False with `blad` set when it failed; `blad` 0 when this system or file system has
+// no such rename, or the names are not plain names of the working folder (the call takes a
+// path only in the system's own form).
+bool ZastapPosix(const std::wstring &z, const std::wstring &na, DWORD &blad)
+{
+    blad = 0;
+    if (na.find_first_of(L"\\/:") != std::wstring::npos)
+        return false;
+    const HANDLE h = CreateFileW(z.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        blad = GetLastError();
+        return false;
+    }
+    // FILE_RENAME_INFO with the flags word of Windows 10, the name following it.
+    struct Informacja {
+        DWORD flagi;
+        HANDLE folder;
+        DWORD dlugoscNazwy;
+        WCHAR nazwa[1];
+    };
+    std::vector<unsigned char> bufor(offsetof(Informacja, nazwa) + (na.size() + 1) * sizeof(WCHAR));
+    auto *info = reinterpret_cast<Informacja *>(bufor.data());
+    info->flagi = 0x1 | 0x2; // FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS
+    info->folder = nullptr;
+    info->dlugoscNazwy = DWORD(na.size() * sizeof(WCHAR));
+    std::memcpy(info->nazwa, na.c_str(), (na.size() + 1) * sizeof(WCHAR));
+    constexpr auto kFileRenameInfoEx = FILE_INFO_BY_HANDLE_CLASS(22);
+    const bool udane = SetFileInformationByHandle(h, kFileRenameInfoEx, info, DWORD(bufor.size()));
+    const DWORD wynik = udane ? 0 : GetLastError();
+    CloseHandle(h);
+    switch (wynik) {
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_CALL_NOT_IMPLEMENTED:
+        blad = 0; // no such rename here: MoveFileExW takes over
+        break;
+    default:
+        blad = wynik;
+    }
+    return udane;
+}
+
+// Why a replacement of `na` was refused with ERROR_ACCESS_DENIED: Windows says so both for a
+// file that another program holds open and for one we may not delete. A file we may open for
+// deleting, and that is not read-only, was refused only for the handles that stand open.
+int PowodOdmowyZastapienia(const std::wstring &na)
+{
+    const HANDLE h = CreateFileW(na.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : BladZSystemu(GetLastError());
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool tylkoDoOdczytu = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+    CloseHandle(h);
+    return tylkoDoOdczytu ? EACCES : ETXTBSY;
+}
+
+// How long a descriptor that let go of its file waits for another program that opened the
+// file meanwhile without sharing it: a reader holds it for the moment of one read.
+constexpr int kProbyPonownegoOtwarcia = 600;
+constexpr DWORD kPrzerwaPonownegoOtwarcia = 5; // ms, so 3 s in all
+
+// Takes the file `nazwa` again behind descriptor `o.fd`, with its access and its lock.
+// False when it could not: the descriptor then keeps the handle that fails all I/O.
+bool WezPonownie(const Otwarty &o, const std::wstring &nazwa)
+{
+    for (int proba = 0;; ++proba) {
+        const HANDLE h = CreateFileW(nazwa.c_str(), o.dostep, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, o.atrybuty, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            // Another editor may have taken the file in the moment it was let go.
+            if (o.blokada != F_UNLCK && !Zablokuj(h, o.blokada)) {
+                CloseHandle(h);
+                return false;
+            }
+            return PodstawUchwyt(o.fd, h);
+        }
+        const DWORD blad = GetLastError();
+        if ((blad != ERROR_SHARING_VIOLATION && blad != ERROR_LOCK_VIOLATION) || proba + 1 >= kProbyPonownegoOtwarcia)
+            return false;
+        Sleep(kPrzerwaPonownegoOtwarcia);
+    }
 }
 
 bool TylkoFolderRoboczy(int dirfd)
@@ -519,17 +610,23 @@ int unlinkat(int dirfd, const char *sciezka, int flagi)
     return usuniety ? 0 : Niepowodzenie(-1);
 }
 
-// The commit of a rewrite: MoveFileExW replaces the target in one step (the old catalogue
-// is never deleted first) and, written through, is on the disk when it returns. Without
-// REPLACE_EXISTING it refuses an existing target, which is RENAME_NOREPLACE; a name that
-// differs from the file's own only in letter case is the same file and is renamed.
+// The commit of a rewrite. Where the system has it (Windows 10 1809 and later, on NTFS), a
+// rename with POSIX semantics replaces the target in one step although handles of it stand
+// open, as long as each lets others delete it; every handle of ours does, and keeps reading
+// the old file, as on Linux. Elsewhere MoveFileExW replaces the target in one step (the old
+// catalogue is never deleted first). Without REPLACE_EXISTING it refuses an existing target,
+// which is RENAME_NOREPLACE; a name that differs from the file's own only in letter case is
+// the same file and is renamed.
 //
-// Windows (and Wine) will not replace a file that any handle holds open, even one opened
-// with FILE_SHARE_DELETE, and the rewrite holds the old catalogue open until the new one
-// stands. So when the replacement is refused, our own descriptors of the target let go of
-// it (each keeps its number, behind a handle that fails all I/O) and the rename is tried
-// once more; if it fails again they take the old file again by its name. The target is
-// never without its name; a handle of another program still makes the rename fail.
+// MoveFileExW will not replace a file that any handle holds open, even one opened with
+// FILE_SHARE_DELETE, and the rewrite holds the old catalogue open until the new one stands.
+// So when the replacement is refused, our own descriptors of the target let go of it (each
+// keeps its number, behind a handle that fails all I/O) and the rename is tried once more;
+// if it fails again they take the old file again by its name, with their locks, waiting a
+// while for a program that opened it meanwhile without sharing it. The target is never
+// without its name; a handle of another program still makes the rename fail, with ETXTBSY.
+// A descriptor that cannot take the file again makes the call fail with ENOTRECOVERABLE: the
+// caller then holds a catalogue it can neither read nor write, nor lock.
 int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi)
 {
     if (Odmowa("renameat2", zdir, z, na) || !TylkoFolderRoboczy(zdir) || !TylkoFolderRoboczy(nadir))
@@ -542,6 +639,17 @@ int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi
     if (!Szeroka(z, zSzeroka) || !Szeroka(na, naSzeroka))
         return -1;
     const bool zastap = !(flagi & RENAME_NOREPLACE);
+    if (zastap) {
+        DWORD bladPosix = 0;
+        if (ZastapPosix(zSzeroka, naSzeroka, bladPosix))
+            return 0;
+        // Another program holds the target without letting it be deleted: letting go of our
+        // own handles would not help.
+        if (bladPosix == ERROR_SHARING_VIOLATION || bladPosix == ERROR_LOCK_VIOLATION) {
+            errno = ETXTBSY;
+            return -1;
+        }
+    }
     const DWORD tryb = MOVEFILE_WRITE_THROUGH | (zastap ? MOVEFILE_REPLACE_EXISTING : 0);
     if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), tryb))
         return 0;
@@ -557,27 +665,26 @@ int renameat2(int zdir, const char *z, int nadir, const char *na, unsigned flagi
         return MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : Niepowodzenie(-1);
     const std::vector<Otwarty> nasze = NaszeDeskryptory(naSzeroka);
     if (nasze.empty()) {
-        errno = BladZSystemu(blad);
+        errno = PowodOdmowyZastapienia(naSzeroka);
         return -1;
     }
     for (const Otwarty &o : nasze)
         PodstawUchwyt(o.fd, PustyUchwyt());
-    if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), tryb))
+    // The moment in which another program may take the file: a hook of its own, so that a
+    // test can act there or refuse the second attempt.
+    int powod = 0;
+    if (Odmowa("renameat2 po zwolnieniu", AT_FDCWD, z, na))
+        powod = errno;
+    else if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), tryb))
         return 0;
-    blad = GetLastError();
-    for (const Otwarty &o : nasze) {
-        const HANDLE h = CreateFileW(naSzeroka.c_str(), o.dostep, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, o.atrybuty, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            continue;
-        // Another editor may have taken the file in the moment it was let go.
-        if (o.blokada != F_UNLCK && !Zablokuj(h, o.blokada)) {
-            CloseHandle(h);
-            continue;
-        }
-        PodstawUchwyt(o.fd, h);
-    }
-    errno = BladZSystemu(blad);
+    else if (blad = GetLastError(); blad == ERROR_ACCESS_DENIED)
+        powod = PowodOdmowyZastapienia(naSzeroka);
+    else
+        powod = BladZSystemu(blad);
+    bool wszystkie = true;
+    for (const Otwarty &o : nasze)
+        wszystkie = WezPonownie(o, naSzeroka) && wszystkie;
+    errno = wszystkie ? powod : ENOTRECOVERABLE;
     return -1;
 }
 
@@ -704,24 +811,26 @@ int fremovexattr(int fd, const char *nazwa)
     return -1;
 }
 
+// The working folder in UTF-8, not the ANSI code page, whatever its length: it is read only
+// for messages, and the ANSI code page cannot hold every name the user can give a folder.
 char *getcwd(char *bufor, size_t rozmiar)
 {
     if (Odmowa("getcwd"))
         return nullptr;
-    wchar_t szeroka[MAX_PATH + 1];
-    const DWORD dlugosc = GetCurrentDirectoryW(DWORD(std::size(szeroka)), szeroka);
-    if (dlugosc == 0)
+    const DWORD potrzeba = GetCurrentDirectoryW(0, nullptr);
+    if (potrzeba == 0)
         return Niepowodzenie<char *>(nullptr);
-    if (dlugosc >= std::size(szeroka)) {
+    std::wstring szeroka(potrzeba, L'\0');
+    const DWORD dlugosc = GetCurrentDirectoryW(potrzeba, szeroka.data());
+    if (dlugosc == 0 || dlugosc >= potrzeba)
+        return Niepowodzenie<char *>(nullptr);
+    szeroka.resize(dlugosc);
+    const int ile = WideCharToMultiByte(CP_UTF8, 0, szeroka.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (ile <= 0 || size_t(ile) > rozmiar) {
         errno = ERANGE;
         return nullptr;
     }
-    const std::string waska = Waska(szeroka);
-    if (waska.size() + 1 > rozmiar) {
-        errno = ERANGE;
-        return nullptr;
-    }
-    std::memcpy(bufor, waska.c_str(), waska.size() + 1);
+    WideCharToMultiByte(CP_UTF8, 0, szeroka.c_str(), -1, bufor, ile, nullptr, nullptr);
     return bufor;
 }
 
