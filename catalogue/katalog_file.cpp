@@ -95,8 +95,9 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
             return BladPliku(fd.blad, QStringLiteral("Nie można utworzyć pliku %1"), wpis);
     } else {
         fd = platforma::Otworz(platforma::kFolderRoboczy, wpis.constData(), platforma::Tryb::Zapis);
-        // A file we may not write, or one on a read-only disk, can still be browsed.
-        if (const int b = fd.blad.Kod(); b == EACCES || b == EROFS || b == EPERM) {
+        // A file we may not write, one on a read-only disk, or one that another program
+        // holds open without letting others write (Windows) can still be browsed.
+        if (const int b = fd.blad.Kod(); b == EACCES || b == EROFS || b == EPERM || b == ETXTBSY) {
             tylkoDoOdczytu = b;
             fd = platforma::Otworz(platforma::kFolderRoboczy, wpis.constData(), platforma::Tryb::Odczyt);
         }

@@ -55,7 +55,9 @@ public:
     static constexpr std::int64_t kDlugoscNieznana = -1;
     std::int64_t Dlugosc() const { return m_dlugosc; }
     // Opened for reading only, because opening for writing was refused with this errno
-    // value (EACCES, EROFS, EPERM); 0 for a catalogue open for writing.
+    // value (EACCES, EROFS, EPERM; ETXTBSY for a file another program holds open without
+    // letting others write; ENOTRECOVERABLE for a handle lost in a refused replacement); 0
+    // for a catalogue open for writing.
     int PowodTylkoDoOdczytu() const { return m_tylkoDoOdczytu; }
     bool TylkoDoOdczytu() const { return m_tylkoDoOdczytu != 0; }
 

@@ -12,6 +12,8 @@
 // wrap Win32 handles), owned by the caller. Every function makes its system calls through the
 // test hook of przechwyt.h, so a test can fail any one of them or stop the process there.
 
+#include <QString>
+
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -65,8 +67,9 @@ struct Wlasciwosci {
 
 // --- Names and folders ---
 
-// The working folder's full path.
-Wynik<std::string> SciezkaFolderuRoboczego();
+// The working folder's full path as the user knows it, with the system's own separators:
+// for messages only.
+Wynik<QString> SciezkaFolderuRoboczego();
 // Names of all entries of the folder `sciezka` except "." and "..".
 Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka);
 Wynik<Wlasciwosci> WlasciwosciPliku(int fd);
@@ -80,6 +83,8 @@ Wynik<int> OtworzFolder(const char *sciezka);
 
 // --- The catalogue ---
 
+// Opening for writing is refused with ETXTBSY where another program holds the file open
+// without letting others write (Windows).
 enum class Tryb : unsigned char {
     Zapis,             // an existing file, for reading and writing
     Odczyt,            // an existing file, for reading only
@@ -151,8 +156,11 @@ Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia);
 // and removes an ACL that the copy gained from its folder and the catalogue has not.
 Blad PrzeniesAtrybuty(int zrodlo, int cel);
 // The commit: renames `kopia` over `katalog`, both entries of `folder`, in one atomic step;
-// the old catalogue is never removed first.
+// the old catalogue is never removed first. ETXTBSY when another program holds the catalogue
+// open without letting it be replaced (Windows); kUtraconyUchwyt when, after a refusal, our
+// own open descriptors of the catalogue could not take it again: they fail every call since.
 Blad ZastapKatalog(int folder, const char *kopia, const char *katalog);
+inline constexpr int kUtraconyUchwyt = ENOTRECOVERABLE;
 // Renames `z` to `na` in the working folder only when `na` does not exist yet, or when `na`
 // is `z` itself under another letter case, as on a case-blind file system: there the new name
 // finds the same file, and the rename changes the name's case and nothing else.

@@ -164,14 +164,15 @@ bool BrakFunkcji(int kod) { return kod == EINVAL || kod == ENOSYS || kod == EOPN
 
 } // namespace
 
-Wynik<std::string> SciezkaFolderuRoboczego()
+// In the locale's encoding, as the file names are.
+Wynik<QString> SciezkaFolderuRoboczego()
 {
     if (const int b = Odmowa("getcwd"))
         return {{}, Blad(b)};
     char folder[PATH_MAX];
     if (!::getcwd(folder, sizeof folder))
-        return Niepowodzenie<std::string>();
-    return {folder, {}};
+        return Niepowodzenie<QString>();
+    return {QString::fromLocal8Bit(folder), {}};
 }
 
 Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka)

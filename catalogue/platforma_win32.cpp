@@ -15,12 +15,15 @@
 #include "platforma.h"
 #include "przechwyt.h"
 
+#include <QDir>
+
 #include <windows.h>
 
 #include <io.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -285,16 +288,18 @@ std::vector<Otwarty> NaszeDeskryptory(const std::wstring &nazwa)
     return nasze;
 }
 
-// Puts `uchwyt` behind descriptor `fd` in place of its handle, which is closed.
-void PodstawUchwyt(int fd, HANDLE uchwyt)
+// Puts `uchwyt` behind descriptor `fd` in place of its handle, which is closed; false, with
+// `uchwyt` closed and `fd` as it was, when the C library refuses.
+bool PodstawUchwyt(int fd, HANDLE uchwyt)
 {
     const int tymczasowy = _open_osfhandle(reinterpret_cast<intptr_t>(uchwyt), O_BINARY);
     if (tymczasowy < 0) {
         CloseHandle(uchwyt);
-        return;
+        return false;
     }
-    _dup2(tymczasowy, fd);
+    const bool podstawiony = _dup2(tymczasowy, fd) == 0;
     _close(tymczasowy);
+    return podstawiony;
 }
 
 // A handle that fails every read and write: what a descriptor holds while its file is
@@ -304,35 +309,123 @@ HANDLE PustyUchwyt()
     return CreateFileW(L"NUL", 0, kWszystkieUdzialy, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-// Windows (and Wine) will not replace a file that any handle holds open, even one opened
-// with FILE_SHARE_DELETE, and the rewrite holds the old catalogue open until the new one
-// stands. So our own descriptors of `katalog` let go of it for the moment of the
-// replacement: each keeps its number, behind a handle that fails all I/O, and the rename is
-// tried once more; if it fails again they take the old file again by its name, with its
-// lock. The target is never without its name; a handle of another program still makes the
-// rename fail.
-Blad ZastapPuszczajacNaszeUchwyty(const std::wstring &kopia, const std::wstring &katalog, DWORD tryb, Blad odmowa)
+// The rename with POSIX semantics that replaces `na` by `z`, both names in the working
+// folder. False with `blad` set when it failed; `blad` 0 when this system or file system has
+// no such rename, or the names are not plain names of the working folder (the call takes a
+// path only in the system's own form).
+bool ZastapPosix(const std::wstring &z, const std::wstring &na, DWORD &blad)
+{
+    blad = 0;
+    if (na.find_first_of(L"\\/:") != std::wstring::npos)
+        return false;
+    const HANDLE h = CreateFileW(z.c_str(), DELETE | SYNCHRONIZE, kWszystkieUdzialy, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        blad = GetLastError();
+        return false;
+    }
+    // FILE_RENAME_INFO with the flags word of Windows 10, the name following it.
+    struct Informacja {
+        DWORD flagi;
+        HANDLE folder;
+        DWORD dlugoscNazwy;
+        WCHAR nazwa[1];
+    };
+    std::vector<unsigned char> bufor(offsetof(Informacja, nazwa) + (na.size() + 1) * sizeof(WCHAR));
+    auto *info = reinterpret_cast<Informacja *>(bufor.data());
+    info->flagi = 0x1 | 0x2; // FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS
+    info->folder = nullptr;
+    info->dlugoscNazwy = DWORD(na.size() * sizeof(WCHAR));
+    std::memcpy(info->nazwa, na.c_str(), (na.size() + 1) * sizeof(WCHAR));
+    constexpr auto kFileRenameInfoEx = FILE_INFO_BY_HANDLE_CLASS(22);
+    const bool udane = SetFileInformationByHandle(h, kFileRenameInfoEx, info, DWORD(bufor.size()));
+    const DWORD wynik = udane ? 0 : GetLastError();
+    CloseHandle(h);
+    switch (wynik) {
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_CALL_NOT_IMPLEMENTED:
+        blad = 0; // no such rename here: MoveFileExW takes over
+        break;
+    default:
+        blad = wynik;
+    }
+    return udane;
+}
+
+// Why a replacement of `na` was refused with ERROR_ACCESS_DENIED: Windows says so both for a
+// file that another program holds open and for one we may not delete. A file we may open for
+// deleting, and that is not read-only, was refused only for the handles that stand open.
+Blad PowodOdmowyZastapienia(const std::wstring &na)
+{
+    const HANDLE h = CreateFileW(na.c_str(), DELETE, kWszystkieUdzialy, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_ACCESS_DENIED ? Blad(EACCES) : Niepowodzenie();
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool tylkoDoOdczytu = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+    CloseHandle(h);
+    return Blad(tylkoDoOdczytu ? EACCES : ETXTBSY);
+}
+
+// How long a descriptor that let go of its file waits for another program that opened the
+// file meanwhile without sharing it: a reader holds it for the moment of one read.
+constexpr int kProbyPonownegoOtwarcia = 600;
+constexpr DWORD kPrzerwaPonownegoOtwarcia = 5; // ms, so 3 s in all
+
+// Takes the file `nazwa` again behind descriptor `o.fd`, with its access and its lock.
+// False when it could not: the descriptor then keeps the handle that fails all I/O.
+bool WezPonownie(const Otwarty &o, const std::wstring &nazwa)
+{
+    for (int proba = 0;; ++proba) {
+        const HANDLE h = CreateFileW(nazwa.c_str(), o.dostep, kWszystkieUdzialy, nullptr, OPEN_EXISTING, o.atrybuty, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            // Another editor may have taken the file in the moment it was let go.
+            if (o.zablokowany && !ZablokujUchwyt(h, o.blokada)) {
+                CloseHandle(h);
+                return false;
+            }
+            return PodstawUchwyt(o.fd, h);
+        }
+        const DWORD blad = GetLastError();
+        if ((blad != ERROR_SHARING_VIOLATION && blad != ERROR_LOCK_VIOLATION) || proba + 1 >= kProbyPonownegoOtwarcia)
+            return false;
+        Sleep(kPrzerwaPonownegoOtwarcia);
+    }
+}
+
+// MoveFileExW will not replace a file that any handle holds open, even one opened with
+// FILE_SHARE_DELETE, and the rewrite holds the old catalogue open until the new one stands.
+// So our own descriptors of `katalog` let go of it for the moment of the replacement: each
+// keeps its number, behind a handle that fails all I/O, and the rename is tried once more;
+// if it fails again they take the old file again by its name, with their locks, waiting a
+// while for a program that opened it meanwhile without sharing it. The target is never
+// without its name; a handle of another program still makes the rename fail, with ETXTBSY.
+// A descriptor that cannot take the file again makes it fail with kUtraconyUchwyt.
+Blad ZastapPuszczajacNaszeUchwyty(const char *z, const char *na, const std::wstring &kopia, const std::wstring &katalog,
+                                  DWORD tryb)
 {
     const std::vector<Otwarty> nasze = NaszeDeskryptory(katalog);
     if (nasze.empty())
-        return odmowa;
+        return PowodOdmowyZastapienia(katalog);
     for (const Otwarty &o : nasze)
         PodstawUchwyt(o.fd, PustyUchwyt());
-    if (MoveFileExW(kopia.c_str(), katalog.c_str(), tryb))
+    // The moment in which another program may take the file: a hook of its own, so that a
+    // test can act there or refuse the second attempt.
+    Blad powod;
+    if (const int b = Odmowa("renameat2 po zwolnieniu", kFolderRoboczy, z, na))
+        powod = Blad(b);
+    else if (MoveFileExW(kopia.c_str(), katalog.c_str(), tryb))
         return {};
-    const Blad blad = Niepowodzenie();
-    for (const Otwarty &o : nasze) {
-        const HANDLE h = CreateFileW(katalog.c_str(), o.dostep, kWszystkieUdzialy, nullptr, OPEN_EXISTING, o.atrybuty, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            continue;
-        // Another editor may have taken the file in the moment it was let go.
-        if (o.zablokowany && !ZablokujUchwyt(h, o.blokada)) {
-            CloseHandle(h);
-            continue;
-        }
-        PodstawUchwyt(o.fd, h);
-    }
-    return blad;
+    else if (GetLastError() == ERROR_ACCESS_DENIED)
+        powod = PowodOdmowyZastapienia(katalog);
+    else
+        powod = Niepowodzenie();
+    bool wszystkie = true;
+    for (const Otwarty &o : nasze)
+        wszystkie = WezPonownie(o, katalog) && wszystkie;
+    return wszystkie ? powod : Blad(kUtraconyUchwyt);
 }
 
 // FlushFileBuffers needs a handle with write access; a file opened for reading only (as
@@ -376,17 +469,21 @@ Wynik<std::int64_t> WMiejscu(int fd, void *bufor, std::int64_t ile, std::int64_t
 
 } // namespace
 
-Wynik<std::string> SciezkaFolderuRoboczego()
+// From the system's UTF-16 itself, whatever its length: the ANSI code page cannot hold every
+// name the user can give a folder.
+Wynik<QString> SciezkaFolderuRoboczego()
 {
     if (const int b = Odmowa("getcwd"))
         return {{}, Blad(b)};
-    wchar_t szeroka[MAX_PATH + 1];
-    const DWORD dlugosc = GetCurrentDirectoryW(DWORD(std::size(szeroka)), szeroka);
-    if (dlugosc == 0)
-        return Niepowodzenie<std::string>();
-    if (dlugosc >= std::size(szeroka))
-        return {{}, Blad(ERANGE)};
-    return {Waska(szeroka), {}};
+    const DWORD potrzeba = GetCurrentDirectoryW(0, nullptr);
+    if (potrzeba == 0)
+        return Niepowodzenie<QString>();
+    std::wstring szeroka(potrzeba, L'\0');
+    const DWORD dlugosc = GetCurrentDirectoryW(potrzeba, szeroka.data());
+    if (dlugosc == 0 || dlugosc >= potrzeba)
+        return Niepowodzenie<QString>();
+    szeroka.resize(dlugosc);
+    return {QDir::toNativeSeparators(QString::fromStdWString(szeroka)), {}};
 }
 
 Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka)
@@ -640,8 +737,12 @@ Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia)
 // folder's inherited permissions.
 Blad PrzeniesAtrybuty(int, int) { return {}; }
 
-// MoveFileExW replaces the target in one step (the old catalogue is never deleted first)
-// and, written through, is on the disk when it returns.
+// The commit. Where the system has it (Windows 10 1809 and later, on NTFS), a rename with
+// POSIX semantics replaces the target in one step although handles of it stand open, as long
+// as each lets others delete it; every handle of ours does, and keeps reading the old file,
+// as on Linux. Elsewhere MoveFileExW replaces the target in one step (the old catalogue is
+// never deleted first) and, written through, is on the disk when it returns; where it is
+// refused for our own open handles, see ZastapPuszczajacNaszeUchwyty.
 Blad ZastapKatalog(int folder, const char *kopia, const char *katalog)
 {
     if (const int b = Odmowa("renameat2", folder, kopia, katalog))
@@ -653,13 +754,19 @@ Blad ZastapKatalog(int folder, const char *kopia, const char *katalog)
         return b;
     if (const Blad b = Szeroka(katalog, naSzeroka))
         return b;
+    DWORD bladPosix = 0;
+    if (ZastapPosix(zSzeroka, naSzeroka, bladPosix))
+        return {};
+    // Another program holds the target without letting it be deleted: letting go of our own
+    // handles would not help.
+    if (bladPosix == ERROR_SHARING_VIOLATION || bladPosix == ERROR_LOCK_VIOLATION)
+        return Blad(ETXTBSY);
     constexpr DWORD kTryb = MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING;
     if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), kTryb))
         return {};
-    const Blad odmowa = Niepowodzenie();
-    if (odmowa.Kod() != EACCES)
-        return odmowa;
-    return ZastapPuszczajacNaszeUchwyty(zSzeroka, naSzeroka, kTryb, odmowa);
+    if (GetLastError() != ERROR_ACCESS_DENIED)
+        return Niepowodzenie();
+    return ZastapPuszczajacNaszeUchwyty(kopia, katalog, zSzeroka, naSzeroka, kTryb);
 }
 
 // Without MOVEFILE_REPLACE_EXISTING MoveFileExW refuses an existing target; a name that

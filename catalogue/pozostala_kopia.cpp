@@ -28,7 +28,8 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia)
     if (st.wartosc.rodzaj != platforma::Rodzaj::Zwykly)
         return Status::Powodzenie(); // not a copy of ours; the next rewrite removes it
     const std::int64_t dlugosc = st.wartosc.dlugosc;
-    kopia = PozostalaKopia{wpisy.front(), RekordyWPliku(dlugosc) > 0 ? LiczbaRekordow(dlugosc) : 0};
+    kopia = PozostalaKopia{wpisy.front(), RekordyWPliku(dlugosc) > 0 ? LiczbaRekordow(dlugosc) : 0,
+                           dlugosc % format::kDlugoscRekordu != 0};
     return Status::Powodzenie();
 }
 

@@ -17,6 +17,8 @@ namespace katalog {
 struct PozostalaKopia {
     QByteArray nazwa;       // the entry's name, in the letter case found
     std::int32_t ilosc = 0; // the records it holds: as the catalogue counts them, 0 when empty
+    // Its length is no whole number of records: the last one was cut off in the writing.
+    bool niepelnyRekord = false;
 };
 
 // Finds the copy: only when no entry named katalog.dat exists in any letter case and one

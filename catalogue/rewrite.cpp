@@ -344,8 +344,13 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     }
 
     // The commit: one atomic step from the old catalogue to the new one.
-    if (const Blad b = platforma::ZastapKatalog(miejsce.folder, kNazwaTymczasowa, miejsce.nazwa.constData()))
+    if (const Blad b = platforma::ZastapKatalog(miejsce.folder, kNazwaTymczasowa, miejsce.nazwa.constData())) {
+        // The old catalogue's handle could not be kept through the attempt (Windows): no
+        // write may go through it, and the reason says to start the editor again.
+        if (b.Kod() == platforma::kUtraconyUchwyt)
+            plik.UstawTylkoDoOdczytu(b.Kod());
         return porzuc(Status::Blad(QStringLiteral("Nie można zastąpić katalogu jego nową wersją"), b.Kod()));
+    }
 
     // The copy's descriptor is the new catalogue now, already open and locked: nothing after
     // the rename can leave the editor without its file. The old handle closes here.

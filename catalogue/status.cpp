@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "status.h"
 
-#include "platforma.h" // EDQUOT on Windows
+#include "platforma.h"
+
+#include <QDir>
 
 #include <cerrno>
 #include <cstdlib>
@@ -70,7 +72,11 @@ QString PowodSystemowy(int blad)
         {ENFILE, "za dużo otwartych plików w systemie"},
         {ENAMETOOLONG, "za długa nazwa pliku"},
         {ELOOP, "za dużo dowiązań symbolicznych"},
-        {ETXTBSY, "plik jest w użyciu"},
+        // Windows refuses a file that another program holds open without sharing it.
+        {ETXTBSY, "plik jest otwarty w innym programie (na przykład w programie katalogowym); "
+                  "po jego zamknięciu można spróbować ponownie"},
+        // The editor's own handle of the catalogue, lost after a refused replacement.
+        {ENOTRECOVERABLE, "edytor utracił dostęp do pliku katalogu; uruchom edytor ponownie"},
         {ENOMEM, "brak pamięci"},
         // Met on file systems without some feature (FUSE, NFS, SMB), and by another program's
         // changes: a rename without replacing, attributes, locks, a lost connection.
@@ -98,8 +104,8 @@ QString PowodSystemowy(int blad)
 namespace {
 bool SciezkaFolderu(QString &sciezka)
 {
-    if (const platforma::Wynik<std::string> folder = platforma::SciezkaFolderuRoboczego(); !folder.blad) {
-        sciezka = QString::fromLocal8Bit(folder.wartosc);
+    if (platforma::Wynik<QString> folder = platforma::SciezkaFolderuRoboczego(); !folder.blad) {
+        sciezka = std::move(folder.wartosc);
         return true;
     }
     // A folder removed while the shell stood in it has no path any more; the one the shell
@@ -132,8 +138,11 @@ QString PelnaSciezka(const PlikKomunikatu &plik)
         sciezka = QString::fromLocal8Bit(plik.folder);
     else if (!SciezkaFolderu(sciezka))
         return QString::fromLocal8Bit(plik.nazwa);
-    if (!sciezka.endsWith(u'/'))
-        sciezka += u'/';
+    // The working folder's path has the system's own separators; a folder given by the
+    // platform layer's CelDowiazania (POSIX only) has '/'.
+    const QChar ukosnik = plik.folder.isEmpty() ? QDir::separator() : QChar(u'/');
+    if (!sciezka.endsWith(ukosnik))
+        sciezka += ukosnik;
     return sciezka + QString::fromLocal8Bit(plik.nazwa);
 }
 

@@ -19,11 +19,19 @@ bool frmKatalog::PrzywrocPozostalaKopie()
         QMessageBox pytanie(QMessageBox::Question, QStringLiteral("Pytanie"),
                             QStringLiteral("W folderze %3 nie ma pliku katalog.dat, jest natomiast plik %1, "
                                            "który zostaje, gdy wstawianie lub usuwanie rekordu zostało przerwane. "
-                                           "Liczba rekordów w tym pliku: %2.\n\n"
+                                           "Liczba rekordów w tym pliku: %2.%4\n\n"
                                            "Czy odtworzyć z niego katalog?\n\n"
                                            "Tak: plik %1 otrzyma nazwę katalog.dat i zostanie otwarty.\n"
                                            "Nie: program zakończy działanie; żaden plik nie zostanie "
-                                           "utworzony ani usunięty.").arg(nazwa).arg(kopia->ilosc).arg(katalog::FolderRoboczy()),
+                                           "utworzony ani usunięty.").arg(nazwa)
+                                    .arg(kopia->ilosc)
+                                    .arg(katalog::FolderRoboczy(),
+                                         kopia->niepelnyRekord
+                                                 ? QStringLiteral("\nOstatni rekord tego pliku jest niepełny (jego "
+                                                                  "zapis został przerwany); brakujące bajty zostaną "
+                                                                  "odczytane jako zera, a niepełna końcówka krótsza "
+                                                                  "niż pół rekordu zostanie pominięta.")
+                                                 : QString()),
                             QMessageBox::Yes | QMessageBox::No, this);
         pytanie.setObjectName(QStringLiteral("pytanieOPrzywrocenie"));
         pytanie.setDefaultButton(QMessageBox::Yes);

@@ -32,6 +32,26 @@ private slots:
         folder.reset();
     }
 
+    // A message shows the folder as the system names it: every letter, including those no
+    // 8-bit code page holds, and the system's own separator throughout.
+    void sciezkaWKomunikacie()
+    {
+        const QString nazwa = QStringLiteral("Zażółć gęślą Ωμέγα");
+        QVERIFY(QDir().mkdir(nazwa));
+        QVERIFY(QDir::setCurrent(nazwa));
+        const QString folderTestu = QDir::toNativeSeparators(QDir::currentPath());
+        QCOMPARE(FolderRoboczy(), folderTestu);
+        QCOMPARE(PelnaSciezka("katalog.dat"), folderTestu + QDir::separator() + QStringLiteral("katalog.dat"));
+        QVERIFY(folderTestu.endsWith(QDir::separator() + nazwa));
+        QVERIFY(!folderTestu.contains(QDir::separator() == u'\\' ? u'/' : u'\\'));
+        // The name of a catalogue that cannot be opened, in the message the user sees.
+        QVERIFY(QDir().mkdir(QStringLiteral("katalog.dat")));
+        PlikKatalogu plik;
+        const Status s = OtworzKatalog(kNazwaKatalogu, plik);
+        QVERIFY2(s.Komunikat().contains(folderTestu + QDir::separator() + QStringLiteral("katalog.dat")),
+                 qPrintable(s.Komunikat()));
+    }
+
     void kazdyBajtWracaBezZmian()
     {
         QVERIFY(KodowanieDostepne());

@@ -49,26 +49,28 @@ private slots:
         QTest::addColumn<QStringList>("wpisy");
         QTest::addColumn<QString>("kopia"); // the entry found; empty when none
         QTest::addColumn<int>("ilosc");
+        QTest::addColumn<bool>("niepelny"); // the last record cut off
         QTest::addColumn<bool>("udane");
-        QTest::newRow("nothing") << QStringList{} << "" << 0 << true;
-        QTest::newRow("only the copy") << QStringList{"KATALOG.TMP=365"} << "KATALOG.TMP" << 5 << true;
-        QTest::newRow("lower case, partial record counted") << QStringList{"katalog.tmp=402"} << "katalog.tmp" << 6 << true;
-        QTest::newRow("partial record not counted") << QStringList{"Katalog.Tmp=401"} << "Katalog.Tmp" << 5 << true;
-        QTest::newRow("empty copy") << QStringList{"KATALOG.TMP=0"} << "KATALOG.TMP" << 0 << true;
-        QTest::newRow("36 bytes") << QStringList{"KATALOG.TMP=36"} << "KATALOG.TMP" << 0 << true;
-        QTest::newRow("catalogue there too") << QStringList{"katalog.dat=73", "KATALOG.TMP=365"} << "" << 0 << true;
-        QTest::newRow("catalogue in upper case") << QStringList{"KATALOG.DAT=0", "KATALOG.TMP=365"} << "" << 0 << true;
+        QTest::newRow("nothing") << QStringList{} << "" << 0 << false << true;
+        QTest::newRow("only the copy") << QStringList{"KATALOG.TMP=365"} << "KATALOG.TMP" << 5 << false << true;
+        QTest::newRow("lower case, partial record counted") << QStringList{"katalog.tmp=402"} << "katalog.tmp" << 6 << true << true;
+        QTest::newRow("partial record not counted") << QStringList{"Katalog.Tmp=401"} << "Katalog.Tmp" << 5 << true << true;
+        QTest::newRow("empty copy") << QStringList{"KATALOG.TMP=0"} << "KATALOG.TMP" << 0 << false << true;
+        QTest::newRow("36 bytes") << QStringList{"KATALOG.TMP=36"} << "KATALOG.TMP" << 0 << true << true;
+        QTest::newRow("catalogue there too") << QStringList{"katalog.dat=73", "KATALOG.TMP=365"} << "" << 0 << false << true;
+        QTest::newRow("catalogue in upper case") << QStringList{"KATALOG.DAT=0", "KATALOG.TMP=365"} << "" << 0 << false << true;
 #ifndef Q_OS_WIN // QFile::link makes a shortcut there, a regular file
-        QTest::newRow("a link, not a copy") << QStringList{"KATALOG.TMP@"} << "" << 0 << true;
+        QTest::newRow("a link, not a copy") << QStringList{"KATALOG.TMP@"} << "" << 0 << false << true;
 #endif
-        QTest::newRow("a directory") << QStringList{"KATALOG.TMP/"} << "" << 0 << true;
-        QTest::newRow("two letter cases") << QStringList{"KATALOG.TMP=73", "katalog.tmp=146"} << "" << 0 << false;
+        QTest::newRow("a directory") << QStringList{"KATALOG.TMP/"} << "" << 0 << false << true;
+        QTest::newRow("two letter cases") << QStringList{"KATALOG.TMP=73", "katalog.tmp=146"} << "" << 0 << false << false;
     }
     void znajdowanie()
     {
         QFETCH(QStringList, wpisy);
         QFETCH(QString, kopia);
         QFETCH(int, ilosc);
+        QFETCH(bool, niepelny);
         QFETCH(bool, udane);
         FolderTestowy folder;
         if (QString::fromLatin1(QTest::currentDataTag()) == u"two letter cases" && !NazwyRozrozniajaWielkosc())
@@ -82,6 +84,7 @@ private slots:
         if (znaleziona) {
             QCOMPARE(QString::fromLatin1(znaleziona->nazwa), kopia);
             QCOMPARE(znaleziona->ilosc, ilosc);
+            QCOMPARE(znaleziona->niepelnyRekord, niepelny);
         }
         QCOMPARE(Wpisy(), przed); // looking changes nothing
     }
@@ -135,30 +138,35 @@ private slots:
     void pytanieWOknie_data()
     {
         QTest::addColumn<bool>("tak");
-        QTest::newRow("Tak restores and opens") << true;
-        QTest::newRow("Nie ends, creating and deleting nothing") << false;
+        QTest::addColumn<int>("reszta"); // bytes of a cut-off last record
+        QTest::newRow("Tak restores and opens") << true << 0;
+        QTest::newRow("Nie ends, creating and deleting nothing") << false << 0;
+        QTest::newRow("a cut-off last record is named") << true << 50;
     }
     void pytanieWOknie()
     {
         QFETCH(bool, tak);
+        QFETCH(int, reszta);
         FolderTestowy folder;
-        const QByteArray rekordy = ZestawRekordow(7);
+        const int ilosc = reszta ? 8 : 7; // 50 bytes round up to a record
+        const QByteArray rekordy = ZestawRekordow(8).left(7 * 73 + reszta);
         ZapiszPlik(QStringLiteral("KATALOG.TMP"), rekordy);
         OknoTestowe okno;
         OpisOkna opis;
         OdpowiedzOknu(tak ? QMessageBox::Yes : QMessageBox::No, &opis);
         QCOMPARE(okno.Uruchom(), tak);
         QCOMPARE(opis.tytul, QStringLiteral("Pytanie"));
-        QVERIFY2(opis.tekst.contains(QStringLiteral("KATALOG.TMP")) && opis.tekst.contains(QStringLiteral(": 7.")),
+        QVERIFY2(opis.tekst.contains(QStringLiteral("KATALOG.TMP")) && opis.tekst.contains(QStringLiteral(": %1.").arg(ilosc))
+                         && opis.tekst.contains(QStringLiteral("niepełny")) == (reszta != 0),
                  qPrintable(opis.tekst));
         QCOMPARE(opis.przyciski, (QStringList{"&Tak", "&Nie"}));
         QCOMPARE(opis.domyslny, QStringLiteral("&Tak"));
         QCOMPARE(okno.bledy, QStringList{});
         if (tak) {
             QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
-            QCOMPARE(okno->PodajIlosc(), 7);
-            QCOMPARE(okno->PodajBiezacy(), 7);
-            QCOMPARE(okno.Pole("txtTyp")->text(), QStringLiteral("T7"));
+            QCOMPARE(okno->PodajIlosc(), ilosc);
+            QCOMPARE(okno->PodajBiezacy(), ilosc);
+            QCOMPARE(okno.Pole("txtTyp")->text(), QStringLiteral("T%1").arg(ilosc));
         } else {
             QCOMPARE(Wpisy(), QStringList{"KATALOG.TMP"});
         }

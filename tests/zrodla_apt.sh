@@ -56,7 +56,7 @@ KONIEC
   komunikat=$(APT_CONFIG="$roboczy/$nazwa/apt.conf" PATH="$roboczy/bin:$PATH" bash -c '
     set -euo pipefail
     source "$1/scripts/lib/wspolne.sh"
-    source "$ZWD_ZRODLA/scripts/windows_wspolne.sh"
+    source "$ZWD_ZRODLA/windows/wspolne.sh"
     dodaj_zrodla_apt' sh "$zrodla" 2>&1) || status=$?
   po=$(cd "$etc" && find . -type f -exec sha1sum {} + | sort)
   case $oczekiwane in

@@ -24,6 +24,16 @@ menu=$(find "$prefix/drive_c/users" -path '*/Start Menu/Programs' -type d 2>/dev
 [ -n "$menu" ] || fail "no Start menu in the Wine prefix $prefix"
 rm -rf "$menu/ZWD EDYTOR"
 
+# A catalogue folder too long for a shortcut's working folder is refused before anything is
+# installed, with an exit status that says so.
+dlugi="$work/$(printf 'folder-o-dlugiej-nazwie-%02d/' $(seq 1 12))katalog"
+status=0
+"$wine" "$instalator" /S "/KATALOG=$(windowsowa "$dlugi")" "/D=$(windowsowa "$program")" || status=$?
+[ "$status" -ne 0 ] || fail "the installer accepted a catalogue folder of ${#dlugi}+ characters"
+[ ! -e "$program" ] || fail "a refused install left the program's folder"
+[ ! -e "$work/folder-o-dlugiej-nazwie-01" ] || fail "a refused install made the catalogue folder"
+[ ! -e "$menu/ZWD EDYTOR" ] || fail "a refused install made the Start-menu folder"
+
 "$wine" "$instalator" /S "/KATALOG=$(windowsowa "$dane")" "/D=$(windowsowa "$program")" || fail "installer exit status $?"
 for plik in zwd-edytor.exe Qt6Core.dll Qt6Widgets.dll platforms/qwindows.dll odinstaluj.exe; do
   [ -f "$program/$plik" ] || fail "$plik not installed"
@@ -39,6 +49,11 @@ konczy_sie() {
 konczy_sie "$(windowsowa "$dane")" || fail "the shortcut's working folder is not the catalogue folder: $(strings -el "$skrot" | tr '\n' '|')"
 strings -el "$skrot" | grep -qF 'zwd-edytor.exe' || fail "the shortcut does not start zwd-edytor.exe"
 cmp -s "$dane/katalog.dat" "$work/katalog.przed" || fail "the install changed the catalogue"
+# "Otwórz za pomocą" for .dat files: the file type starts the installed editor with the file.
+polecenie=$("$wine" reg query 'HKCU\Software\Classes\zwd-edytor.katalog\shell\open\command' /ve 2>/dev/null | tr -d '\r')
+[[ $polecenie == *"$(windowsowa "$program")\zwd-edytor.exe\" \"%1\""* ]] || fail "no file type that opens a file with the editor: $polecenie"
+"$wine" reg query 'HKCU\Software\Classes\.dat\OpenWithProgids' /v zwd-edytor.katalog >/dev/null 2>&1 \
+  || fail "the file type is not offered for .dat files"
 
 # The uninstaller copies itself away and returns at once; wait for its work.
 "$wine" "$(windowsowa "$program")\\odinstaluj.exe" /S || fail "uninstaller exit status $?"
@@ -48,5 +63,19 @@ for _ in $(seq 1 300); do
 done
 [ ! -e "$program" ] || fail "the program's folder is left: $(cd "$program" && find . | tr '\n' ' ')"
 [ ! -e "$menu/ZWD EDYTOR" ] || fail "the Start-menu folder is left"
+if "$wine" reg query 'HKCU\Software\Classes\zwd-edytor.katalog' >/dev/null 2>&1; then
+  fail "the uninstall left the file type"
+fi
 cmp -s "$dane/katalog.dat" "$work/katalog.przed" || fail "the uninstall changed the catalogue"
-echo "PASS: silent install with the shortcut in the catalogue folder, and a clean uninstall"
+
+# A reinstall without /KATALOG= takes the catalogue folder chosen before the uninstall.
+"$wine" "$instalator" /S "/D=$(windowsowa "$program")" || fail "reinstaller exit status $?"
+[ -f "$skrot" ] || fail "no Start-menu shortcut after the reinstall"
+konczy_sie "$(windowsowa "$dane")" || fail "the reinstall forgot the catalogue folder: $(strings -el "$skrot" | tr '\n' '|')"
+"$wine" "$(windowsowa "$program")\\odinstaluj.exe" /S || fail "second uninstaller exit status $?"
+for _ in $(seq 1 300); do
+  [ -e "$program" ] || [ -e "$menu/ZWD EDYTOR" ] || break
+  sleep 0.2
+done
+[ ! -e "$program" ] || fail "the second uninstall left the program's folder"
+echo "PASS: a too long catalogue folder refused; silent install with the shortcut in the catalogue folder, a clean uninstall, and a reinstall in the same catalogue folder"

@@ -1,7 +1,8 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer: the program's folder, a Start-menu shortcut that starts the editor
 ; in the catalogue folder the user picks (the editor opens katalog.dat in its working
-; folder), and an uninstaller that leaves that folder and its catalogue alone.
+; folder), and an uninstaller that leaves that folder and its catalogue alone, and remembers
+; it for the next install.
 ;
 ; makensis -INPUTCHARSET UTF8 -DWERSJA=x.y -DPACZKA=folder -DWYJSCIE=file zwd-edytor.nsi
 ; Silent: zwd-edytor-instalator.exe /S [/KATALOG=folder] [/D=program folder]
@@ -16,6 +17,13 @@ Target amd64-unicode
 !define NAZWA "ZWD EDYTOR"
 !define KLUCZ_ODINSTALOWANIA "Software\Microsoft\Windows\CurrentVersion\Uninstall\zwd-edytor"
 !define KLUCZ_PROGRAMU "Software\zwd-edytor"
+; The catalogue's file type for this user, as the Linux package registers it: offered in
+; "Otwórz za pomocą" for .dat files, never made their default.
+!define TYP_KATALOGU "zwd-edytor.katalog"
+; The longest catalogue folder: a shortcut's working folder, the working folder of a process
+; and every full name in it must stay within 260 characters, and the longest name the
+; editor makes there is \KATALOG.TMP.
+!define NAJDLUZSZY_FOLDER 240
 
 Name "${NAZWA} ${WERSJA}"
 OutFile "${WYJSCIE}"
@@ -37,6 +45,7 @@ Var FolderKatalogu
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Edytor otwiera plik katalog.dat w tym folderze. Jeśli go tam nie ma, utworzy pusty. Skrót w menu Start uruchomi edytor właśnie w nim."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Folder katalogu"
 !define MUI_DIRECTORYPAGE_VARIABLE $FolderKatalogu
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE SprawdzFolderKatalogu
 !insertmacro MUI_PAGE_DIRECTORY
 
 !insertmacro MUI_PAGE_INSTFILES
@@ -91,6 +100,26 @@ Function OpcjaKatalogu
   ${Loop}
 FunctionEnd
 
+; A catalogue folder too long for Windows is refused before anything is installed: a shortcut
+; could not start the editor in it, and Windows would start it in another folder.
+!macro ZaDlugiFolder wynik
+  StrLen ${wynik} $FolderKatalogu
+  ${If} ${wynik} > ${NAJDLUZSZY_FOLDER}
+    StrCpy ${wynik} 1
+  ${Else}
+    StrCpy ${wynik} 0
+  ${EndIf}
+!macroend
+!define TEKST_ZA_DLUGI "Folder katalogu ma więcej niż ${NAJDLUZSZY_FOLDER} znaków, a Windows nie uruchomi w nim programu ze skrótu. Wybierz folder o krótszej ścieżce."
+
+Function SprawdzFolderKatalogu
+  !insertmacro ZaDlugiFolder $0
+  ${If} $0 == 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${TEKST_ZA_DLUGI}"
+    Abort
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
   ReadRegStr $FolderKatalogu HKCU "${KLUCZ_PROGRAMU}" "FolderKatalogu"
   ${If} $FolderKatalogu == ""
@@ -102,6 +131,15 @@ Function .onInit
   Call OpcjaKatalogu
   ${If} $1 != ""
     StrCpy $FolderKatalogu $1
+  ${EndIf}
+  ; Silent, there is no page to choose again: the install ends with exit status 2.
+  ${If} ${Silent}
+    !insertmacro ZaDlugiFolder $0
+    ${If} $0 == 1
+      MessageBox MB_OK|MB_ICONSTOP "${TEKST_ZA_DLUGI}" /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
   ${EndIf}
 FunctionEnd
 
@@ -119,6 +157,15 @@ Section "Program"
   SetOutPath "$INSTDIR"
   CreateShortCut "$SMPROGRAMS\${NAZWA}\Odinstaluj ${NAZWA}.lnk" "$INSTDIR\odinstaluj.exe"
 
+  WriteRegStr HKCU "Software\Classes\${TYP_KATALOGU}" "" "Katalog tranzystorów ZWD"
+  WriteRegStr HKCU "Software\Classes\${TYP_KATALOGU}\DefaultIcon" "" '"$INSTDIR\zwd-edytor.exe",0'
+  WriteRegStr HKCU "Software\Classes\${TYP_KATALOGU}\shell\open\command" "" '"$INSTDIR\zwd-edytor.exe" "%1"'
+  WriteRegStr HKCU "Software\Classes\.dat\OpenWithProgids" "${TYP_KATALOGU}" ""
+  WriteRegStr HKCU "Software\Classes\Applications\zwd-edytor.exe\shell\open\command" "" '"$INSTDIR\zwd-edytor.exe" "%1"'
+  WriteRegStr HKCU "Software\Classes\Applications\zwd-edytor.exe\SupportedTypes" ".dat" ""
+  ; SHCNE_ASSOCCHANGED: Explorer reads the file types again.
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+
   WriteRegStr HKCU "${KLUCZ_PROGRAMU}" "Folder" "$INSTDIR"
   WriteRegStr HKCU "${KLUCZ_PROGRAMU}" "FolderKatalogu" "$FolderKatalogu"
   WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "DisplayName" "${NAZWA}"
@@ -133,6 +180,23 @@ SectionEnd
 ; Removes what the installer put in and nothing else: the catalogue folder and its files
 ; belong to the user.
 Section "Uninstall"
+  ; Nothing is removed while the editor runs: Windows opens no running program's file for
+  ; writing. Silent, the uninstall ends with exit status 2 and leaves everything in place.
+  ${Do}
+    ${IfNot} ${FileExists} "$INSTDIR\zwd-edytor.exe"
+      ${ExitDo}
+    ${EndIf}
+    ClearErrors
+    FileOpen $0 "$INSTDIR\zwd-edytor.exe" a
+    ${IfNot} ${Errors}
+      FileClose $0
+      ${ExitDo}
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${NAZWA} jest uruchomiony. Zamknij okno edytora i wybierz Ponów, aby go odinstalować." /SD IDCANCEL IDRETRY ponow
+    SetErrorLevel 2
+    Quit
+    ponow:
+  ${Loop}
   Delete "$SMPROGRAMS\${NAZWA}\${NAZWA}.lnk"
   Delete "$SMPROGRAMS\${NAZWA}\Odinstaluj ${NAZWA}.lnk"
   RMDir "$SMPROGRAMS\${NAZWA}"
@@ -140,5 +204,13 @@ Section "Uninstall"
   Delete "$INSTDIR\odinstaluj.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${KLUCZ_ODINSTALOWANIA}"
-  DeleteRegKey HKCU "${KLUCZ_PROGRAMU}"
+  DeleteRegKey HKCU "Software\Classes\${TYP_KATALOGU}"
+  DeleteRegValue HKCU "Software\Classes\.dat\OpenWithProgids" "${TYP_KATALOGU}"
+  DeleteRegKey /ifempty HKCU "Software\Classes\.dat\OpenWithProgids"
+  DeleteRegKey /ifempty HKCU "Software\Classes\.dat"
+  DeleteRegKey HKCU "Software\Classes\Applications\zwd-edytor.exe"
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+  ; The catalogue folder stays remembered, as the catalogue itself stays: a later install
+  ; offers it again.
+  DeleteRegValue HKCU "${KLUCZ_PROGRAMU}" "Folder"
 SectionEnd

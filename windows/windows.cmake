@@ -30,6 +30,6 @@ foreach(folder IN LISTS zwd_foldery)
 endforeach()
 string(REPLACE ";" "\\;" ZWD_WINEPATH "${ZWD_WINEPATH}")
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/../windows/wine_uruchom.sh.in ${CMAKE_BINARY_DIR}/wine_uruchom.sh
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wine_uruchom.sh.in ${CMAKE_BINARY_DIR}/wine_uruchom.sh
                @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine_uruchom.sh)

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Windows build's steps, shared by windows.sh and the CI. Sourced after lib/wspolne.sh.
+# The Windows build's steps, shared by windows/windows.sh and the CI. Sourced after
+# scripts/lib/wspolne.sh.
 
 # What the cross-build needs besides the Linux build's packages: the compiler, Wine to run
 # the results, NSIS for the installer, dpkg-dev for `apt-get source`, and Xvfb/xdotool for
@@ -33,7 +34,7 @@ wersja_qt_hosta() {
 katalog_qt_mingw() {
   local opcje
   # The toolchain file's settings only: a comment or a blank line changes no build.
-  opcje=$({ printf '%s\n' "${QT_OPCJE_MINGW[@]}"; grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$ZWD_ZRODLA/cmake/mingw-w64.cmake"; } \
+  opcje=$({ printf '%s\n' "${QT_OPCJE_MINGW[@]}"; grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$ZWD_ZRODLA/windows/mingw-w64.cmake"; } \
     | sha1sum | cut -c1-8)
   echo "$ZWD_QT_CACHE/qt-$(wersja_qt_hosta | tr '+~:' '___')-mingw64-gcc$($MINGW_GXX -dumpversion)-$opcje"
 }
@@ -134,7 +135,7 @@ zbuduj_qt_mingw() {
   rm -rf "$QT_MINGW" "$robocze"
   mkdir -p "$robocze/zrodla" "$QT_MINGW"
   # The toolchain file goes with the build: qt-cmake refers to it later, from any clone.
-  cp "$ZWD_ZRODLA/cmake/mingw-w64.cmake" "$QT_MINGW/mingw-w64.cmake"
+  cp "$ZWD_ZRODLA/windows/mingw-w64.cmake" "$QT_MINGW/mingw-w64.cmake"
   (cd "$robocze/zrodla" && apt-get source -qq "qt6-base=$(wersja_qt_hosta)" >/dev/null)
   local zrodla
   zrodla=$(find "$robocze/zrodla" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base*' | head -n1)
