@@ -153,8 +153,9 @@ private slots:
             if (!trwale || !wykonane || !trafiony) {
                 QPair<int, int> oczekiwany = stan(p, wykonane);
                 // When the new record is written but cannot be read back to be shown, the
-                // editor stays on the record it came from.
-                if (p == Polecenie::Nowy && wykonane && trafiony)
+                // editor stays on the record it came from. (A failed look at the change time
+                // the write left is no failure of the write; the next check reports it.)
+                if (p == Polecenie::Nowy && wykonane && trafiony && !okno.bledy.isEmpty())
                     oczekiwany.second = 3;
                 // The same when the inserted position cannot be read: the fields stay locked.
                 if (p == Polecenie::Wstaw && wykonane && trafiony && okno.Zablokowane())

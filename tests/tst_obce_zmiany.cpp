@@ -6,6 +6,7 @@
 
 #include "okno_pomoc.h"
 #include "rewrite.h"
+#include "we_wy.h"
 #include "wywolania.h"
 #include "teksty_pl.h"
 
@@ -160,6 +161,8 @@ private slots:
             struct flock blokada = {};
             blokada.l_type = F_WRLCK;
             blokada.l_whence = SEEK_SET;
+            blokada.l_start = kPozycjaBlokady;
+            blokada.l_len = 1;
             if (inny < 0 || ::fcntl(inny, F_OFD_SETLK, &blokada) != 0 || ::rename("nowy", "katalog.dat") != 0)
                 qFatal("cannot stand in for the other editor: %s", std::strerror(errno));
             return 0;
