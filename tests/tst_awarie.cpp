@@ -112,6 +112,10 @@ private slots:
                 wlacz();
                 const char *przycisk[] = {"", "plcSave", "plcNew", "plcIns", "plcDel"};
                 okno.Przycisk(przycisk[polecenie])->click();
+                // A delete checks the catalogue before its question: a failure there is
+                // reported instead of the question.
+                if (p == Polecenie::Usun && !NieotwarteOkna().isEmpty())
+                    QVERIFY2(!okno.bledy.isEmpty(), "the question was not asked, and nothing was said");
                 uruchomiony = true;
             }
             const bool trafiony = wywolania->Ile() >= k;

@@ -223,8 +223,7 @@ private slots:
 
         const QByteArray obcy = Zmien(Zmiana(zmiana));
         const QStringList wpisy = Wpisy();
-        if (p == Polecenie::Usun)
-            OdpowiedzOknu(QMessageBox::Yes);
+        // A delete checks before its question, which is then not asked.
         const char *przyciski[] = {"plcSave", "plcNew", "plcIns", "plcDel"};
         okno.Przycisk(przyciski[polecenie])->click();
 

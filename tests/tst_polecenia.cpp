@@ -66,6 +66,7 @@ private slots:
         QCOMPARE(w()->PodajRekord(), RekordZBajtow(Bajty(r)));
     }
 
+    // A number nobody retyped is written back as stored, not as the seven digits shown.
     void zapisPrzyBlokadzieZapisujePokazane()
     {
         Tranzystor r = Przyklad(QStringLiteral("BC107"));
@@ -73,7 +74,6 @@ private slots:
         QVERIFY(okno->Uruchom(Bajty(r)));
         QCOMPARE(okno->Pole("txtFt")->text(), QStringLiteral("1,234568")); // longer than the field's 6
         okno->Przycisk("plcSave")->click();
-        r.Ft = 1.234568f;
         QCOMPARE(Plik(), Bajty(r));
     }
 
