@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QtTest>
 
+#include <cstring>
+
 using katalog::Tranzystor;
 
 class tst_polecenia : public QObject
@@ -75,6 +77,40 @@ private slots:
         QCOMPARE(okno->Pole("txtFt")->text(), QStringLiteral("1,234568")); // longer than the field's 6
         okno->Przycisk("plcSave")->click();
         QCOMPARE(Plik(), Bajty(r));
+    }
+
+    // A stored number that no text reads back as (-0, a NaN with its payload, a signalling
+    // NaN, the infinities) is written back bit for bit while its field is not retyped, also on
+    // a second save; a retyped field takes its new value beside them.
+    void nieprzepisanaLiczbaBitWBit_data()
+    {
+        QTest::addColumn<quint32>("bity");
+        QTest::newRow("-0") << 0x80000000u;
+        QTest::newRow("quiet NaN with a payload") << 0x7fc12345u;
+        QTest::newRow("negative NaN") << 0xffc00001u;
+        QTest::newRow("signalling NaN") << 0x7f800001u;
+        QTest::newRow("+Inf") << 0x7f800000u;
+        QTest::newRow("-Inf") << 0xff800000u;
+    }
+    void nieprzepisanaLiczbaBitWBit()
+    {
+        QFETCH(quint32, bity);
+        QByteArray rekord = Bajty(Przyklad(QStringLiteral("BC107"), 3));
+        for (int pozycja : {katalog::format::kPozycjaIc, katalog::format::kPozycjaCob, katalog::format::kPozycjaPower})
+            for (int i = 0; i < 4; ++i)
+                rekord[pozycja + i] = char((bity >> (8 * i)) & 0xff);
+        QVERIFY(okno->Uruchom(rekord));
+        okno->Przycisk("plcSave")->click();
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        QCOMPARE(Plik(), rekord);
+        okno->Przycisk("plcEdit")->click();
+        okno->Pole("txtCob")->setText(QStringLiteral("7,5"));
+        okno->Przycisk("plcSave")->click();
+        okno->Przycisk("plcSave")->click();
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        const float cob = 7.5f;
+        std::memcpy(rekord.data() + katalog::format::kPozycjaCob, &cob, 4);
+        QCOMPARE(Plik(), rekord);
     }
 
     void zapisWNowymKataloguTworzyRekordPierwszy()
