@@ -362,6 +362,64 @@ private slots:
         QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), qMakePair(5, 4));
     }
 
+    // Where the change time our last write left is not known (the look at it failed), or
+    // cannot tell (a file system that keeps it in whole seconds), the shown record's bytes
+    // alone must catch another program's write into it: at ZAPISZ, NOWY, WSTAW, and at Tak.
+    void zmianaRekorduBezCzasuZmiany_data()
+    {
+        QTest::addColumn<int>("polecenie");
+        const char *polecenia[] = {"save", "new", "insert", "delete, during the question"};
+        for (int p = 0; p < 4; ++p)
+            QTest::addRow("%s", polecenia[p]) << p;
+    }
+    void zmianaRekorduBezCzasuZmiany()
+    {
+        QFETCH(int, polecenie);
+        OknoTestowe okno;
+        QVERIFY(okno.Uruchom(ZestawRekordow(5)));
+        okno.Przycisk("plcPrv")->click();
+        okno.Przycisk("plcPrv")->click();
+        // A save whose look at the change time afterwards fails.
+        bool zapisane = false, zawiedzione = false;
+        system::UstawPrzechwyt([&](const char *w) {
+            if (qstrcmp(w, "pwrite") == 0)
+                zapisane = true;
+            if (zapisane && !zawiedzione && qstrcmp(w, "fstat") == 0) {
+                zawiedzione = true;
+                return EIO;
+            }
+            return 0;
+        });
+        okno.Przycisk("plcSave")->click();
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(zawiedzione);
+        QCOMPARE(okno.bledy, QStringList{});
+        okno.Przycisk("plcEdit")->click();
+        okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
+        const QStringList pola = okno.Teksty();
+
+        const auto zmien = [] { ZmienWMiejscu(WMiejscu::Rekord, 3); };
+        if (Polecenie(polecenie) == Polecenie::Usun)
+            GdyOknoModalne([&zmien](QWidget *w) {
+                zmien();
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QVERIFY(box);
+                box->button(QMessageBox::Yes)->click();
+            }, QStringLiteral("the delete question"));
+        else
+            zmien();
+        const QByteArray obcy = ZestawRekordow(5).replace(2 * 73, 73, Bajty(Przyklad(QStringLiteral("OBCY"), 9)));
+        const char *przyciski[] = {"plcSave", "plcNew", "plcIns", "plcDel"};
+        okno.Przycisk(przyciski[polecenie])->click();
+        QCOMPARE(okno.bledy.size(), 1);
+        QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program zmienił rekord 3")), qPrintable(okno.bledy.front()));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
+        QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
+        if (Polecenie(polecenie) != Polecenie::Usun)
+            QCOMPARE(okno.Teksty(), pola);
+        QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), qMakePair(5, 3));
+    }
+
     // The check's two comparisons at the catalogue layer: a record the caller shows that is
     // not what the disk holds, and the file's change time that our own writes left, which
     // our own saves and rewrites keep up to date.
