@@ -4,8 +4,9 @@
 // lock, its rename that replaces nothing, and its flush of the working folder. Internal to catalogue/: the editor reaches the
 // file only through katalog_file.h, rewrite.h and odtworzenie.h.
 
+#include "sysio.h"
+
 #include <cstdint>
-#include <fcntl.h>
 
 namespace katalog {
 

@@ -732,6 +732,37 @@ private slots:
         QVERIFY(!okno->Otwarty());
     }
 
+    // The user's own link, checked, is swapped for another user's between the check and the
+    // open: the link that was followed must be the one that was checked.
+    void dowiazaniePodmienionePoSprawdzeniu()
+    {
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        if (::geteuid() != 0)
+            QSKIP("planting a link as a second user needs to change the user id, which needs root");
+        QVERIFY(::chmod(".", 0777) == 0);
+        ZapiszPlik(QStringLiteral("moj.dat"), ZestawRekordow(2));
+        ZapiszPlik(QStringLiteral("prywatny.dat"), ZestawRekordow(3));
+        QVERIFY(::symlink("moj.dat", "katalog.dat") == 0);
+        if (!JakoUzytkownik(nobody->pw_uid, [] { return ::symlink("prywatny.dat", "obcy") == 0; }))
+            QSKIP("cannot act as a second user here");
+        bool podmienione = false;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (!podmienione && qstrcmp(w.nazwa, "openat") == 0 && qstrcmp(w.sciezka, "katalog.dat") == 0) {
+                podmienione = true;
+                if (::rename("obcy", "katalog.dat") != 0)
+                    qFatal("rename: %s", std::strerror(errno));
+            }
+            return 0;
+        });
+        PlikKatalogu plik;
+        const Status s = OtworzKatalog(kNazwaKatalogu, plik);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(podmienione);
+        QVERIFY2(!s.Udany() && s.Komunikat().contains(QStringLiteral("dowiązaniem symbolicznym")), qPrintable(s.Komunikat()));
+        QVERIFY(!plik.Otwarty());
+    }
+
     // The link stays a link; the file it leads to is rewritten where it lies.
     void dowiazanieSymboliczne()
     {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The commands: edit, save and new; browsing, search, information and exit; insert and delete.
 
+#include "konwersje.h"
 #include "okno_pomoc.h"
 #include "wywolania.h"
 #include "teksty_pl.h"
@@ -110,6 +111,19 @@ private slots:
         QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
         const float cob = 7.5f;
         std::memcpy(rekord.data() + katalog::format::kPozycjaCob, &cob, 4);
+        QCOMPARE(Plik(), rekord);
+        // The text shown at first now stands for nothing stored: typed back, it is read as
+        // typing, and what reads as no number is refused.
+        const QString pierwotny = okno->Pole("txtIc")->text();
+        okno->Pole("txtCob")->setText(pierwotny);
+        okno->Przycisk("plcSave")->click();
+        if (konwersje::CzytajSingle(pierwotny)) {
+            QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+            const float f = *konwersje::CzytajSingle(pierwotny);
+            std::memcpy(rekord.data() + katalog::format::kPozycjaCob, &f, 4);
+        } else {
+            QCOMPARE(okno->bledy.size(), 1);
+        }
         QCOMPARE(Plik(), rekord);
     }
 
