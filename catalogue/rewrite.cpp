@@ -523,7 +523,9 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     struct stat stKopii;
     const auto porzuc = [&](Status s) {
         // The name is removed only while it is still our copy's: another editor's is not ours.
-        if (nazwana && NazwaWskazujeKopie(miejsce, stKopii) == 1)
+        struct stat stTeraz;
+        if (nazwana && kopia.Otwarty() && system::fstat(kopia.Deskryptor(), &stTeraz) == 0
+            && NazwaWskazujeKopie(miejsce, stTeraz) == 1)
             system::unlinkat(miejsce.folder, kNazwaTymczasowa, 0);
         ZamknijKatalog(kopia);
         wynik.status = s;

@@ -203,9 +203,10 @@ private slots:
         QVERIFY(okno.Uruchom());
         QCOMPARE(okno.bledy.size(), 1);
         const QString folderPelny = QDir::current().canonicalPath();
-        QVERIFY2(okno.bledy.front().contains(folderPelny + u'/' + nazwa) && okno.bledy.front().contains(powod)
-                         && okno.bledy.front().contains(QStringLiteral("zostawia go bez zmian")),
-                 qPrintable(okno.bledy.front()));
+        const QString tekst = QString(okno.bledy.front()).replace(u'\\', u'/'); // Windows' separators
+        QVERIFY2(tekst.contains(folderPelny + u'/' + nazwa, Qt::CaseInsensitive) && tekst.contains(powod)
+                         && tekst.contains(QStringLiteral("zostawia go bez zmian")),
+                 qPrintable(tekst));
         QVERIFY(WpisyBezWielkosci("katalog.tmp") == QStringList{nazwa});
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), QByteArray());
     }
