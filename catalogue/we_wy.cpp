@@ -44,13 +44,22 @@ int PiszWszystko(int fd, const unsigned char *bufor, std::int64_t ile, std::int6
     return 0;
 }
 
-int ZalozBlokade(int fd, short rodzaj)
+namespace {
+// A request of the lock kind `rodzaj` over the editors' byte.
+struct flock BajtEdytorow(short rodzaj)
 {
     struct flock blokada = {};
     blokada.l_type = rodzaj;
     blokada.l_whence = SEEK_SET;
     blokada.l_start = off_t(kPozycjaBlokady);
     blokada.l_len = 1;
+    return blokada;
+}
+} // namespace
+
+int ZalozBlokade(int fd, short rodzaj)
+{
+    struct flock blokada = BajtEdytorow(rodzaj);
     if (system::fcntl(fd, F_OFD_SETLK, &blokada) == 0)
         return 0;
     switch (errno) {
@@ -79,11 +88,7 @@ bool RowneBezWielkosci(const char *a, const char *b)
 
 Blokujacy KtoBlokuje(int fd, short rodzaj)
 {
-    struct flock blokada = {};
-    blokada.l_type = rodzaj;
-    blokada.l_whence = SEEK_SET;
-    blokada.l_start = off_t(kPozycjaBlokady);
-    blokada.l_len = 1;
+    struct flock blokada = BajtEdytorow(rodzaj);
     Blokujacy kto;
     if (system::fcntl(fd, F_OFD_GETLK, &blokada) != 0 || blokada.l_type == F_UNLCK)
         return kto;

@@ -36,8 +36,38 @@ using namespace katalog;
 
 namespace {
 
-enum class Zmiana { Zastapiony, Usuniety, Dopisany, Obciety };
+enum class Zmiana { Zastapiony, Usuniety, Dopisany, Obciety, KopiaWMiejscu, RekordWMiejscu, InnyRekordWMiejscu };
 enum class Polecenie { Zapisz, Nowy, Wstaw, Usun };
+
+// Another program changes katalog.dat in place, keeping its inode and its length.
+enum class WMiejscu { Kopia, Rekord, InnyRekord };
+void ZmienWMiejscu(WMiejscu z, int pokazany)
+{
+    const int fd = ::open("katalog.dat", O_WRONLY | O_CLOEXEC | (z == WMiejscu::Kopia ? O_TRUNC : 0));
+    if (fd < 0)
+        qFatal("open: %s", std::strerror(errno));
+    QByteArray dane;
+    off_t pozycja = 0;
+    switch (z) {
+    case WMiejscu::Kopia: { // cp backup.dat katalog.dat: the backup holds the same records in reverse
+        const QByteArray piec = ZestawRekordow(5);
+        for (int i = 5; i >= 1; --i)
+            dane += RekordZPliku(piec, i);
+        break;
+    }
+    case WMiejscu::Rekord:
+        dane = Bajty(Przyklad(QStringLiteral("OBCY"), 9));
+        pozycja = off_t(pokazany - 1) * 73;
+        break;
+    case WMiejscu::InnyRekord:
+        dane = Bajty(Przyklad(QStringLiteral("OBCY"), 9));
+        pozycja = 0;
+        break;
+    }
+    if (::pwrite(fd, dane.constData(), size_t(dane.size()), pozycja) != dane.size() || ::close(fd) != 0)
+        qFatal("pwrite: %s", std::strerror(errno));
+}
+
 
 // What another program does to katalog.dat; the catalogue's bytes afterwards, as that
 // program left them, or an empty array when there is no catalogue any more.
@@ -61,6 +91,11 @@ QByteArray Zmien(Zmiana z)
     case Zmiana::Obciety:
         if (::truncate("katalog.dat", 4 * 73) != 0)
             qFatal("truncate: %s", std::strerror(errno));
+        break;
+    case Zmiana::KopiaWMiejscu:
+    case Zmiana::RekordWMiejscu:
+    case Zmiana::InnyRekordWMiejscu:
+        ZmienWMiejscu(WMiejscu(int(z) - int(Zmiana::KopiaWMiejscu)), 3);
         break;
     }
     return CzytajPlik(QStringLiteral("katalog.dat"));
@@ -107,35 +142,6 @@ bool UstawNiezmiennosc(const char *plik, bool wlacz)
 }
 
 QString Sciezka(const QString &nazwa) { return QDir::current().canonicalPath() + u'/' + nazwa; }
-
-// Another program changes katalog.dat in place, keeping its inode and its length.
-enum class WMiejscu { Kopia, Rekord, InnyRekord };
-void ZmienWMiejscu(WMiejscu z, int pokazany)
-{
-    const int fd = ::open("katalog.dat", O_WRONLY | O_CLOEXEC | (z == WMiejscu::Kopia ? O_TRUNC : 0));
-    if (fd < 0)
-        qFatal("open: %s", std::strerror(errno));
-    QByteArray dane;
-    off_t pozycja = 0;
-    switch (z) {
-    case WMiejscu::Kopia: { // cp backup.dat katalog.dat: the backup holds the same records in reverse
-        const QByteArray piec = ZestawRekordow(5);
-        for (int i = 5; i >= 1; --i)
-            dane += RekordZPliku(piec, i);
-        break;
-    }
-    case WMiejscu::Rekord:
-        dane = Bajty(Przyklad(QStringLiteral("OBCY"), 9));
-        pozycja = off_t(pokazany - 1) * 73;
-        break;
-    case WMiejscu::InnyRekord:
-        dane = Bajty(Przyklad(QStringLiteral("OBCY"), 9));
-        pozycja = 0;
-        break;
-    }
-    if (::pwrite(fd, dane.constData(), size_t(dane.size()), pozycja) != dane.size() || ::close(fd) != 0)
-        qFatal("pwrite: %s", std::strerror(errno));
-}
 
 // Runs `dzialanie` in a child process as the user and group `uid`; true when it succeeded.
 bool JakoUzytkownik(uid_t uid, const std::function<bool()> &dzialanie)
@@ -244,32 +250,43 @@ private slots:
         QVERIFY(s.Komunikat().contains(QStringLiteral("innym oknie edytora")));
     }
 
+    // Another program changes the catalogue while the editor shows record 3 with typing in
+    // it: it replaces, removes, appends to or truncates it, or writes into it in place,
+    // keeping the inode and the length (cp of a backup, a record written by another
+    // program). Every command that writes refuses, writes nothing and keeps the typing; a
+    // delete refuses before its question. An empty catalogue appended to is refused alike.
     void zmianaZZewnatrz_data()
     {
         QTest::addColumn<int>("zmiana");
         QTest::addColumn<int>("polecenie");
-        const char *zmiany[] = {"replaced", "removed", "appended", "truncated"};
+        QTest::addColumn<bool>("pusty"); // the editor started on an empty catalogue
+        const char *zmiany[] = {"replaced", "removed", "appended", "truncated",
+                                "backup copied over", "shown record written", "another record written"};
         const char *polecenia[] = {"save", "new", "insert", "delete"};
-        for (int z = 0; z < 4; ++z)
+        for (int z = 0; z < 7; ++z)
             for (int p = 0; p < 4; ++p)
-                QTest::addRow("%s, %s", zmiany[z], polecenia[p]) << z << p;
+                QTest::addRow("%s, %s", zmiany[z], polecenia[p]) << z << p << false;
+        QTest::addRow("empty catalogue appended to, save") << int(Zmiana::Dopisany) << int(Polecenie::Zapisz) << true;
+        QTest::addRow("empty catalogue appended to, new") << int(Zmiana::Dopisany) << int(Polecenie::Nowy) << true;
     }
     void zmianaZZewnatrz()
     {
         QFETCH(int, zmiana);
         QFETCH(int, polecenie);
-        const auto p = Polecenie(polecenie);
+        QFETCH(bool, pusty);
         OknoTestowe okno;
-        QVERIFY(okno.Uruchom(ZestawRekordow(5)));
-        okno.Przycisk("plcPrv")->click();
-        okno.Przycisk("plcPrv")->click();
+        QVERIFY(okno.Uruchom(pusty ? QByteArray() : ZestawRekordow(5)));
+        if (!pusty) {
+            okno.Przycisk("plcPrv")->click();
+            okno.Przycisk("plcPrv")->click();
+        }
         okno.Przycisk("plcEdit")->click();
         okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
         const QStringList pola = okno.Teksty();
+        const auto stan = qMakePair(okno->PodajIlosc(), okno->PodajBiezacy());
 
         const QByteArray obcy = Zmien(Zmiana(zmiana));
         const QStringList wpisy = Wpisy();
-        // A delete checks before its question, which is then not asked.
         const char *przyciski[] = {"plcSave", "plcNew", "plcIns", "plcDel"};
         okno.Przycisk(przyciski[polecenie])->click();
 
@@ -281,57 +298,6 @@ private slots:
         QCOMPARE(Wpisy(), wpisy);
         if (!obcy.isEmpty())
             QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
-        QCOMPARE(okno.Teksty(), pola);
-        QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), qMakePair(5, 3));
-    }
-
-    // Another program writes into the catalogue in place (cp keeps the inode, and a backup
-    // of the same size keeps the length), while the editor shows record 3 with typing in
-    // it: every command that writes refuses, writes nothing and keeps the typing; a delete
-    // refuses before its question. From an empty catalogue, an appended record is refused
-    // just the same.
-    void zmianaWMiejscu_data()
-    {
-        QTest::addColumn<int>("zmiana"); // WMiejscu, or -1: a record appended to an empty catalogue
-        QTest::addColumn<int>("polecenie");
-        const char *zmiany[] = {"backup copied over", "shown record written", "another record written"};
-        const char *polecenia[] = {"save", "new", "insert", "delete"};
-        for (int z = 0; z < 3; ++z)
-            for (int p = 0; p < 4; ++p)
-                QTest::addRow("%s, %s", zmiany[z], polecenia[p]) << z << p;
-        QTest::addRow("empty catalogue appended to, save") << -1 << int(Polecenie::Zapisz);
-        QTest::addRow("empty catalogue appended to, new") << -1 << int(Polecenie::Nowy);
-    }
-    void zmianaWMiejscu()
-    {
-        QFETCH(int, zmiana);
-        QFETCH(int, polecenie);
-        OknoTestowe okno;
-        const bool pusty = zmiana < 0;
-        QVERIFY(okno.Uruchom(pusty ? QByteArray() : ZestawRekordow(5)));
-        if (!pusty) {
-            okno.Przycisk("plcPrv")->click();
-            okno.Przycisk("plcPrv")->click();
-        }
-        okno.Przycisk("plcEdit")->click();
-        okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
-        const QStringList pola = okno.Teksty();
-        const auto stan = qMakePair(okno->PodajIlosc(), okno->PodajBiezacy());
-
-        if (pusty)
-            ZapiszPlik(QStringLiteral("katalog.dat"), Bajty(Przyklad(QStringLiteral("OBCY"), 9)));
-        else
-            ZmienWMiejscu(WMiejscu(zmiana), 3);
-        const QByteArray obcy = CzytajPlik(QStringLiteral("katalog.dat"));
-        const char *przyciski[] = {"plcSave", "plcNew", "plcIns", "plcDel"};
-        okno.Przycisk(przyciski[polecenie])->click();
-
-        QCOMPARE(okno.bledy.size(), 1);
-        QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program"))
-                         && okno.bledy.front().contains(QStringLiteral("Uruchom edytor ponownie")),
-                 qPrintable(okno.bledy.front()));
-        QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
-        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
         QCOMPARE(okno.Teksty(), pola);
         QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), stan);
     }
