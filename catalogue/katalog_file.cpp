@@ -109,14 +109,14 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
 
 namespace {
 
-// The start-up's refusal when another open file holds the lock, with what the system tells
-// of its holder; %1 stands for the catalogue.
-QString OpisBlokujacego(const Blokujacy &kto)
+// The start-up's refusal when another open file holds the lock on the catalogue `sciezka`,
+// with what the system tells of its holder.
+QString OpisBlokujacego(const Blokujacy &kto, const QString &sciezka)
 {
     if (kto.edytor)
-        return QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora");
+        return QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora").arg(sciezka);
     QString tekst = QStringLiteral("Katalog %1 jest zablokowany przez inny program (może to być inny edytor, "
-                                   "także starszej wersji)");
+                                   "także starszej wersji)").arg(sciezka);
     if (kto.pid > 0) {
         QFile nazwa(QStringLiteral("/proc/%1/comm").arg(kto.pid));
         const QString program = nazwa.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(nazwa.readAll()).trimmed() : QString();
@@ -219,7 +219,7 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     const short rodzajBlokady = tylkoDoOdczytu ? F_RDLCK : F_WRLCK;
     if (const int blad = ZalozBlokade(fd, rodzajBlokady)) {
         if (blad == EAGAIN)
-            return Status::Blad(OpisBlokujacego(KtoBlokuje(fd, rodzajBlokady)).arg(sciezka()));
+            return Status::Blad(OpisBlokujacego(KtoBlokuje(fd, rodzajBlokady), sciezka()));
         return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(sciezka()), blad);
     }
     // Between our open and our lock, another editor's insert or delete may have renamed its

@@ -183,13 +183,13 @@ Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, const RekordPokazany *
     return ZnajdzMiejsce(plik.Nazwa(), stKatalogu, miejsce);
 }
 
+// The refusal when another editor's rewrite holds the name KATALOG.TMP where the copy is built.
 Status InnyEdytorWFolderze(const MiejsceKatalogu &miejsce)
 {
+    const QString folder = miejsce.folder == AT_FDCWD ? FolderRoboczy() : QString::fromLocal8Bit(miejsce.sciezkaFolderu);
     return Status::Blad(QStringLiteral("Inny edytor wstawia lub usuwa właśnie rekord w folderze %1 (jego kopia "
                                        "katalogu to %2). Spróbuj ponownie za chwilę; katalog nie został zmieniony")
-                                .arg(QString::fromLocal8Bit(miejsce.folder == AT_FDCWD ? FolderRoboczy().toLocal8Bit()
-                                                                                       : miejsce.sciezkaFolderu),
-                                     NazwaTymczasowa(miejsce)));
+                                .arg(folder, NazwaTymczasowa(miejsce)));
 }
 
 // Whether the leftover `wpis` is a regular file that another open file holds locked: the
