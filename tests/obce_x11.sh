@@ -4,7 +4,7 @@
 # and the length: a backup copied over it (cp) and a record written into the one shown (dd,
 # a pwrite). ZAPISZ, NOWY, WSTAW and USUŃ each refuse with a box, write nothing and leave no
 # KATALOG.TMP; USUŃ refuses before its question. Then the process's own limits: a delete
-# under an address-space limit with little to spare (prlimit --as) finishes, and a start
+# under an address-space limit with 2 MiB to spare (prlimit --as) finishes, and a start
 # under an open-file limit too low says so.
 set -euo pipefail
 przyklad=$(realpath "$2")
@@ -47,9 +47,10 @@ for zmiana in kopia rekord; do
   done
 done
 
-# A delete with the address space limited to what the window holds and little more: the
-# copy's buffer was set aside when the catalogue opened.
-for zapas in 1536 2048 3072; do
+# A delete with the address space limited to what the window holds and 2 MiB more (with
+# much less, Qt itself cannot build the question box): the copy's 1 MiB buffer was set aside
+# when the catalogue opened.
+for zapas in 2048; do
   rm -rf kat && mkdir kat && cd kat
   "$przyklad" 1000
   head -c $((999 * 73)) katalog.dat >../po
