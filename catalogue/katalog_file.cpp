@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "katalog_file.h"
 
+#include "bufor.h"
 #include "sysio.h"
 #include "we_wy.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <climits>
@@ -13,6 +15,9 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#ifndef _WIN32
+#include <pwd.h>
+#endif
 
 namespace katalog {
 namespace {
@@ -25,17 +30,6 @@ QString NazwaPliku() { return PelnaSciezka(kNazwaKatalogu); }
 Status BladPliku(int blad, const QString &opis, const QByteArray &wpis = kNazwaKatalogu)
 {
     return Status::Blad(opis.arg(PelnaSciezka(wpis)), blad);
-}
-
-bool RowneBezWielkosci(const char *a, const char *b)
-{
-    for (;; ++a, ++b) {
-        auto male = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-        if (male(static_cast<unsigned char>(*a)) != male(static_cast<unsigned char>(*b)))
-            return false;
-        if (!*a)
-            return true;
-    }
 }
 
 // Reads `ile` bytes at `pozycja` into `bufor`; what lies past the end of the file reads as
@@ -120,6 +114,55 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
 
 namespace {
 
+// The start-up's refusal when another open file holds the lock on the catalogue `sciezka`,
+// with what the system tells of its holder.
+QString OpisBlokujacego(const Blokujacy &kto, const QString &sciezka)
+{
+    if (kto.edytor)
+        return QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora").arg(sciezka);
+    QString tekst = QStringLiteral("Katalog %1 jest zablokowany przez inny program (może to być inny edytor, "
+                                   "także starszej wersji)").arg(sciezka);
+    if (kto.pid > 0) {
+        QFile nazwa(QStringLiteral("/proc/%1/comm").arg(kto.pid));
+        const QString program = nazwa.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(nazwa.readAll()).trimmed() : QString();
+        tekst += program.isEmpty() ? QStringLiteral(": proces nr %1").arg(kto.pid)
+                                   : QStringLiteral(": proces nr %1 (%2)").arg(kto.pid).arg(program);
+    }
+    return tekst + QStringLiteral(". Zamknij tamten program i uruchom edytor ponownie");
+}
+
+#ifndef _WIN32
+// The rule of the kernel's protected_symlinks, for every folder that others may write (the
+// kernel applies it to sticky ones only, but in a folder without the sticky bit anybody may
+// replace the catalogue's entry as well): a link is followed when it is the user's own or
+// the folder owner's, or when others may not write the folder.
+Status SprawdzDowiazanie(const QByteArray &wpis, const struct stat &stLinku)
+{
+    struct stat stFolderu;
+    if (system::fstatat(AT_FDCWD, ".", &stFolderu, 0) != 0)
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości folderu %1").arg(FolderRoboczy()), errno);
+    if (!(stFolderu.st_mode & S_IWOTH) || stLinku.st_uid == ::geteuid() || stLinku.st_uid == stFolderu.st_uid)
+        return Status::Powodzenie();
+    const passwd *wlasciciel = ::getpwuid(stLinku.st_uid);
+    const QString kto = wlasciciel ? QStringLiteral("%1 (nr %2)").arg(QString::fromLocal8Bit(wlasciciel->pw_name)).arg(stLinku.st_uid)
+                                   : QStringLiteral("nr %1").arg(stLinku.st_uid);
+    char cel[PATH_MAX];
+    QString dokad;
+    if (system::realpath(wpis.constData(), cel))
+        dokad = QString::fromLocal8Bit(cel);
+    else
+        dokad = QFile::symLinkTarget(QString::fromLocal8Bit(wpis));
+    if (dokad.isEmpty())
+        dokad = QStringLiteral("(nie można ustalić)");
+    return Status::Blad(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, którego właścicielem jest "
+                                       "użytkownik %3. Folder mogą zmieniać także inni użytkownicy, a dowiązanie "
+                                       "nie należy ani do Ciebie, ani do właściciela folderu, więc mógł je "
+                                       "podłożyć ktoś inny. Edytor nie otwiera katalogu przez takie dowiązanie; "
+                                       "jeśli prowadzi ono do Twojego katalogu, zastąp je własnym dowiązaniem")
+                                .arg(PelnaSciezka(wpis), dokad, kto));
+}
+#endif
+
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
 {
     std::vector<QByteArray> wpisy;
@@ -143,6 +186,15 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     // writer came, and the editor would hang before it could refuse it as no regular file.
     // On a regular file the flag changes nothing.
     constexpr int kFlagi = O_CLOEXEC | O_NONBLOCK;
+#ifndef _WIN32
+    struct stat stLinku = {};
+    if (!wpisy.empty() && system::fstatat(AT_FDCWD, wpis.constData(), &stLinku, AT_SYMLINK_NOFOLLOW) != 0 && errno != ENOENT)
+        return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
+    const bool dowiazanie = !wpisy.empty() && S_ISLNK(stLinku.st_mode);
+    if (dowiazanie)
+        if (Status s = SprawdzDowiazanie(wpis, stLinku); !s.Udany())
+            return s;
+#endif
     int fd;
     if (wpisy.empty()) {
         fd = system::openat(AT_FDCWD, nazwa, O_RDWR | O_CREAT | kFlagi, 0666);
@@ -167,11 +219,13 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     if (!S_ISREG(st.st_mode))
         return Status::Blad(QStringLiteral("%1 nie jest zwykłym plikiem").arg(sciezka()));
     otwarty.UstawDlugosc(st.st_size);
+    otwarty.UstawCzasZmiany(CzasZmiany(st));
     // A read-only descriptor can take only a shared lock; it still keeps out an editor that
     // would write, and lets several read-only ones browse together.
-    if (const int blad = ZalozBlokade(fd, tylkoDoOdczytu ? F_RDLCK : F_WRLCK)) {
+    const short rodzajBlokady = tylkoDoOdczytu ? F_RDLCK : F_WRLCK;
+    if (const int blad = ZalozBlokade(fd, rodzajBlokady)) {
         if (blad == EAGAIN)
-            return Status::Blad(QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora").arg(sciezka()));
+            return Status::Blad(OpisBlokujacego(KtoBlokuje(fd, rodzajBlokady), sciezka()));
         return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(sciezka()), blad);
     }
     // Between our open and our lock, another editor's insert or delete may have renamed its
@@ -181,7 +235,17 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     const bool jest = system::fstatat(AT_FDCWD, wpis.constData(), &stWpisu, 0) == 0;
     if (!jest && errno != ENOENT)
         return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
-    if (proba < 3 && (!jest || stWpisu.st_dev != st.st_dev || stWpisu.st_ino != st.st_ino)) {
+    bool innyWpis = !jest || stWpisu.st_dev != st.st_dev || stWpisu.st_ino != st.st_ino;
+#ifndef _WIN32
+    // The link that was checked must be the one that was followed: another user swapping
+    // links between the check and the open would otherwise slip past it.
+    if (dowiazanie && !innyWpis) {
+        struct stat teraz;
+        innyWpis = system::fstatat(AT_FDCWD, wpis.constData(), &teraz, AT_SYMLINK_NOFOLLOW) != 0
+                || teraz.st_dev != stLinku.st_dev || teraz.st_ino != stLinku.st_ino || teraz.st_uid != stLinku.st_uid;
+    }
+#endif
+    if (proba < 3 && innyWpis) {
         otwarty = PlikKatalogu(); // its lock would keep out our own next attempt
         return OtworzKatalog(nazwa, plik, proba + 1);
     }
@@ -190,6 +254,9 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     if (wpisy.empty())
         if (const int blad = UtrwalFolder())
             return BladPliku(blad, QStringLiteral("Nie można utrwalić na dysku utworzenia pliku %1"), wpis);
+    // The buffer of a later rewrite or search is set aside now, while memory can be had: a
+    // limit that leaves too little for it then fails no command half-way.
+    ZarezerwujBufor();
     plik = std::move(otwarty);
     return Status::Powodzenie();
 }
@@ -198,7 +265,16 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
 
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik) { return OtworzKatalog(nazwa, plik, 0); }
 
-Status SprawdzKatalog(const PlikKatalogu &plik, struct stat *st)
+std::int64_t CzasZmiany(const struct stat &st)
+{
+#ifdef _WIN32
+    return std::int64_t(st.st_mtime) * 1000000000;
+#else
+    return std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+#endif
+}
+
+Status SprawdzKatalog(const PlikKatalogu &plik, struct stat *st, const RekordPokazany *pokazany)
 {
     if (plik.TylkoDoOdczytu())
         return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu").arg(NazwaPliku()));
@@ -217,6 +293,20 @@ Status SprawdzKatalog(const PlikKatalogu &plik, struct stat *st)
         return Status::ObcaZmiana(QStringLiteral("Inny program zmienił plik %1: ma on teraz %2 bajtów, a edytor "
                                                  "zostawił go o długości %3 bajtów")
                                           .arg(NazwaPliku()).arg(qint64(stPliku.st_size)).arg(qint64(plik.Dlugosc())));
+    // Of the same length, the file may still have been written in place (a backup copied over
+    // it keeps its inode): every write, ours too, moves the change time.
+    if (plik.CzasZmiany() != PlikKatalogu::kCzasNieznany && CzasZmiany(stPliku) != plik.CzasZmiany())
+        return Status::ObcaZmiana(QStringLiteral("Inny program zmienił plik %1 po tym, jak edytor zapisał go "
+                                                 "ostatni raz").arg(NazwaPliku()));
+    if (pokazany) {
+        RekordBajty naDysku;
+        if (Status s = CzytajSurowy(plik, pokazany->numer, naDysku); !s.Udany())
+            return s;
+        if (naDysku != pokazany->bajty)
+            return Status::ObcaZmiana(QStringLiteral("Inny program zmienił rekord %1 w pliku %2: nie jest on już "
+                                                     "taki, jaki edytor odczytał i pokazuje")
+                                              .arg(pokazany->numer).arg(NazwaPliku()));
+    }
     if (st)
         *st = stPliku;
     return Status::Powodzenie();
@@ -249,10 +339,19 @@ Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord
     return s;
 }
 
-Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty)
+namespace {
+// After this editor's own change of the file: the change time it left, for the next check.
+void ZapamietajCzasZmiany(PlikKatalogu &plik)
 {
     struct stat st;
-    if (Status s = SprawdzKatalog(plik, &st); !s.Udany())
+    plik.UstawCzasZmiany(system::fstat(plik.Deskryptor(), &st) == 0 ? CzasZmiany(st) : PlikKatalogu::kCzasNieznany);
+}
+} // namespace
+
+Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty, const RekordPokazany *pokazany)
+{
+    struct stat st;
+    if (Status s = SprawdzKatalog(plik, &st, pokazany); !s.Udany())
         return s;
     const auto niepowodzenie = [n](int blad) {
         return Status::Blad(QStringLiteral("Nie można zapisać rekordu %1 w pliku %2")
@@ -270,6 +369,7 @@ Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty
         blad = errno;
     if (blad == 0) {
         plik.UstawDlugosc(nowaDlugosc);
+        ZapamietajCzasZmiany(plik);
         return Status::Powodzenie();
     }
 
@@ -284,26 +384,31 @@ Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty
         plik.UstawDlugosc(system::fstat(plik.Deskryptor(), &teraz) == 0 ? teraz.st_size : PlikKatalogu::kDlugoscNieznana);
         blad = bladZapisu;
     }
+    ZapamietajCzasZmiany(plik); // the putting back wrote as well
     return niepowodzenie(blad);
 }
 
-Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord)
+Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord, const RekordPokazany *pokazany)
 {
     RekordBajty bajty;
     Koduj(rekord, bajty);
-    return ZapiszSurowy(plik, n, bajty);
+    return ZapiszSurowy(plik, n, bajty, pokazany);
 }
 
 PlikKatalogu::~PlikKatalogu()
 {
     if (m_fd >= 0)
         system::close(m_fd);
+    if (m_fdBlokady >= 0)
+        system::close(m_fdBlokady);
 }
 
 PlikKatalogu::PlikKatalogu(PlikKatalogu &&inny) noexcept
     : m_fd(std::exchange(inny.m_fd, -1)),
+      m_fdBlokady(std::exchange(inny.m_fdBlokady, -1)),
       m_nazwa(std::move(inny.m_nazwa)),
       m_dlugosc(inny.m_dlugosc),
+      m_czasZmiany(inny.m_czasZmiany),
       m_tylkoDoOdczytu(inny.m_tylkoDoOdczytu)
 {
 }
@@ -313,12 +418,25 @@ PlikKatalogu &PlikKatalogu::operator=(PlikKatalogu &&inny) noexcept
     if (this != &inny) {
         if (m_fd >= 0)
             system::close(m_fd);
+        if (m_fdBlokady >= 0)
+            system::close(m_fdBlokady);
         m_fd = std::exchange(inny.m_fd, -1);
+        m_fdBlokady = std::exchange(inny.m_fdBlokady, -1);
         m_nazwa = std::move(inny.m_nazwa);
         m_dlugosc = inny.m_dlugosc;
+        m_czasZmiany = inny.m_czasZmiany;
         m_tylkoDoOdczytu = inny.m_tylkoDoOdczytu;
     }
     return *this;
+}
+
+void PlikKatalogu::UstawDeskryptorWeWy(int fd)
+{
+    if (m_fdBlokady >= 0)
+        system::close(m_fd);
+    else
+        m_fdBlokady = m_fd;
+    m_fd = fd;
 }
 
 Status ZamknijKatalog(PlikKatalogu &plik)
@@ -326,8 +444,12 @@ Status ZamknijKatalog(PlikKatalogu &plik)
     if (!plik.Otwarty())
         return Status::Powodzenie();
     const int fd = std::exchange(plik.m_fd, -1);
-    if (system::close(fd) != 0)
-        return BladPliku(errno, QStringLiteral("Błąd przy zamykaniu pliku %1"));
+    const int fdBlokady = std::exchange(plik.m_fdBlokady, -1);
+    int blad = system::close(fd) == 0 ? 0 : errno;
+    if (fdBlokady >= 0 && system::close(fdBlokady) != 0 && blad == 0)
+        blad = errno;
+    if (blad)
+        return BladPliku(blad, QStringLiteral("Błąd przy zamykaniu pliku %1"));
     return Status::Powodzenie();
 }
 

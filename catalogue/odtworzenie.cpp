@@ -7,12 +7,44 @@
 #include "we_wy.h"
 
 #include <cerrno>
+#include <climits>
 
 namespace katalog {
 
-Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia)
+namespace {
+
+// Why a lone KATALOG.TMP that is no regular file is not restored.
+QString OpisPominietej(const QByteArray &wpis, const struct stat &st)
+{
+    const QString sciezka = PelnaSciezka(wpis);
+    QString co;
+    if (S_ISLNK(st.st_mode)) {
+        char cel[PATH_MAX];
+        const QString dokad = system::realpath(wpis.constData(), cel) ? QString::fromLocal8Bit(cel)
+                                                                      : QStringLiteral("nieistniejącego pliku");
+        co = QStringLiteral("jest dowiązaniem symbolicznym do %1, a nie zwykłym plikiem. Edytor nie odtwarza "
+                            "katalogu przez dowiązanie: nie wiadomo, czy prowadzi ono do kopii katalogu, a w "
+                            "folderze, który mogą zmieniać inni, mógł je podłożyć ktoś inny. Jeśli to kopia "
+                            "katalogu, skopiuj ją jako katalog.dat").arg(dokad);
+    } else if (S_ISDIR(st.st_mode)) {
+        co = QStringLiteral("jest folderem, a nie plikiem, więc nie może być kopią katalogu");
+    } else if (S_ISFIFO(st.st_mode)) {
+        co = QStringLiteral("jest łączem nazwanym (FIFO), a nie zwykłym plikiem, więc nie może być kopią katalogu");
+    } else {
+        co = QStringLiteral("jest plikiem specjalnym, a nie zwykłym plikiem, więc nie może być kopią katalogu");
+    }
+    return QStringLiteral("W folderze %1 nie ma pliku katalog.dat, jest natomiast %2, który %3.\n\n"
+                          "Edytor zostawia go bez zmian i tworzy nowy, pusty katalog katalog.dat.")
+            .arg(FolderRoboczy(), sciezka, co);
+}
+
+} // namespace
+
+Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia, QString *pominieta)
 {
     kopia.reset();
+    if (pominieta)
+        pominieta->clear();
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(kNazwaKatalogu, wpisy); !s.Udany() || !wpisy.empty())
         return s;
@@ -27,8 +59,11 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia)
     if (system::fstatat(AT_FDCWD, wpisy.front().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1")
                                     .arg(QString::fromLocal8Bit(wpisy.front())), errno);
-    if (!S_ISREG(st.st_mode))
-        return Status::Powodzenie(); // not a copy of ours; the next rewrite removes it
+    if (!S_ISREG(st.st_mode)) {
+        if (pominieta)
+            *pominieta = OpisPominietej(wpisy.front(), st);
+        return Status::Powodzenie(); // not a copy of ours
+    }
     kopia = PozostalaKopia{wpisy.front(), RekordyWPliku(st.st_size) > 0 ? LiczbaRekordow(st.st_size) : 0,
                            st.st_size % format::kDlugoscRekordu != 0};
     return Status::Powodzenie();

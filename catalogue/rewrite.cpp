@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 #include <memory>
+#include <new>
+#include <utility>
 
 namespace katalog {
 namespace {
@@ -185,9 +187,10 @@ Status ZnajdzMiejsce(const QByteArray &wpis, const struct stat &stKatalogu, Miej
 
 // The checks before a rewrite: the check before every write, then what a rewrite cannot
 // carry over. Gives the catalogue's status and where it lives.
-Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, struct stat &stKatalogu, MiejsceKatalogu &miejsce)
+Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, const RekordPokazany *pokazany, struct stat &stKatalogu,
+                                MiejsceKatalogu &miejsce)
 {
-    if (Status s = SprawdzKatalog(plik, &stKatalogu); !s.Udany())
+    if (Status s = SprawdzKatalog(plik, &stKatalogu, pokazany); !s.Udany())
         return s;
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(kNazwaKatalogu, wpisy); !s.Udany())
@@ -204,15 +207,66 @@ Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, struct stat &stKatalog
     return ZnajdzMiejsce(plik.Nazwa(), stKatalogu, miejsce);
 }
 
+// The refusal when another editor's rewrite holds the name KATALOG.TMP where the copy is built.
+Status InnyEdytorWFolderze(const MiejsceKatalogu &miejsce)
+{
+    const QString folder = miejsce.folder == AT_FDCWD ? FolderRoboczy() : QString::fromLocal8Bit(miejsce.sciezkaFolderu);
+    return Status::Blad(QStringLiteral("Inny edytor wstawia lub usuwa właśnie rekord w folderze %1 (jego kopia "
+                                       "katalogu to %2). Spróbuj ponownie za chwilę; katalog nie został zmieniony")
+                                .arg(folder, NazwaTymczasowa(miejsce)));
+}
+
+// Whether the leftover `wpis` is a regular file that another open file holds locked: the
+// copy of another editor's rewrite that is running now. A link is not followed.
+Status SprawdzCudzaKopie(const MiejsceKatalogu &miejsce, const QByteArray &wpis, const struct stat &stKatalogu,
+                         bool &zwykly)
+{
+    zwykly = false;
+    const int fd = system::openat(miejsce.folder, wpis.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENXIO)
+            return Status::Powodzenie(); // a link, a socket: nobody's copy
+        return Status::Blad(QStringLiteral("Nie można sprawdzić, czy pozostały plik %1 nie jest kopią katalogu "
+                                           "tworzoną właśnie przez inny edytor").arg(SciezkaWMiejscu(miejsce, wpis)), errno);
+    }
+    const PlikKatalogu pozostaly(fd);
+    struct stat st = {};
+    zwykly = system::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // Another name of the catalogue itself carries our own lock.
+    const bool katalog = st.st_dev == stKatalogu.st_dev && st.st_ino == stKatalogu.st_ino;
+    if (zwykly && !katalog && ZablokowanyPrzezInnych(fd))
+        return InnyEdytorWFolderze(miejsce);
+    return Status::Powodzenie();
+}
+
 // Removes a leftover copy of an interrupted run, in any letter case, from the folder where
-// the copy is built. A symlink is removed as a link; its target is never touched. Then
-// refuses a catalogue that has other names still (hard links): a rewrite replaces the file,
-// and those names would keep the old version. A leftover may itself have been such a name.
+// the copy is built. A symlink is removed as a link; its target is never touched. A copy
+// that another editor holds locked is refused, and so is a regular file in a folder that has
+// no katalog.dat: it may be that folder's only catalogue, which the editor restores when it
+// starts there. Then refuses a catalogue that has other names still (hard links): a rewrite
+// replaces the file, and those names would keep the old version. A leftover may itself have
+// been such a name.
 Status UsunPozostalosci(const PlikKatalogu &plik, struct stat &stKatalogu, const MiejsceKatalogu &miejsce)
 {
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(kNazwaTymczasowa, wpisy, miejsce.sciezkaFolderu.constData()); !s.Udany())
         return s;
+    std::vector<QByteArray> katalogi;
+    if (!wpisy.empty())
+        if (Status s = ZnajdzWpisy(kNazwaKatalogu, katalogi, miejsce.sciezkaFolderu.constData()); !s.Udany())
+            return s;
+    for (const QByteArray &stary : wpisy) {
+        bool zwykly = false;
+        if (Status s = SprawdzCudzaKopie(miejsce, stary, stKatalogu, zwykly); !s.Udany())
+            return s;
+        if (zwykly && katalogi.empty())
+            return Status::Blad(QStringLiteral("W folderze %1 nie ma pliku katalog.dat, jest natomiast plik %2: może "
+                                               "to być jedyna kopia katalogu tego folderu, pozostała po przerwanym "
+                                               "wstawianiu lub usuwaniu rekordu, więc edytor jej nie usuwa. "
+                                               "Uruchom edytor w tamtym folderze: zaproponuje jej przywrócenie. "
+                                               "Katalog nie został zmieniony")
+                                        .arg(QString::fromLocal8Bit(miejsce.sciezkaFolderu), SciezkaWMiejscu(miejsce, stary)));
+    }
     for (const QByteArray &stary : wpisy)
         if (system::unlinkat(miejsce.folder, stary.constData(), 0) != 0)
             return Status::Blad(QStringLiteral("Nie można usunąć pozostałego pliku %1")
@@ -225,6 +279,32 @@ Status UsunPozostalosci(const PlikKatalogu &plik, struct stat &stKatalogu, const
                                            "plik nowym, a pozostałe nazwy wskazywałyby dalej jego starą wersję; "
                                            "katalog nie został zmieniony").arg(qulonglong(stKatalogu.st_nlink)));
     return Status::Powodzenie();
+}
+
+// Whether the name KATALOG.TMP in the copy's folder still denotes this rewrite's own copy: 1
+// when it does, 0 when it denotes another file or none, -1 with errno when it cannot be
+// looked at.
+int NazwaWskazujeKopie(const MiejsceKatalogu &miejsce, const struct stat &stKopii)
+{
+    struct stat st;
+    if (system::fstatat(miejsce.folder, kNazwaTymczasowa, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : -1;
+    return st.st_dev == stKopii.st_dev && st.st_ino == stKopii.st_ino ? 1 : 0;
+}
+
+// The check of the copy's name, as a status: a name that is another's is another editor's
+// rewrite, which then holds it; `nazwana` then tells that the name is not ours to remove.
+Status SprawdzNazweKopii(const MiejsceKatalogu &miejsce, const struct stat &stKopii, bool &nazwana)
+{
+    switch (NazwaWskazujeKopie(miejsce, stKopii)) {
+    case 1:
+        return Status::Powodzenie();
+    case 0:
+        nazwana = false;
+        return InnyEdytorWFolderze(miejsce);
+    default:
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(NazwaTymczasowa(miejsce)), errno);
+    }
 }
 
 // Creates the copy as a new, empty file of our own: unnamed where the file system can, so
@@ -244,11 +324,17 @@ Status UtworzKopie(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, struct s
         nazwana = true;
     }
     kopia = PlikKatalogu(cel, kNazwaTymczasowa, 0);
+    // Locked at once, as the catalogue is: from now on another editor's rewrite in this
+    // folder neither removes the copy nor takes its name.
+    if (const int blad = ZalozBlokade(cel, F_WRLCK))
+        return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(NazwaTymczasowa(miejsce)),
+                            blad);
     if (system::fstat(cel, &stKopii) != 0)
         return BladKopii(miejsce, errno);
     if (!S_ISREG(stKopii.st_mode) || stKopii.st_nlink != (nazwana ? 1u : 0u))
         return Status::Blad(QStringLiteral("Plik %1 nie jest nowym, zwykłym plikiem").arg(NazwaTymczasowa(miejsce)));
-    return Status::Powodzenie();
+    // Between the creation and the lock, another editor's clean-up may have removed it.
+    return nazwana ? SprawdzNazweKopii(miejsce, stKopii, nazwana) : Status::Powodzenie();
 }
 
 // Copies records 1 ... n of the catalogue (n = ilosc, whatever the file's own length) into
@@ -367,17 +453,12 @@ Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKa
     return Status::Powodzenie();
 }
 
-// Copies the catalogue's extended attributes and ACLs to the copy, locks the copy as the
-// catalogue is locked, so that no moment exists at which another editor could take it, and
-// puts it on the disk.
+// Copies the catalogue's extended attributes and ACLs to the copy and puts it on the disk.
 Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik, const PlikKatalogu &kopia)
 {
     if (const int blad = KopiujAtrybuty(plik.Deskryptor(), kopia.Deskryptor()))
         return Status::Blad(QStringLiteral("Nie można przenieść atrybutów rozszerzonych katalogu (w tym list "
                                            "uprawnień ACL) na plik %1").arg(NazwaTymczasowa(miejsce)), blad);
-    if (const int blad = ZalozBlokade(kopia.Deskryptor(), F_WRLCK))
-        return Status::Blad(QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami").arg(NazwaTymczasowa(miejsce)),
-                            blad);
     if (system::fsync(kopia.Deskryptor()) != 0)
         return Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku").arg(NazwaTymczasowa(miejsce)), errno);
     return Status::Powodzenie();
@@ -418,43 +499,93 @@ Status DokonczPoZatwierdzeniu(const MiejsceKatalogu &miejsce, QByteArray &nazwa)
     return Status::Powodzenie();
 }
 
+// After the commit: reads and writes go through a descriptor opened by the catalogue's name
+// when the copy was built unnamed, whose own descriptor the system knows by no name (inotify
+// would report its saves as those of "#123456"); one that finds another file is not taken.
+// Then the change time the rewrite left, for the next check. Returns 0 or the errno value of
+// a failed call, after which the copy's descriptor serves on.
+int PrzejdzNaNazwe(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const struct stat &stKopii, bool nienazwana)
+{
+    struct stat st;
+    if (nienazwana) {
+        const QByteArray &nazwa = miejsce.dowiazanie ? miejsce.nazwa : plik.Nazwa();
+        const int fd = system::openat(miejsce.folder, nazwa.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        if (system::fstat(fd, &st) != 0) {
+            const int blad = errno;
+            system::close(fd);
+            return blad;
+        }
+        if (st.st_dev == stKopii.st_dev && st.st_ino == stKopii.st_ino) {
+            plik.UstawDeskryptorWeWy(fd);
+            plik.UstawCzasZmiany(CzasZmiany(st));
+            return 0;
+        }
+        system::close(fd);
+    }
+    if (system::fstat(plik.Deskryptor(), &st) != 0) {
+        plik.UstawCzasZmiany(PlikKatalogu::kCzasNieznany);
+        return errno;
+    }
+    plik.UstawCzasZmiany(CzasZmiany(st));
+    return 0;
+}
+
 // The whole rewrite. Until the rename the old catalogue is untouched, and on failure the
 // copy is removed; after it `plik` is the new catalogue.
-WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k, bool rozsun)
+WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k, bool rozsun,
+                          const RekordPokazany *pokazany)
 {
     WynikPrzepisania wynik;
     struct stat stKatalogu;
     MiejsceKatalogu miejsce;
-    if (wynik.status = SprawdzPrzedPrzepisaniem(plik, stKatalogu, miejsce); !wynik.status.Udany())
+    if (wynik.status = SprawdzPrzedPrzepisaniem(plik, pokazany, stKatalogu, miejsce); !wynik.status.Udany())
         return wynik;
     if (wynik.status = UsunPozostalosci(plik, stKatalogu, miejsce); !wynik.status.Udany())
         return wynik;
 
     PlikKatalogu kopia;
     bool nazwana = false;
+    struct stat stKopii;
     const auto porzuc = [&](Status s) {
-        ZamknijKatalog(kopia);
-        if (nazwana)
+        // The name is removed only while it is still our copy's: another editor's is not ours.
+        struct stat stTeraz;
+        if (nazwana && kopia.Otwarty() && system::fstat(kopia.Deskryptor(), &stTeraz) == 0
+            && NazwaWskazujeKopie(miejsce, stTeraz) == 1)
             system::unlinkat(miejsce.folder, kNazwaTymczasowa, 0);
+        ZamknijKatalog(kopia);
         wynik.status = s;
         return wynik;
     };
-    struct stat stKopii;
     std::int64_t dlugoscKopii = 0;
     Status wlasciciel;
     if (Status s = UtworzKopie(miejsce, kopia, stKopii, nazwana); !s.Udany())
         return porzuc(s);
-    if (const int blad = KopiujRekordy(plik, stKatalogu.st_size, ilosc, k, rozsun, kopia, dlugoscKopii))
-        return porzuc(BladKopii(miejsce, blad));
+    const bool nienazwana = !nazwana;
+    int bladKopii = 0;
+    try {
+        bladKopii = KopiujRekordy(plik, stKatalogu.st_size, ilosc, k, rozsun, kopia, dlugoscKopii);
+    } catch (const std::bad_alloc &) {
+        bladKopii = ENOMEM; // the copy's buffer, where none could be set aside at the opening
+    }
+    if (bladKopii)
+        return porzuc(BladKopii(miejsce, bladKopii));
     if (Status s = NadajWlascicielaIUprawnienia(miejsce, kopia, stKopii, stKatalogu, wlasciciel); !s.Udany())
         return porzuc(s);
     if (Status s = ZabezpieczKopie(miejsce, plik, kopia); !s.Udany())
         return porzuc(s);
     if (!nazwana) {
         if (const int blad = NadajNazwe(kopia, miejsce))
-            return porzuc(Status::Blad(QStringLiteral("Nie można utworzyć pliku %1").arg(NazwaTymczasowa(miejsce)), blad));
+            return porzuc(blad == EEXIST ? InnyEdytorWFolderze(miejsce)
+                                         : Status::Blad(QStringLiteral("Nie można utworzyć pliku %1")
+                                                                .arg(NazwaTymczasowa(miejsce)), blad));
         nazwana = true;
     }
+    // The name must still be our copy's: renaming another's over the catalogue would put a
+    // stranger's records in its place.
+    if (Status s = SprawdzNazweKopii(miejsce, stKopii, nazwana); !s.Udany())
+        return porzuc(s);
 
     // The commit: one atomic step from the old catalogue to the new one.
     if (system::renameat2(miejsce.folder, kNazwaTymczasowa, miejsce.folder, miejsce.nazwa.constData(), 0) != 0) {
@@ -474,6 +605,9 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     wynik.zatwierdzony = true;
     wynik.status = DokonczPoZatwierdzeniu(miejsce, nazwa);
     plik.UstawNazwe(nazwa);
+    if (const int blad = PrzejdzNaNazwe(plik, miejsce, stKopii, nienazwana); blad && wynik.status.Udany())
+        wynik.status = Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się go ponownie otworzyć "
+                                                   "pod jego nazwą"), blad);
     if (!wlasciciel.Udany())
         wynik.status = wynik.status.Udany()
                 ? wlasciciel
@@ -483,14 +617,14 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
 
 } // namespace
 
-WynikPrzepisania RozsunRekordy(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k)
+WynikPrzepisania RozsunRekordy(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k, const RekordPokazany *pokazany)
 {
-    return Przepisz(plik, ilosc, k, true);
+    return Przepisz(plik, ilosc, k, true, pokazany);
 }
 
-WynikPrzepisania UsunRekord(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k)
+WynikPrzepisania UsunRekord(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k, const RekordPokazany *pokazany)
 {
-    return Przepisz(plik, ilosc, k, false);
+    return Przepisz(plik, ilosc, k, false, pokazany);
 }
 
 } // namespace katalog

@@ -737,7 +737,10 @@ int fcntl(int fd, int polecenie, struct flock *blokada)
 {
     if (Odmowa("fcntl", fd))
         return -1;
-    if (blokada->l_whence != SEEK_SET || blokada->l_start != 0 || blokada->l_len != 0
+    // The whole file, or the editors' own byte; both are the one byte Zablokuj locks.
+    const bool calyPlik = blokada->l_start == 0 && blokada->l_len == 0;
+    const bool bajtEdytorow = blokada->l_start == off_t(kBajtBlokady) && blokada->l_len == 1;
+    if (blokada->l_whence != SEEK_SET || !(calyPlik || bajtEdytorow)
         || (blokada->l_type != F_RDLCK && blokada->l_type != F_WRLCK && blokada->l_type != F_UNLCK)) {
         errno = EINVAL; // only whole-file locks
         return -1;

@@ -4,6 +4,8 @@
 #include "sysio.h"
 
 #include <cerrno>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -42,11 +44,22 @@ int PiszWszystko(int fd, const unsigned char *bufor, std::int64_t ile, std::int6
     return 0;
 }
 
-int ZalozBlokade(int fd, short rodzaj)
+namespace {
+// A request of the lock kind `rodzaj` over the editors' byte.
+struct flock BajtEdytorow(short rodzaj)
 {
     struct flock blokada = {};
     blokada.l_type = rodzaj;
-    blokada.l_whence = SEEK_SET; // l_start = l_len = 0: the whole file, however long it grows
+    blokada.l_whence = SEEK_SET;
+    blokada.l_start = off_t(kPozycjaBlokady);
+    blokada.l_len = 1;
+    return blokada;
+}
+} // namespace
+
+int ZalozBlokade(int fd, short rodzaj)
+{
+    struct flock blokada = BajtEdytorow(rodzaj);
     if (system::fcntl(fd, F_OFD_SETLK, &blokada) == 0)
         return 0;
     switch (errno) {
@@ -62,6 +75,37 @@ int ZalozBlokade(int fd, short rodzaj)
     }
 }
 
+bool RowneBezWielkosci(const char *a, const char *b)
+{
+    for (;; ++a, ++b) {
+        auto male = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+        if (male(static_cast<unsigned char>(*a)) != male(static_cast<unsigned char>(*b)))
+            return false;
+        if (!*a)
+            return true;
+    }
+}
+
+Blokujacy KtoBlokuje(int fd, short rodzaj)
+{
+    struct flock blokada = BajtEdytorow(rodzaj);
+    Blokujacy kto;
+    if (system::fcntl(fd, F_OFD_GETLK, &blokada) != 0 || blokada.l_type == F_UNLCK)
+        return kto;
+    kto.jest = true;
+    kto.edytor = blokada.l_start == off_t(kPozycjaBlokady) && blokada.l_len == 1;
+    kto.pid = blokada.l_pid > 0 ? long(blokada.l_pid) : 0;
+    return kto;
+}
+
+bool ZablokowanyPrzezInnych(int fd)
+{
+    struct flock blokada = {};
+    blokada.l_type = F_WRLCK;
+    blokada.l_whence = SEEK_SET; // l_start = l_len = 0: anywhere in the file
+    return system::fcntl(fd, F_OFD_GETLK, &blokada) == 0 && blokada.l_type != F_UNLCK;
+}
+
 namespace {
 
 // Whether the names `a` and `b` denote one file (the same device and inode).
@@ -71,6 +115,26 @@ bool TenSamPlik(const char *a, const char *b)
     return system::fstatat(AT_FDCWD, a, &stA, AT_SYMLINK_NOFOLLOW) == 0
             && system::fstatat(AT_FDCWD, b, &stB, AT_SYMLINK_NOFOLLOW) == 0
             && stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
+}
+
+// Whether the working folder's only entry whose name equals `na` ignoring case is `z`: then a
+// name `na` that exists can be nothing but `z`, whatever inode numbers the file system gives.
+bool JedynyWpis(const char *z, const char *na)
+{
+    const int blad = errno;
+    std::vector<std::string> nazwy;
+    const bool odczytany = system::CzytajFolder(".", nazwy) == 0;
+    errno = blad;
+    if (!odczytany)
+        return false;
+    int rowne = 0;
+    bool jestZ = false;
+    for (const std::string &n : nazwy)
+        if (RowneBezWielkosci(n.c_str(), na)) {
+            ++rowne;
+            jestZ = jestZ || n == z;
+        }
+    return rowne == 1 && jestZ;
 }
 
 } // namespace
@@ -85,7 +149,7 @@ int ZmienNazweBezZastepowania(const char *z, const char *na)
             return system::unlinkat(AT_FDCWD, z, 0) == 0 ? 0 : errno;
         blad = errno;
     }
-    if (blad == EEXIST && TenSamPlik(z, na))
+    if (blad == EEXIST && (TenSamPlik(z, na) || JedynyWpis(z, na)))
         return system::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0) == 0 ? 0 : errno;
     return blad;
 }
