@@ -293,8 +293,8 @@ bool PrzepisanieRaz(const std::string &folder)
 }
 
 // The save of one record in place, and beside it the check before every write that it
-// includes (one fstat and one fstatat), which keeps it from writing into a catalogue that
-// another program replaced or changed.
+// includes (one fstat and one fstatat; the save adds an fstat for the change time it left),
+// which keeps it from writing into a catalogue that another program replaced or changed.
 void Zapis(benchmark::State &state)
 {
     WFolderze f(Folder(kDoZapisu));
@@ -312,6 +312,30 @@ void SprawdzenieKatalogu(benchmark::State &state)
     katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
     for (auto _ : state)
         if (!katalog::SprawdzKatalog(plik).Udany())
+            state.SkipWithError("check failed");
+}
+// The window's save, which also compares the shown record's 73 bytes on disk, and that check
+// alone: one fstat, one fstatat and one read of 73 bytes.
+void ZapisZRekordem(benchmark::State &state)
+{
+    WFolderze f(Folder(kDoZapisu));
+    katalog::PlikKatalogu plik;
+    katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+    katalog::RekordPokazany pokazany{1, {}};
+    katalog::Koduj(katalog::PustyRekord(), pokazany.bajty);
+    for (auto _ : state)
+        if (!katalog::ZapiszSurowy(plik, 1, pokazany.bajty, &pokazany).Udany())
+            state.SkipWithError("save failed");
+}
+void SprawdzenieZRekordem(benchmark::State &state)
+{
+    WFolderze f(Folder(kDoZapisu));
+    katalog::PlikKatalogu plik;
+    katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+    katalog::RekordPokazany pokazany{1, {}};
+    katalog::CzytajSurowy(plik, 1, pokazany.bajty);
+    for (auto _ : state)
+        if (!katalog::SprawdzKatalog(plik, nullptr, &pokazany).Udany())
             state.SkipWithError("check failed");
 }
 
@@ -421,6 +445,9 @@ public:
         std::printf("%-9d %-52s %9.1f µs %9.1f µs %6.2fx\n", kDoZapisu, "check before a write (save)",
                     m_czasy["SprawdzenieKatalogu/"].first, m_czasy["Zapis/"].first,
                     m_czasy["SprawdzenieKatalogu/"].first / m_czasy["Zapis/"].first);
+        std::printf("%-9d %-44s %9.1f µs %9.1f µs %6.2fx\n", kDoZapisu, "check with the shown record (its save)",
+                    m_czasy["SprawdzenieZRekordem/"].first, m_czasy["ZapisZRekordem/"].first,
+                    m_czasy["SprawdzenieZRekordem/"].first / m_czasy["ZapisZRekordem/"].first);
         const double spoczynek = m_liczniki["spoczynek_KiB"];
         std::printf("%-9d %-52s %8.0f KiB %8.0f KiB  +%.0f KiB\n", kNajwiekszy, "peak memory, search (at rest)",
                     m_liczniki["szukanie_KiB"], spoczynek, m_liczniki["szukanie_KiB"] - spoczynek);
@@ -469,6 +496,8 @@ void ZarejestrujPomiary()
         return;
     RegisterBenchmark("Zapis", Zapis)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("SprawdzenieKatalogu", SprawdzenieKatalogu)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    RegisterBenchmark("ZapisZRekordem", ZapisZRekordem)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    RegisterBenchmark("SprawdzenieZRekordem", SprawdzenieZRekordem)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("StartDuzy", StartDuzy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("StartPusty", StartPusty)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("Pamiec", Pamiec)->Iterations(1);

@@ -11,21 +11,54 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace katalog {
 
 inline constexpr std::size_t kWyrownanieBufora = 4096;
 inline constexpr std::size_t kRozmiarBufora = std::size_t(1) << 20;
 
+// One block of kRozmiarBufora set aside from the catalogue's opening on (ZarezerwujBufor), so
+// that a rewrite or a search under a tight memory limit (ulimit -v) does not fail on its
+// buffer half-way: PrzydzielBufor hands the block out, and its release puts it back.
+inline unsigned char *&ZapasBufora()
+{
+    static unsigned char *zapas = nullptr;
+    return zapas;
+}
+
 struct ZwolnijBufor {
-    void operator()(unsigned char *p) const { ::operator delete[](p, std::align_val_t{kWyrownanieBufora}); }
+    std::size_t rozmiar = kRozmiarBufora;
+    void operator()(unsigned char *p) const
+    {
+        if (rozmiar == kRozmiarBufora && !ZapasBufora()) {
+            ZapasBufora() = p;
+            return;
+        }
+        ::operator delete[](p, std::align_val_t{kWyrownanieBufora});
+    }
 };
 using BuforWyrownany = std::unique_ptr<unsigned char[], ZwolnijBufor>;
 
-// `rozmiar` bytes, uninitialised, starting on a kWyrownanieBufora boundary.
+// `rozmiar` bytes, uninitialised, starting on a kWyrownanieBufora boundary. Throws
+// std::bad_alloc when the memory is not there and no block was set aside.
 inline BuforWyrownany PrzydzielBufor(std::size_t rozmiar = kRozmiarBufora)
 {
-    return BuforWyrownany(static_cast<unsigned char *>(::operator new[](rozmiar, std::align_val_t{kWyrownanieBufora})));
+    if (rozmiar == kRozmiarBufora && ZapasBufora())
+        return BuforWyrownany(std::exchange(ZapasBufora(), nullptr), ZwolnijBufor{rozmiar});
+    return BuforWyrownany(static_cast<unsigned char *>(::operator new[](rozmiar, std::align_val_t{kWyrownanieBufora})),
+                          ZwolnijBufor{rozmiar});
+}
+
+// Sets the block aside, unless it already is; false when the memory is not there.
+inline bool ZarezerwujBufor()
+{
+    try {
+        PrzydzielBufor(); // released at once, into the reserve
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace katalog

@@ -4,6 +4,8 @@
 #include "bufor.h"
 #include "platforma.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -25,17 +27,6 @@ const PlikKomunikatu kKatalog{kNazwaKatalogu, {}};
 // now, all in one QString::arg pass.
 constexpr QStringView kMiejscePliku = u"%1";
 
-bool RowneBezWielkosci(const char *a, const char *b)
-{
-    for (;; ++a, ++b) {
-        auto male = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-        if (male(static_cast<unsigned char>(*a)) != male(static_cast<unsigned char>(*b)))
-            return false;
-        if (!*a)
-            return true;
-    }
-}
-
 // Reads `ile` bytes at `pozycja` into `bufor`; what lies past the end of the file reads as
 // zeros.
 Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
@@ -48,6 +39,17 @@ Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t i
 }
 
 } // namespace
+
+bool RowneBezWielkosci(const char *a, const char *b)
+{
+    for (;; ++a, ++b) {
+        auto male = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+        if (male(static_cast<unsigned char>(*a)) != male(static_cast<unsigned char>(*b)))
+            return false;
+        if (!*a)
+            return true;
+    }
+}
 
 std::int32_t LiczbaRekordow(std::int64_t dlugosc)
 {
@@ -70,6 +72,51 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
 
 namespace {
 
+// The start-up's refusal when another open file holds the lock on the catalogue `sciezka`,
+// with what the system tells of its holder.
+QString OpisBlokujacego(const platforma::Blokujacy &kto, const QString &sciezka)
+{
+    if (kto.edytor)
+        return QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora").arg(sciezka);
+    QString tekst = QStringLiteral("Katalog %1 jest zablokowany przez inny program (może to być inny edytor, "
+                                   "także starszej wersji)").arg(sciezka);
+    if (kto.pid > 0) {
+        QFile nazwa(QStringLiteral("/proc/%1/comm").arg(kto.pid));
+        const QString program = nazwa.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(nazwa.readAll()).trimmed() : QString();
+        tekst += program.isEmpty() ? QStringLiteral(": proces nr %1").arg(kto.pid)
+                                   : QStringLiteral(": proces nr %1 (%2)").arg(kto.pid).arg(program);
+    }
+    return tekst + QStringLiteral(". Zamknij tamten program i uruchom edytor ponownie");
+}
+
+// The rule of the kernel's protected_symlinks, for every folder that others may write (the
+// kernel applies it to sticky ones only, but in a folder without the sticky bit anybody may
+// replace the catalogue's entry as well): a link is followed when it is the user's own or
+// the folder owner's, or when others may not write the folder.
+Status SprawdzDowiazanie(const QByteArray &wpis, const platforma::Wlasciwosci &stLinku)
+{
+    const platforma::Wynik<platforma::Wlasciwosci> stFolderu = platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, ".", true);
+    if (stFolderu.blad)
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości folderu %1"), PlikKomunikatu{}, stFolderu.blad.Kod());
+    constexpr std::uint32_t kPiszaInni = 0002;
+    if (!(stFolderu.wartosc.uprawnienia & kPiszaInni) || stLinku.wlasciciel == platforma::Uzytkownik()
+        || stLinku.wlasciciel == stFolderu.wartosc.wlasciciel)
+        return Status::Powodzenie();
+    const std::string nazwa = platforma::NazwaUzytkownika(stLinku.wlasciciel);
+    const QString kto = !nazwa.empty() ? QStringLiteral("%1 (nr %2)").arg(QString::fromLocal8Bit(nazwa)).arg(stLinku.wlasciciel)
+                                       : QStringLiteral("nr %1").arg(stLinku.wlasciciel);
+    const platforma::Wynik<std::string> cel = platforma::CelDowiazania(wpis.constData());
+    QString dokad = !cel.blad ? QString::fromLocal8Bit(cel.wartosc) : QFile::symLinkTarget(QString::fromLocal8Bit(wpis));
+    if (dokad.isEmpty())
+        dokad = QStringLiteral("(nie można ustalić)");
+    return Status::Blad(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, którego właścicielem jest "
+                                       "użytkownik %3. Folder mogą zmieniać także inni użytkownicy, a dowiązanie "
+                                       "nie należy ani do Ciebie, ani do właściciela folderu, więc mógł je "
+                                       "podłożyć ktoś inny. Edytor nie otwiera katalogu przez takie dowiązanie; "
+                                       "jeśli prowadzi ono do Twojego katalogu, zastąp je własnym dowiązaniem")
+                                .arg(PelnaSciezka(wpis), dokad, kto));
+}
+
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
 {
     std::vector<QByteArray> wpisy;
@@ -87,6 +134,19 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
                                     .arg(FolderRoboczy(), QString::fromLatin1(nazwa), nazwy.join(QStringLiteral(", "))));
     }
     const QByteArray wpis = wpisy.empty() ? QByteArray(nazwa) : wpisy.front();
+    platforma::Wlasciwosci stLinku;
+    if (!wpisy.empty()) {
+        const platforma::Wynik<platforma::Wlasciwosci> st =
+                platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpis.constData(), false);
+        if (st.blad && st.blad.Kod() != ENOENT)
+            return BladPliku(st.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
+        if (!st.blad)
+            stLinku = st.wartosc;
+    }
+    const bool dowiazanie = stLinku.rodzaj == platforma::Rodzaj::Dowiazanie;
+    if (dowiazanie)
+        if (Status s = SprawdzDowiazanie(wpis, stLinku); !s.Udany())
+            return s;
     int tylkoDoOdczytu = 0;
     platforma::Wynik<int> fd;
     if (wpisy.empty()) {
@@ -112,12 +172,13 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     if (st.wartosc.rodzaj != platforma::Rodzaj::Zwykly)
         return BladPliku({}, QStringLiteral("%1 nie jest zwykłym plikiem"), wpis);
     otwarty.UstawDlugosc(st.wartosc.dlugosc);
+    otwarty.UstawCzasZmiany(st.wartosc.zmiana);
     // A read-only descriptor can take only a shared lock; it still keeps out an editor that
     // would write, and lets several read-only ones browse together.
     const platforma::Blokada blokada = tylkoDoOdczytu ? platforma::Blokada::Wspolna : platforma::Blokada::Wylaczna;
     if (const platforma::Blad b = platforma::Zablokuj(fd.wartosc, blokada)) {
         if (b.Kod() == platforma::kZablokowany)
-            return BladPliku({}, QStringLiteral("Katalog %1 jest już otwarty w innym oknie edytora"), wpis);
+            return Status::Blad(OpisBlokujacego(platforma::KtoBlokuje(fd.wartosc, blokada), PelnaSciezka(wpis)));
         return BladPliku(b, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), wpis);
     }
     // Between our open and our lock, another editor's insert or delete may have renamed its
@@ -128,7 +189,15 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     const bool jest = !stWpisu.blad;
     if (!jest && stWpisu.blad.Kod() != ENOENT)
         return BladPliku(stWpisu.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
-    if (proba < 3 && (!jest || !stWpisu.wartosc.TenSamPlik(st.wartosc))) {
+    bool innyWpis = !jest || !stWpisu.wartosc.TenSamPlik(st.wartosc);
+    // The link that was checked must be the one that was followed: another user swapping
+    // links between the check and the open would otherwise slip past it.
+    if (dowiazanie && !innyWpis) {
+        const platforma::Wynik<platforma::Wlasciwosci> teraz =
+                platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpis.constData(), false);
+        innyWpis = teraz.blad || !teraz.wartosc.TenSamPlik(stLinku) || teraz.wartosc.wlasciciel != stLinku.wlasciciel;
+    }
+    if (proba < 3 && innyWpis) {
         otwarty = PlikKatalogu(); // its lock would keep out our own next attempt
         return OtworzKatalog(nazwa, plik, proba + 1);
     }
@@ -137,6 +206,9 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     if (wpisy.empty())
         if (const platforma::Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))
             return BladPliku(b, QStringLiteral("Nie można utrwalić na dysku utworzenia pliku %1"), wpis);
+    // The buffer of a later rewrite or search is set aside now, while memory can be had: a
+    // limit that leaves too little for it then fails no command half-way.
+    ZarezerwujBufor();
     plik = std::move(otwarty);
     return Status::Powodzenie();
 }
@@ -145,7 +217,7 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
 
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik) { return OtworzKatalog(nazwa, plik, 0); }
 
-Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st)
+Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st, const RekordPokazany *pokazany)
 {
     if (plik.TylkoDoOdczytu())
         return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu"), kKatalog);
@@ -167,6 +239,21 @@ Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st)
                                                  "zostawił go o długości %3 bajtów")
                                           .arg(kMiejscePliku, QString::number(stPliku.wartosc.dlugosc), QString::number(plik.Dlugosc())),
                                   kKatalog);
+    // Of the same length, the file may still have been written in place (a backup copied over
+    // it keeps its inode): every write, ours too, moves the change time.
+    if (plik.CzasZmiany() != PlikKatalogu::kCzasNieznany && stPliku.wartosc.zmiana != plik.CzasZmiany())
+        return Status::ObcaZmiana(QStringLiteral("Inny program zmienił plik %1 po tym, jak edytor zapisał go "
+                                                 "ostatni raz"), kKatalog);
+    if (pokazany) {
+        RekordBajty naDysku;
+        if (Status s = CzytajSurowy(plik, pokazany->numer, naDysku); !s.Udany())
+            return s;
+        if (naDysku != pokazany->bajty)
+            return Status::ObcaZmiana(QStringLiteral("Inny program zmienił rekord %2 w pliku %1: nie jest on już "
+                                                     "taki, jaki edytor odczytał i pokazuje")
+                                              .arg(kMiejscePliku, QString::number(pokazany->numer)),
+                                      kKatalog);
+    }
     if (st)
         *st = stPliku.wartosc;
     return Status::Powodzenie();
@@ -199,10 +286,19 @@ Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord
     return s;
 }
 
-Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty)
+namespace {
+// After this editor's own change of the file: the change time it left, for the next check.
+void ZapamietajCzasZmiany(PlikKatalogu &plik)
+{
+    const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
+    plik.UstawCzasZmiany(st.blad ? PlikKatalogu::kCzasNieznany : st.wartosc.zmiana);
+}
+} // namespace
+
+Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty, const RekordPokazany *pokazany)
 {
     platforma::Wlasciwosci st;
-    if (Status s = SprawdzKatalog(plik, &st); !s.Udany())
+    if (Status s = SprawdzKatalog(plik, &st, pokazany); !s.Udany())
         return s;
     const auto niepowodzenie = [n](int blad) {
         return Status::Blad(QStringLiteral("Nie można zapisać rekordu %2 w pliku %1").arg(kMiejscePliku, QString::number(n)), kKatalog,
@@ -220,6 +316,7 @@ Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty
         blad = platforma::UtrwalDane(plik.Deskryptor());
     if (!blad) {
         plik.UstawDlugosc(nowaDlugosc);
+        ZapamietajCzasZmiany(plik);
         return Status::Powodzenie();
     }
 
@@ -234,14 +331,15 @@ Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty
         const platforma::Wynik<platforma::Wlasciwosci> teraz = platforma::WlasciwosciPliku(plik.Deskryptor());
         plik.UstawDlugosc(teraz.blad ? PlikKatalogu::kDlugoscNieznana : teraz.wartosc.dlugosc);
     }
+    ZapamietajCzasZmiany(plik); // the putting back wrote as well
     return niepowodzenie(blad.Kod());
 }
 
-Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord)
+Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord, const RekordPokazany *pokazany)
 {
     RekordBajty bajty;
     Koduj(rekord, bajty);
-    return ZapiszSurowy(plik, n, bajty);
+    return ZapiszSurowy(plik, n, bajty, pokazany);
 }
 
 // Quiet: a close that fails here has no one to tell; ZamknijKatalog is the one that reports.
@@ -249,12 +347,16 @@ PlikKatalogu::~PlikKatalogu()
 {
     if (m_fd >= 0)
         (void)platforma::Zamknij(m_fd);
+    if (m_fdBlokady >= 0)
+        (void)platforma::Zamknij(m_fdBlokady);
 }
 
 PlikKatalogu::PlikKatalogu(PlikKatalogu &&inny) noexcept
     : m_fd(std::exchange(inny.m_fd, -1)),
+      m_fdBlokady(std::exchange(inny.m_fdBlokady, -1)),
       m_nazwa(std::move(inny.m_nazwa)),
       m_dlugosc(inny.m_dlugosc),
+      m_czasZmiany(inny.m_czasZmiany),
       m_tylkoDoOdczytu(inny.m_tylkoDoOdczytu)
 {
 }
@@ -264,12 +366,25 @@ PlikKatalogu &PlikKatalogu::operator=(PlikKatalogu &&inny) noexcept
     if (this != &inny) {
         if (m_fd >= 0)
             (void)platforma::Zamknij(m_fd);
+        if (m_fdBlokady >= 0)
+            (void)platforma::Zamknij(m_fdBlokady);
         m_fd = std::exchange(inny.m_fd, -1);
+        m_fdBlokady = std::exchange(inny.m_fdBlokady, -1);
         m_nazwa = std::move(inny.m_nazwa);
         m_dlugosc = inny.m_dlugosc;
+        m_czasZmiany = inny.m_czasZmiany;
         m_tylkoDoOdczytu = inny.m_tylkoDoOdczytu;
     }
     return *this;
+}
+
+void PlikKatalogu::UstawDeskryptorWeWy(int fd)
+{
+    if (m_fdBlokady >= 0)
+        (void)platforma::Zamknij(m_fd); // only read and written through: nothing to lose
+    else
+        m_fdBlokady = m_fd;
+    m_fd = fd;
 }
 
 Status ZamknijKatalog(PlikKatalogu &plik)
@@ -277,9 +392,53 @@ Status ZamknijKatalog(PlikKatalogu &plik)
     if (!plik.Otwarty())
         return Status::Powodzenie();
     const int fd = std::exchange(plik.m_fd, -1);
-    if (const platforma::Blad b = platforma::Zamknij(fd))
-        return BladPliku(b, QStringLiteral("Błąd przy zamykaniu pliku %1"));
+    const int fdBlokady = std::exchange(plik.m_fdBlokady, -1);
+    platforma::Blad blad = platforma::Zamknij(fd);
+    if (fdBlokady >= 0)
+        if (const platforma::Blad b = platforma::Zamknij(fdBlokady); !blad)
+            blad = b;
+    if (blad)
+        return BladPliku(blad, QStringLiteral("Błąd przy zamykaniu pliku %1"));
     return Status::Powodzenie();
+}
+
+namespace {
+
+// Whether the working folder's entries `a` and `b` are one file.
+bool TenSamPlik(const char *a, const char *b)
+{
+    const platforma::Wynik<platforma::Wlasciwosci> stA = platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, a, false);
+    if (stA.blad)
+        return false;
+    const platforma::Wynik<platforma::Wlasciwosci> stB = platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, b, false);
+    return !stB.blad && stA.wartosc.TenSamPlik(stB.wartosc);
+}
+
+// Whether the working folder's only entry whose name equals `na` ignoring case is `z`: then a
+// name `na` that exists can be nothing but `z`, whatever inode numbers the file system gives.
+bool JedynyWpis(const char *z, const char *na)
+{
+    const platforma::Wynik<std::vector<std::string>> nazwy = platforma::CzytajFolder(".");
+    if (nazwy.blad)
+        return false;
+    int rowne = 0;
+    bool jestZ = false;
+    for (const std::string &n : nazwy.wartosc)
+        if (RowneBezWielkosci(n.c_str(), na)) {
+            ++rowne;
+            jestZ = jestZ || n == z;
+        }
+    return rowne == 1 && jestZ;
+}
+
+} // namespace
+
+platforma::Blad ZmienNazweBezZastepowania(const char *z, const char *na)
+{
+    const platforma::Blad b = platforma::ZmienNazwe(z, na);
+    if (b.Kod() == EEXIST && (TenSamPlik(z, na) || JedynyWpis(z, na)))
+        return platforma::ZmienWielkoscLiter(z, na);
+    return b;
 }
 
 } // namespace katalog

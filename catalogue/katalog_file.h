@@ -10,11 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace katalog::platforma {
+class Blad;
 struct Wlasciwosci;
 }
 
@@ -30,8 +32,12 @@ inline constexpr char kNazwaPoPrzepisaniu[] = "KATALOG.DAT";
 // closes it: a rewrite moves the new catalogue's handle into the caller's.
 //
 // Besides the descriptor it knows what the check before every write compares: the name of
-// the catalogue's entry in the working folder, and the length that this editor's own
-// operations left the file.
+// the catalogue's entry in the working folder, and the length and the change time (ctime)
+// that this editor's own operations left the file.
+//
+// After a rewrite whose copy was built unnamed, the reads and writes go through a second
+// descriptor, opened by the catalogue's name, so that programs watching the folder see them
+// under that name; the copy's own descriptor stays open beside it, as it holds the lock.
 class PlikKatalogu {
 public:
     PlikKatalogu() = default;
@@ -41,6 +47,8 @@ public:
     // names, `dlugosc` bytes long.
     PlikKatalogu(int fd, QByteArray nazwa, std::int64_t dlugosc)
         : m_fd(fd), m_nazwa(std::move(nazwa)), m_dlugosc(dlugosc) {}
+    PlikKatalogu(int fd, QByteArray nazwa, std::int64_t dlugosc, std::int64_t czasZmiany)
+        : m_fd(fd), m_nazwa(std::move(nazwa)), m_dlugosc(dlugosc), m_czasZmiany(czasZmiany) {}
     ~PlikKatalogu();
     PlikKatalogu(PlikKatalogu &&inny) noexcept;
     PlikKatalogu &operator=(PlikKatalogu &&inny) noexcept;
@@ -54,6 +62,10 @@ public:
     // could not be read: the next check then takes the file's length as ours.
     static constexpr std::int64_t kDlugoscNieznana = -1;
     std::int64_t Dlugosc() const { return m_dlugosc; }
+    // The change time in nanoseconds that this editor's own last operation left the file;
+    // kCzasNieznany when it could not be read after that operation.
+    static constexpr std::int64_t kCzasNieznany = INT64_MIN;
+    std::int64_t CzasZmiany() const { return m_czasZmiany; }
     // Opened for reading only, because opening for writing was refused with this errno
     // value (EACCES, EROFS, EPERM; ETXTBSY for a file another program holds open without
     // letting others write; ENOTRECOVERABLE for a handle lost in a refused replacement); 0
@@ -64,13 +76,27 @@ public:
     void UstawNazwe(QByteArray nazwa) { m_nazwa = std::move(nazwa); }
     void UstawDlugosc(std::int64_t dlugosc) { m_dlugosc = dlugosc; }
     void UstawTylkoDoOdczytu(int powod) { m_tylkoDoOdczytu = powod; }
+    void UstawCzasZmiany(std::int64_t czas) { m_czasZmiany = czas; }
+    // Reads and writes go through `fd` from now on; the present descriptor, which holds the
+    // lock, stays open beside it until the handle closes.
+    void UstawDeskryptorWeWy(int fd);
 
 private:
     friend Status ZamknijKatalog(PlikKatalogu &plik);
     int m_fd = -1;
+    int m_fdBlokady = -1; // the copy's descriptor with the lock, once m_fd is another one
     QByteArray m_nazwa;
     std::int64_t m_dlugosc = 0;
+    std::int64_t m_czasZmiany = kCzasNieznany;
     int m_tylkoDoOdczytu = 0;
+};
+
+// The record the window shows, as the editor read it from the file: the check before a write
+// compares it with the disk, so that a change made in place by another program (a backup
+// copied over the catalogue, a record written by another program) is not overwritten.
+struct RekordPokazany {
+    std::int32_t numer = 0;
+    RekordBajty bajty{};
 };
 
 // Byte offset of record n (n >= 1), in 64 bits: in 32 bits it would overflow past record
@@ -90,6 +116,8 @@ constexpr std::int64_t RekordyWPliku(std::int64_t dlugoscPliku)
     return (dlugoscPliku + format::kDlugoscRekordu / 2) / format::kDlugoscRekordu;
 }
 
+// Whether two names are equal ignoring ASCII letter case, as the catalogue's names are matched.
+bool RowneBezWielkosci(const char *a, const char *b);
 // Entries of the folder `folder` whose name equals `nazwa` ignoring ASCII case.
 Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char *folder = ".");
 
@@ -99,16 +127,24 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
 // for writing (no right to, a read-only mount) is opened for reading only.
 //
 // One editor per catalogue: the open file takes an exclusive lock of its open file
-// description (a shared one when read-only), and a catalogue that another editor holds is
-// refused. The lock binds editors only; readers are not blocked.
+// description (a shared one when read-only) on one byte past the records, and a catalogue
+// that another editor holds is refused. The lock binds editors only; readers are not
+// blocked, nor are their own locks of the records.
+//
+// A katalog.dat that is a symbolic link is followed only where nobody else could have
+// planted it, by the rule the kernel's protected_symlinks applies to sticky folders: the
+// link is the user's own or the folder owner's, or others may not write the folder.
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik);
 // The check before every write: the working folder's entry still denotes the open file
-// (device and inode), and the file is as long as this editor's own operations left it.
-// Otherwise another program changed, replaced or removed the catalogue, and writing would
-// lose its work or ours: the answer is then a Status::ObcaZmiana. Refuses a read-only
-// catalogue as well. One look at the open file and one at its entry; `st`, when given,
-// receives the open file's.
-Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st = nullptr);
+// (device and inode), the file is as long as this editor's own operations left it and has
+// the change time they left it, and the record `pokazany`, when given, still holds on disk
+// the bytes the editor read. Otherwise another program changed, replaced or removed the
+// catalogue, and writing would lose its work or ours: the answer is then a
+// Status::ObcaZmiana. Refuses a read-only catalogue as well. One look at the open file, one
+// at its entry and, with `pokazany`, one read of 73 bytes; `st`, when given, receives the
+// open file's.
+Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st = nullptr,
+                      const RekordPokazany *pokazany = nullptr);
 Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc);
 // A record lying wholly or partly past the end reads as zero bytes there.
 Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord);
@@ -116,8 +152,18 @@ Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty
 // Writes the 73 bytes and flushes them to the disk before returning, after SprawdzKatalog. On
 // failure the record and the file's length are put back as they were, as far as the system
 // lets us.
-Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord);
-Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty);
+Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord,
+                   const RekordPokazany *pokazany = nullptr);
+Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty,
+                    const RekordPokazany *pokazany = nullptr);
 Status ZamknijKatalog(PlikKatalogu &plik);
+
+// For the catalogue layer's own files: renames `z` to `na` in the working folder only when
+// `na` does not exist yet, or when `na` is `z` itself under another letter case, as on a
+// case-blind file system (FAT, exFAT, SMB, NTFS), where the rename changes the name's case and
+// nothing else. A case-blind file system that gives the two letter cases of one name
+// different inode numbers (CIFS with noserverino, FUSE without use_ino) is recognised by the
+// folder: when it lists no entry of the new name but `z` itself, the new name can only be `z`.
+platforma::Blad ZmienNazweBezZastepowania(const char *z, const char *na);
 
 } // namespace katalog

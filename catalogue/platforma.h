@@ -50,7 +50,7 @@ struct [[nodiscard]] Wynik {
 // The working folder, as the folder argument of the calls below.
 inline constexpr int kFolderRoboczy = -100;
 
-enum class Rodzaj : unsigned char { Zwykly, Folder, Dowiazanie, Inny };
+enum class Rodzaj : unsigned char { Zwykly, Folder, Dowiazanie, Lacze /* a named pipe */, Inny };
 
 // What the catalogue code reads of a file.
 struct Wlasciwosci {
@@ -61,6 +61,9 @@ struct Wlasciwosci {
     std::uint64_t nazwy = 0; // its names (hard links)
     std::uint32_t wlasciciel = 0, grupa = 0;
     std::uint32_t uprawnienia = 0; // permission, set-id and sticky bits (07777)
+    // The change time (ctime) in nanoseconds, which every change of the file's data or
+    // attributes moves; on Windows, which keeps none, the last write time in whole seconds.
+    std::int64_t zmiana = 0;
 
     bool TenSamPlik(const Wlasciwosci &inny) const { return urzadzenie == inny.urzadzenie && wezel == inny.wezel; }
 };
@@ -76,6 +79,9 @@ Wynik<Wlasciwosci> WlasciwosciPliku(int fd);
 // The entry `nazwa` of `folder`; a symbolic link itself with `zaDowiazaniem` false, else
 // what it leads to.
 Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiazaniem);
+// The user the editor runs as, as owners are numbered in Wlasciwosci, and a user's name.
+std::uint32_t Uzytkownik();
+std::string NazwaUzytkownika(std::uint32_t uzytkownik);
 // The full path of the file the working folder's symbolic link `wpis` finally leads to.
 Wynik<std::string> CelDowiazania(const char *wpis);
 // Opens the folder `sciezka` to name entries in it; closed with Zamknij.
@@ -89,7 +95,10 @@ enum class Tryb : unsigned char {
     Zapis,             // an existing file, for reading and writing
     Odczyt,            // an existing file, for reading only
     UtworzLubOtworz,   // for reading and writing; created empty when missing, never truncated
-    OdczytBezDowiazan, // for reading only, refused when the name is a symbolic link
+    // Existing files that are refused, with ELOOP, when the name is a symbolic link (and,
+    // with ENXIO, when it is a socket):
+    OdczytBezDowiazan, // for reading only
+    ZapisBezDowiazan,  // for reading and writing
 };
 // Opens the entry `nazwa` of `folder`. Never waits for a writer, as a FIFO in the file's place
 // would make open() do.
@@ -98,12 +107,29 @@ Blad Zamknij(int fd);
 
 // The editors' lock: one editor writes a catalogue, read-only editors may browse it together.
 enum class Blokada : unsigned char { Wylaczna, Wspolna };
+// The one byte that editors lock, far past any catalogue's end (a catalogue of 2^62 bytes
+// would hold 6e16 records): the catalogue program and other readers may lock the records
+// themselves, and a lock over the records would conflict with theirs. On Windows a lock keeps
+// every other program from reading the bytes it covers, so there too it covers none of them.
+inline constexpr std::int64_t kPozycjaBlokady = std::int64_t(1) << 62;
 // What Zablokuj gives when another open of the file holds a conflicting lock.
 inline constexpr int kZablokowany = EAGAIN;
-// Locks the file for this open of it, without waiting; the lock ends with the open's last
-// descriptor. Binds editors only: the catalogue program's reads are never held up. 0 also
-// where the system has no such locks (the file is then simply not locked).
+// Locks kPozycjaBlokady for this open of the file, without waiting; the lock ends with the
+// open's last descriptor, and two opens in one process conflict as two editors do. Binds
+// editors only: the catalogue program's reads are never held up. 0 also where the system has
+// no such locks (the file is then simply not locked).
 Blad Zablokuj(int fd, Blokada rodzaj);
+// Who holds a lock that conflicts with `rodzaj` at kPozycjaBlokady, as far as the system
+// says: `jest` false when nobody does (or the system cannot tell).
+struct Blokujacy {
+    bool jest = false;
+    bool edytor = false; // the lock is exactly an editor's: that one byte
+    long pid = 0;        // the holding process for a POSIX record lock; 0 for an editor's
+};
+Blokujacy KtoBlokuje(int fd, Blokada rodzaj);
+// Whether any other open of the file `fd` holds a lock anywhere in it (an editor's, a
+// rewrite's on its copy, or any program's); false too when the system cannot tell.
+bool ZablokowanyPrzezInnych(int fd);
 
 // Reads up to `ile` bytes at `pozycja`, stopping early only at the end of the file; the count
 // read.
@@ -161,10 +187,11 @@ Blad PrzeniesAtrybuty(int zrodlo, int cel);
 // own open descriptors of the catalogue could not take it again: they fail every call since.
 Blad ZastapKatalog(int folder, const char *kopia, const char *katalog);
 inline constexpr int kUtraconyUchwyt = ENOTRECOVERABLE;
-// Renames `z` to `na` in the working folder only when `na` does not exist yet, or when `na`
-// is `z` itself under another letter case, as on a case-blind file system: there the new name
-// finds the same file, and the rename changes the name's case and nothing else.
-Blad ZmienNazweBezZastepowania(const char *z, const char *na);
+// Renames `z` to `na` in the working folder, never over an existing `na`: EEXIST then.
+Blad ZmienNazwe(const char *z, const char *na);
+// Renames `z` to `na` in the working folder where `na` finds `z` itself under another letter
+// case, as on a case-blind file system: the name's case changes and nothing else.
+Blad ZmienWielkoscLiter(const char *z, const char *na);
 // Removes the entry `nazwa` of `folder`; a symbolic link is removed, not what it leads to.
 Blad UsunWpis(int folder, const char *nazwa);
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -150,12 +151,14 @@ Wlasciwosci ZeStat(const struct stat &st)
     w.rodzaj = S_ISREG(st.st_mode) ? Rodzaj::Zwykly
             : S_ISDIR(st.st_mode) ? Rodzaj::Folder
             : S_ISLNK(st.st_mode) ? Rodzaj::Dowiazanie
-                                  : Rodzaj::Inny;
+            : S_ISFIFO(st.st_mode) ? Rodzaj::Lacze
+                                   : Rodzaj::Inny;
     w.dlugosc = std::int64_t(st.st_size);
     w.nazwy = std::uint64_t(st.st_nlink);
     w.wlasciciel = std::uint32_t(st.st_uid);
     w.grupa = std::uint32_t(st.st_gid);
     w.uprawnienia = std::uint32_t(st.st_mode & 07777);
+    w.zmiana = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return w;
 }
 
@@ -211,6 +214,14 @@ Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiaz
     return {ZeStat(st), {}};
 }
 
+std::uint32_t Uzytkownik() { return std::uint32_t(::geteuid()); }
+
+std::string NazwaUzytkownika(std::uint32_t uzytkownik)
+{
+    const passwd *wpis = ::getpwuid(uid_t(uzytkownik));
+    return wpis ? std::string(wpis->pw_name) : std::string();
+}
+
 Wynik<std::string> CelDowiazania(const char *wpis)
 {
     if (const int b = Odmowa("realpath", -1, wpis))
@@ -238,30 +249,48 @@ Wynik<int> Otworz(int folder, const char *nazwa, Tryb tryb)
     case Tryb::UtworzLubOtworz:
         return przechwycone::openat(folder, nazwa, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     case Tryb::OdczytBezDowiazan:
-        return przechwycone::openat(folder, nazwa, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        return przechwycone::openat(folder, nazwa, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    case Tryb::ZapisBezDowiazan:
+        return przechwycone::openat(folder, nazwa, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     }
     return {-1, Blad(EINVAL)};
 }
 
 Blad Zamknij(int fd) { return przechwycone::close(fd); }
 
-// An open file description lock (F_OFD_SETLK) of the whole file, however long it grows: it
-// belongs to the open, not to the process, so two opens in one process conflict as two
-// editors do, and it moves with the descriptor into the new catalogue's handle.
-Blad Zablokuj(int fd, Blokada rodzaj)
+namespace {
+
+// fcntl's open file description lock commands, with the hook asked first.
+Blad ZamkiOfd(int fd, int polecenie, struct flock &blokada)
 {
     if (const int b = Odmowa("fcntl", fd))
         return Blad(b);
-    struct flock blokada = {};
-    blokada.l_type = rodzaj == Blokada::Wylaczna ? F_WRLCK : F_RDLCK;
-    blokada.l_whence = SEEK_SET; // l_start = l_len = 0: the whole file
     int wynik;
     do
-        wynik = ::fcntl(fd, F_OFD_SETLK, &blokada);
+        wynik = ::fcntl(fd, polecenie, &blokada);
     while (wynik < 0 && errno == EINTR);
-    if (wynik == 0)
-        return {};
-    const Blad b = Niepowodzenie();
+    return wynik == 0 ? Blad() : Niepowodzenie();
+}
+
+struct flock BajtEdytorow(Blokada rodzaj)
+{
+    struct flock blokada = {};
+    blokada.l_type = rodzaj == Blokada::Wylaczna ? F_WRLCK : F_RDLCK;
+    blokada.l_whence = SEEK_SET;
+    blokada.l_start = off_t(kPozycjaBlokady);
+    blokada.l_len = 1;
+    return blokada;
+}
+
+} // namespace
+
+// An open file description lock (F_OFD_SETLK): it belongs to the open, not to the process,
+// so two opens in one process conflict as two editors do, and it moves with the descriptor
+// into the new catalogue's handle.
+Blad Zablokuj(int fd, Blokada rodzaj)
+{
+    struct flock blokada = BajtEdytorow(rodzaj);
+    const Blad b = ZamkiOfd(fd, F_OFD_SETLK, blokada);
     switch (b.Kod()) {
     case EAGAIN:
     case EACCES:
@@ -273,6 +302,26 @@ Blad Zablokuj(int fd, Blokada rodzaj)
     default:
         return b;
     }
+}
+
+Blokujacy KtoBlokuje(int fd, Blokada rodzaj)
+{
+    struct flock blokada = BajtEdytorow(rodzaj);
+    Blokujacy kto;
+    if (ZamkiOfd(fd, F_OFD_GETLK, blokada) || blokada.l_type == F_UNLCK)
+        return kto;
+    kto.jest = true;
+    kto.edytor = blokada.l_start == off_t(kPozycjaBlokady) && blokada.l_len == 1;
+    kto.pid = blokada.l_pid > 0 ? long(blokada.l_pid) : 0;
+    return kto;
+}
+
+bool ZablokowanyPrzezInnych(int fd)
+{
+    struct flock blokada = {};
+    blokada.l_type = F_WRLCK;
+    blokada.l_whence = SEEK_SET; // l_start = l_len = 0: anywhere in the file
+    return !ZamkiOfd(fd, F_OFD_GETLK, blokada) && blokada.l_type != F_UNLCK;
 }
 
 Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
@@ -510,24 +559,20 @@ Blad ZastapKatalog(int folder, const char *kopia, const char *katalog)
 
 // Where the file system has no RENAME_NOREPLACE (FUSE, NFS), a link to the new name and the
 // removal of the old one stand in.
-Blad ZmienNazweBezZastepowania(const char *z, const char *na)
+Blad ZmienNazwe(const char *z, const char *na)
 {
-    Blad b = przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, RENAME_NOREPLACE);
-    if (!b)
-        return {};
-    if (BrakFunkcji(b.Kod())) {
-        b = przechwycone::linkat(AT_FDCWD, z, AT_FDCWD, na, 0);
-        if (!b)
-            return przechwycone::unlinkat(AT_FDCWD, z);
-    }
-    if (b.Kod() == EEXIST) {
-        // The same file under another letter case: a plain rename changes only the case.
-        const Wynik<Wlasciwosci> stary = WlasciwosciWpisu(AT_FDCWD, z, false);
-        const Wynik<Wlasciwosci> nowy = stary.blad ? stary : WlasciwosciWpisu(AT_FDCWD, na, false);
-        if (!stary.blad && !nowy.blad && stary.wartosc.TenSamPlik(nowy.wartosc))
-            return przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0);
-    }
-    return b;
+    const Blad b = przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, RENAME_NOREPLACE);
+    if (!BrakFunkcji(b.Kod()))
+        return b;
+    if (const Blad link = przechwycone::linkat(AT_FDCWD, z, AT_FDCWD, na, 0))
+        return link;
+    return przechwycone::unlinkat(AT_FDCWD, z);
+}
+
+// A plain rename: over the same file it replaces nothing and changes only the case.
+Blad ZmienWielkoscLiter(const char *z, const char *na)
+{
+    return przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0);
 }
 
 Blad UsunWpis(int folder, const char *nazwa) { return przechwycone::unlinkat(folder, nazwa); }

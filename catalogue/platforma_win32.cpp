@@ -184,7 +184,11 @@ Wynik<Wlasciwosci> WlasciwosciUchwytu(HANDLE h)
     Wlasciwosci w;
     const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     const bool tylkoDoOdczytu = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY;
-    w.rodzaj = folder ? Rodzaj::Folder : GetFileType(h) == FILE_TYPE_DISK ? Rodzaj::Zwykly : Rodzaj::Inny;
+    const DWORD typ = GetFileType(h);
+    w.rodzaj = folder ? Rodzaj::Folder
+            : typ == FILE_TYPE_DISK ? Rodzaj::Zwykly
+            : typ == FILE_TYPE_PIPE ? Rodzaj::Lacze
+                                    : Rodzaj::Inny;
     w.uprawnienia = folder ? 0777 : tylkoDoOdczytu ? 0444 : 0666;
     w.dlugosc = std::int64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
     w.nazwy = info.nNumberOfLinks;
@@ -194,6 +198,8 @@ Wynik<Wlasciwosci> WlasciwosciUchwytu(HANDLE h)
     // it was opened, which would make the new catalogue look like another file.
     w.urzadzenie = 0;
     // Files have no owner and group by number here: 0 for both.
+    const std::uint64_t czas = std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
+    w.zmiana = (std::int64_t(czas / 10000000) - 11644473600LL) * 1000000000;
     return {w, {}};
 }
 
@@ -245,19 +251,31 @@ bool TenSamPlik(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORM
             && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// The lock as a LockFileEx lock of one byte far past any catalogue's end. Windows locks keep
-// other programs from reading and writing the bytes they cover; the catalogue program must
-// still read the records, so the lock covers none of them. Like an open file description
-// lock it belongs to the handle, so two opens of one process conflict.
-constexpr std::uint64_t kBajtBlokady = std::uint64_t(1) << 62;
+// The lock as a LockFileEx lock of kPozycjaBlokady. Like an open file description lock it
+// belongs to the handle, so two opens of one process conflict.
+OVERLAPPED BajtEdytorow()
+{
+    OVERLAPPED miejsce = {};
+    miejsce.Offset = DWORD(std::uint64_t(kPozycjaBlokady));
+    miejsce.OffsetHigh = DWORD(std::uint64_t(kPozycjaBlokady) >> 32);
+    return miejsce;
+}
 
 bool ZablokujUchwyt(HANDLE h, Blokada rodzaj)
 {
-    OVERLAPPED miejsce = {};
-    miejsce.Offset = DWORD(kBajtBlokady);
-    miejsce.OffsetHigh = DWORD(kBajtBlokady >> 32);
+    OVERLAPPED miejsce = BajtEdytorow();
     const DWORD flagi = LOCKFILE_FAIL_IMMEDIATELY | (rodzaj == Blokada::Wylaczna ? LOCKFILE_EXCLUSIVE_LOCK : 0);
     return LockFileEx(h, flagi, 0, 1, 0, &miejsce);
+}
+
+// Windows cannot ask who holds a lock: whether this handle could take it, given back at once.
+bool MozeZablokowac(HANDLE h, Blokada rodzaj)
+{
+    if (!ZablokujUchwyt(h, rodzaj))
+        return false;
+    OVERLAPPED miejsce = BajtEdytorow();
+    UnlockFileEx(h, 0, 1, 0, &miejsce);
+    return true;
 }
 
 // The volume and file index of the file named `nazwa`.
@@ -541,6 +559,10 @@ Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiaz
 
 // Following a link to its target's folder needs calls in that folder, which this side does
 // not make: the rewrite refuses a linked catalogue with this answer.
+// Files have no owner by number here: everybody is 0, and nobody has a name.
+std::uint32_t Uzytkownik() { return 0; }
+std::string NazwaUzytkownika(std::uint32_t) { return {}; }
+
 Wynik<std::string> CelDowiazania(const char *wpis)
 {
     if (const int b = Odmowa("realpath", -1, wpis))
@@ -567,18 +589,18 @@ Wynik<int> Otworz(int folder, const char *nazwa, Tryb tryb)
     if (const Blad b = TylkoFolderRoboczy(folder))
         return {-1, b};
     // Nothing on Windows waits in opening for a writer, as a FIFO does on POSIX.
-    const bool doZapisu = tryb == Tryb::Zapis || tryb == Tryb::UtworzLubOtworz;
+    const bool doZapisu = tryb == Tryb::Zapis || tryb == Tryb::UtworzLubOtworz || tryb == Tryb::ZapisBezDowiazan;
+    const bool bezDowiazan = tryb == Tryb::OdczytBezDowiazan || tryb == Tryb::ZapisBezDowiazan;
     const DWORD dostep = doZapisu ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     const DWORD tworzenie = tryb == Tryb::UtworzLubOtworz ? OPEN_ALWAYS : OPEN_EXISTING;
-    const DWORD atrybuty = tryb == Tryb::OdczytBezDowiazan ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT
-                                                           : FILE_ATTRIBUTE_NORMAL;
+    const DWORD atrybuty = bezDowiazan ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
     const Wynik<HANDLE> h = OtworzUchwyt(nazwa, dostep, tworzenie, atrybuty);
     if (h.blad)
         return {-1, h.blad};
-    const Wynik<int> fd = Deskryptor(h.wartosc, doZapisu ? O_RDWR : O_RDONLY, [tryb](const BY_HANDLE_FILE_INFORMATION &info) {
+    const Wynik<int> fd = Deskryptor(h.wartosc, doZapisu ? O_RDWR : O_RDONLY, [bezDowiazan](const BY_HANDLE_FILE_INFORMATION &info) {
         // A link in the name's place: refused, as O_NOFOLLOW does on Linux.
         const bool dowiazanie = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-        return tryb == Tryb::OdczytBezDowiazan && dowiazanie ? Blad(ELOOP) : Blad();
+        return bezDowiazan && dowiazanie ? Blad(ELOOP) : Blad();
     });
     if (!fd.blad)
         Zapamietaj(fd.wartosc, dostep, atrybuty);
@@ -608,6 +630,21 @@ Blad Zablokuj(int fd, Blokada rodzaj)
     }
     ZapamietajBlokade(fd, rodzaj);
     return {};
+}
+
+Blokujacy KtoBlokuje(int fd, Blokada rodzaj)
+{
+    const Wynik<HANDLE> u = UchwytDla("fcntl", fd);
+    if (u.blad || MozeZablokowac(u.wartosc, rodzaj))
+        return {};
+    // Whoever it is holds the editors' byte, the only one a lock here may cover.
+    return {true, true, 0};
+}
+
+bool ZablokowanyPrzezInnych(int fd)
+{
+    const Wynik<HANDLE> u = UchwytDla("fcntl", fd);
+    return !u.blad && !MozeZablokowac(u.wartosc, Blokada::Wylaczna);
 }
 
 Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
@@ -769,32 +806,37 @@ Blad ZastapKatalog(int folder, const char *kopia, const char *katalog)
     return ZastapPuszczajacNaszeUchwyty(kopia, katalog, zSzeroka, naSzeroka, kTryb);
 }
 
-// Without MOVEFILE_REPLACE_EXISTING MoveFileExW refuses an existing target; a name that
-// differs from the file's own only in letter case is the same file, and is renamed.
-Blad ZmienNazweBezZastepowania(const char *z, const char *na)
+namespace {
+
+Blad PrzeniesNazwe(const char *z, const char *na, DWORD tryb, std::wstring &zSzeroka, std::wstring &naSzeroka)
 {
     if (const int b = Odmowa("renameat2", kFolderRoboczy, z, na))
         return Blad(b);
-    std::wstring zSzeroka, naSzeroka;
     if (const Blad b = Szeroka(z, zSzeroka))
         return b;
     if (const Blad b = Szeroka(na, naSzeroka))
         return b;
-    if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), MOVEFILE_WRITE_THROUGH))
-        return {};
-    const Blad odmowa = Niepowodzenie();
-    BY_HANDLE_FILE_INFORMATION zInfo, naInfo;
-    if (odmowa.Kod() != EEXIST || !Tozsamosc(zSzeroka, zInfo) || !Tozsamosc(naSzeroka, naInfo) || !TenSamPlik(zInfo, naInfo))
-        return odmowa;
-    if (const int b = Odmowa("renameat2", kFolderRoboczy, z, na))
-        return Blad(b);
-    // The same file under another letter case: a rename of the file itself, which replaces
-    // nothing. Windows takes it with REPLACE_EXISTING; Wine refuses that as a replacement of
-    // an open file, and takes it without.
-    if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING))
-        return {};
-    if (GetLastError() != ERROR_ACCESS_DENIED)
-        return Niepowodzenie();
+    return MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), tryb) ? Blad() : Niepowodzenie();
+}
+
+} // namespace
+
+// Without MOVEFILE_REPLACE_EXISTING MoveFileExW refuses an existing target.
+Blad ZmienNazwe(const char *z, const char *na)
+{
+    std::wstring zSzeroka, naSzeroka;
+    return PrzeniesNazwe(z, na, MOVEFILE_WRITE_THROUGH, zSzeroka, naSzeroka);
+}
+
+// A rename of the file itself, which replaces nothing. Windows takes it with
+// REPLACE_EXISTING; Wine refuses that as a replacement of an open file, and takes it without.
+Blad ZmienWielkoscLiter(const char *z, const char *na)
+{
+    std::wstring zSzeroka, naSzeroka;
+    const Blad b = PrzeniesNazwe(z, na, MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING, zSzeroka, naSzeroka);
+    // Refused by the system, not by the hook or for the names: then the names are set.
+    if (b.Kod() != EACCES || zSzeroka.empty() || naSzeroka.empty())
+        return b;
     return MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), MOVEFILE_WRITE_THROUGH) ? Blad() : Niepowodzenie();
 }
 

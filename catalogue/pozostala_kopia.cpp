@@ -7,9 +7,44 @@
 
 namespace katalog {
 
-Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia)
+namespace {
+
+// Why a lone KATALOG.TMP that is no regular file is not restored.
+QString OpisPominietej(const QByteArray &wpis, platforma::Rodzaj rodzaj)
+{
+    const QString sciezka = PelnaSciezka(wpis);
+    QString co;
+    switch (rodzaj) {
+    case platforma::Rodzaj::Dowiazanie: {
+        const platforma::Wynik<std::string> cel = platforma::CelDowiazania(wpis.constData());
+        const QString dokad = !cel.blad ? QString::fromLocal8Bit(cel.wartosc) : QStringLiteral("nieistniejącego pliku");
+        co = QStringLiteral("jest dowiązaniem symbolicznym do %1, a nie zwykłym plikiem. Edytor nie odtwarza "
+                            "katalogu przez dowiązanie: nie wiadomo, czy prowadzi ono do kopii katalogu, a w "
+                            "folderze, który mogą zmieniać inni, mógł je podłożyć ktoś inny. Jeśli to kopia "
+                            "katalogu, skopiuj ją jako katalog.dat").arg(dokad);
+        break;
+    }
+    case platforma::Rodzaj::Folder:
+        co = QStringLiteral("jest folderem, a nie plikiem, więc nie może być kopią katalogu");
+        break;
+    case platforma::Rodzaj::Lacze:
+        co = QStringLiteral("jest łączem nazwanym (FIFO), a nie zwykłym plikiem, więc nie może być kopią katalogu");
+        break;
+    default:
+        co = QStringLiteral("jest plikiem specjalnym, a nie zwykłym plikiem, więc nie może być kopią katalogu");
+    }
+    return QStringLiteral("W folderze %1 nie ma pliku katalog.dat, jest natomiast %2, który %3.\n\n"
+                          "Edytor zostawia go bez zmian i tworzy nowy, pusty katalog katalog.dat.")
+            .arg(FolderRoboczy(), sciezka, co);
+}
+
+} // namespace
+
+Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia, QString *pominieta)
 {
     kopia.reset();
+    if (pominieta)
+        pominieta->clear();
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(kNazwaKatalogu, wpisy); !s.Udany() || !wpisy.empty())
         return s;
@@ -25,8 +60,11 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia)
     if (st.blad)
         return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1")
                                     .arg(QString::fromLocal8Bit(wpisy.front())), st.blad.Kod());
-    if (st.wartosc.rodzaj != platforma::Rodzaj::Zwykly)
-        return Status::Powodzenie(); // not a copy of ours; the next rewrite removes it
+    if (st.wartosc.rodzaj != platforma::Rodzaj::Zwykly) {
+        if (pominieta)
+            *pominieta = OpisPominietej(wpisy.front(), st.wartosc.rodzaj);
+        return Status::Powodzenie(); // not a copy of ours
+    }
     const std::int64_t dlugosc = st.wartosc.dlugosc;
     kopia = PozostalaKopia{wpisy.front(), RekordyWPliku(dlugosc) > 0 ? LiczbaRekordow(dlugosc) : 0,
                            dlugosc % format::kDlugoscRekordu != 0};
@@ -44,7 +82,7 @@ Status PrzywrocKopie(const PozostalaKopia &kopia, bool &przywrocona)
     PlikKatalogu plik(fd.wartosc); // closed on every path
     if (const platforma::Blad b = platforma::Utrwal(fd.wartosc))
         return Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku"), plikKopii, b.Kod());
-    if (const platforma::Blad b = platforma::ZmienNazweBezZastepowania(kopia.nazwa.constData(), kNazwaKatalogu))
+    if (const platforma::Blad b = ZmienNazweBezZastepowania(kopia.nazwa.constData(), kNazwaKatalogu))
         return Status::Blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat"), plikKopii, b.Kod());
     przywrocona = true;
     if (const platforma::Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))

@@ -8,6 +8,7 @@
 #include "status.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -22,9 +23,11 @@ struct PozostalaKopia {
 };
 
 // Finds the copy: only when no entry named katalog.dat exists in any letter case and one
-// named KATALOG.TMP does, and that one is a regular file (not a link). Empty otherwise.
+// named KATALOG.TMP does, and that one is a regular file (not a link). Empty otherwise; a
+// lone KATALOG.TMP of another kind (a link, a folder, a FIFO) is then described in
+// `pominieta`, when given, as a Polish sentence saying what it is and that it is left alone.
 // Refuses when several entries name KATALOG.TMP in different letter cases.
-Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia);
+Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia, QString *pominieta = nullptr);
 
 // Puts the copy in the catalogue's place: flushes it to the disk, renames it katalog.dat
 // (never over an existing file) and flushes the folder, so that the restore survives a

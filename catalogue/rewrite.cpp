@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace katalog {
@@ -153,9 +156,10 @@ Status ZnajdzMiejsce(const QByteArray &wpis, const Wlasciwosci &stKatalogu, Miej
 
 // The checks before a rewrite: the check before every write, then what a rewrite cannot
 // carry over. Gives the catalogue's properties and where it lives.
-Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, MiejsceKatalogu &miejsce)
+Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, const RekordPokazany *pokazany, Wlasciwosci &stKatalogu,
+                                MiejsceKatalogu &miejsce)
 {
-    if (Status s = SprawdzKatalog(plik, &stKatalogu); !s.Udany())
+    if (Status s = SprawdzKatalog(plik, &stKatalogu, pokazany); !s.Udany())
         return s;
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(kNazwaKatalogu, wpisy); !s.Udany())
@@ -172,15 +176,67 @@ Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, Wlasciwosci &stKatalog
     return ZnajdzMiejsce(plik.Nazwa(), stKatalogu, miejsce);
 }
 
+// The refusal when another editor's rewrite holds the name KATALOG.TMP where the copy is built.
+Status InnyEdytorWFolderze(const MiejsceKatalogu &miejsce)
+{
+    const QString folder = PelnaSciezka(PlikWMiejscu(miejsce, {}));
+    return Status::Blad(QStringLiteral("Inny edytor wstawia lub usuwa właśnie rekord w folderze %1 (jego kopia "
+                                       "katalogu to %2). Spróbuj ponownie za chwilę; katalog nie został zmieniony")
+                                .arg(folder, PelnaSciezka(PlikWMiejscu(miejsce, kNazwaTymczasowa))));
+}
+
+// Whether the leftover `wpis` is a regular file that another open file holds locked: the
+// copy of another editor's rewrite that is running now. A link is not followed.
+Status SprawdzCudzaKopie(const MiejsceKatalogu &miejsce, const QByteArray &wpis, const Wlasciwosci &stKatalogu,
+                         bool &zwykly)
+{
+    zwykly = false;
+    const Wynik<int> fd = platforma::Otworz(miejsce.folder, wpis.constData(), platforma::Tryb::OdczytBezDowiazan);
+    if (fd.blad) {
+        if (fd.blad.Kod() == ELOOP || fd.blad.Kod() == ENXIO)
+            return Status::Powodzenie(); // a link, a socket: nobody's copy
+        return Status::Blad(QStringLiteral("Nie można sprawdzić, czy pozostały plik %1 nie jest kopią katalogu "
+                                           "tworzoną właśnie przez inny edytor"), PlikWMiejscu(miejsce, wpis), fd.blad.Kod());
+    }
+    const PlikKatalogu pozostaly(fd.wartosc);
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(fd.wartosc);
+    zwykly = !st.blad && st.wartosc.rodzaj == platforma::Rodzaj::Zwykly;
+    // Another name of the catalogue itself carries our own lock.
+    const bool katalog = !st.blad && st.wartosc.TenSamPlik(stKatalogu);
+    if (zwykly && !katalog && platforma::ZablokowanyPrzezInnych(fd.wartosc))
+        return InnyEdytorWFolderze(miejsce);
+    return Status::Powodzenie();
+}
+
 // Removes a leftover copy of an interrupted run, in any letter case, from the folder where
-// the copy is built. A symlink is removed as a link; its target is never touched. Then
-// refuses a catalogue that has other names still (hard links): a rewrite replaces the file,
-// and those names would keep the old version. A leftover may itself have been such a name.
+// the copy is built. A symlink is removed as a link; its target is never touched. A copy
+// that another editor holds locked is refused, and so is a regular file in a folder that has
+// no katalog.dat: it may be that folder's only catalogue, which the editor restores when it
+// starts there. Then refuses a catalogue that has other names still (hard links): a rewrite
+// replaces the file, and those names would keep the old version. A leftover may itself have
+// been such a name.
 Status UsunPozostalosci(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, const MiejsceKatalogu &miejsce)
 {
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(kNazwaTymczasowa, wpisy, miejsce.sciezkaFolderu.constData()); !s.Udany())
         return s;
+    std::vector<QByteArray> katalogi;
+    if (!wpisy.empty())
+        if (Status s = ZnajdzWpisy(kNazwaKatalogu, katalogi, miejsce.sciezkaFolderu.constData()); !s.Udany())
+            return s;
+    for (const QByteArray &stary : wpisy) {
+        bool zwykly = false;
+        if (Status s = SprawdzCudzaKopie(miejsce, stary, stKatalogu, zwykly); !s.Udany())
+            return s;
+        if (zwykly && katalogi.empty())
+            return Status::Blad(QStringLiteral("W folderze %1 nie ma pliku katalog.dat, jest natomiast plik %2: może "
+                                               "to być jedyna kopia katalogu tego folderu, pozostała po przerwanym "
+                                               "wstawianiu lub usuwaniu rekordu, więc edytor jej nie usuwa. "
+                                               "Uruchom edytor w tamtym folderze: zaproponuje jej przywrócenie. "
+                                               "Katalog nie został zmieniony")
+                                        .arg(QString::fromLocal8Bit(miejsce.sciezkaFolderu),
+                                             PelnaSciezka(PlikWMiejscu(miejsce, stary))));
+    }
     for (const QByteArray &stary : wpisy)
         if (const Blad b = platforma::UsunWpis(miejsce.folder, stary.constData()))
             return Status::Blad(QStringLiteral("Nie można usunąć pozostałego pliku %1"), PlikWMiejscu(miejsce, stary), b.Kod());
@@ -198,10 +254,42 @@ Status UsunPozostalosci(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, const
     return Status::Powodzenie();
 }
 
+// Whether the name KATALOG.TMP in the copy's folder still denotes this rewrite's own copy: 1
+// when it does, 0 when it denotes another file or none, -1 with `blad` when it cannot be
+// looked at.
+int NazwaWskazujeKopie(const MiejsceKatalogu &miejsce, const Wlasciwosci &stKopii, Blad *blad = nullptr)
+{
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(miejsce.folder, kNazwaTymczasowa, false);
+    if (st.blad) {
+        if (blad)
+            *blad = st.blad;
+        return st.blad.Kod() == ENOENT ? 0 : -1;
+    }
+    return st.wartosc.TenSamPlik(stKopii) ? 1 : 0;
+}
+
+// The check of the copy's name, as a status: a name that is another's is another editor's
+// rewrite, which then holds it; `nazwana` then tells that the name is not ours to remove.
+Status SprawdzNazweKopii(const MiejsceKatalogu &miejsce, const Wlasciwosci &stKopii, bool &nazwana)
+{
+    Blad blad;
+    switch (NazwaWskazujeKopie(miejsce, stKopii, &blad)) {
+    case 1:
+        return Status::Powodzenie();
+    case 0:
+        nazwana = false;
+        return InnyEdytorWFolderze(miejsce);
+    default:
+        return BladKopii(miejsce, QStringLiteral("Nie można odczytać właściwości pliku %1"), blad);
+    }
+}
+
 // Creates the copy as a new, empty file of our own, and checks that it is one: a regular
-// file with no name but the one it was just given. `nazwana` tells whether KATALOG.TMP now
-// exists and is ours.
-Status UtworzKopie(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, Wlasciwosci &stKopii, bool &nazwana)
+// file with no name but the one it was just given. It is locked at once, as the catalogue
+// is: from then on another editor's rewrite in this folder neither removes it nor takes its
+// name. `nazwana` tells whether KATALOG.TMP now exists and is ours; `stKopii` is the copy's,
+// once known.
+Status UtworzKopie(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, std::optional<Wlasciwosci> &stKopii, bool &nazwana)
 {
     nazwana = false;
     const Wynik<platforma::Kopia> nowa = platforma::UtworzKopie(miejsce.folder, kNazwaTymczasowa);
@@ -213,9 +301,12 @@ Status UtworzKopie(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, Wlasciwo
     if (st.blad)
         return BladKopii(miejsce, QStringLiteral("Nie można skopiować katalogu do pliku %1"), st.blad);
     stKopii = st.wartosc;
-    if (stKopii.rodzaj != platforma::Rodzaj::Zwykly || stKopii.nazwy != (nazwana ? 1u : 0u))
+    if (const Blad b = platforma::Zablokuj(nowa.wartosc.fd, platforma::Blokada::Wylaczna))
+        return BladKopii(miejsce, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), b);
+    if (stKopii->rodzaj != platforma::Rodzaj::Zwykly || stKopii->nazwy != (nazwana ? 1u : 0u))
         return BladKopii(miejsce, QStringLiteral("Plik %1 nie jest nowym, zwykłym plikiem"));
-    return Status::Powodzenie();
+    // Between the creation and the lock, another editor's clean-up may have removed it.
+    return nazwana ? SprawdzNazweKopii(miejsce, *stKopii, nazwana) : Status::Powodzenie();
 }
 
 // Copies records 1 ... n of the catalogue (n = ilosc, whatever the file's own length) into
@@ -267,16 +358,12 @@ Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKa
     return Status::Powodzenie();
 }
 
-// Copies the catalogue's extended attributes and ACLs to the copy, locks the copy as the
-// catalogue is locked, so that no moment exists at which another editor could take it, and
-// puts it on the disk.
+// Copies the catalogue's extended attributes and ACLs to the copy and puts it on the disk.
 Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik, const PlikKatalogu &kopia)
 {
     if (const Blad b = platforma::PrzeniesAtrybuty(plik.Deskryptor(), kopia.Deskryptor()))
         return BladKopii(miejsce, QStringLiteral("Nie można przenieść atrybutów rozszerzonych katalogu (w tym list "
                                                  "uprawnień ACL) na plik %1"), b);
-    if (const Blad b = platforma::Zablokuj(kopia.Deskryptor(), platforma::Blokada::Wylaczna))
-        return BladKopii(miejsce, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), b);
     if (const Blad b = platforma::Utrwal(kopia.Deskryptor()))
         return BladKopii(miejsce, QStringLiteral("Nie można utrwalić pliku %1 na dysku"), b);
     return Status::Powodzenie();
@@ -292,7 +379,7 @@ Status DokonczPoZatwierdzeniu(const MiejsceKatalogu &miejsce, QByteArray &nazwa)
                                            "tej zmiany w folderze; po awarii zasilania może wrócić "
                                            "jego poprzednia wersja"), b.Kod());
     if (!miejsce.dowiazanie && nazwa != kNazwaPoPrzepisaniu) {
-        if (const Blad b = platforma::ZmienNazweBezZastepowania(nazwa.constData(), kNazwaPoPrzepisaniu))
+        if (const Blad b = ZmienNazweBezZastepowania(nazwa.constData(), kNazwaPoPrzepisaniu))
             return Status::Blad(QStringLiteral("Katalog został zmieniony, ale jego nazwy nie udało się "
                                                "zmienić na %1").arg(QString::fromLatin1(kNazwaPoPrzepisaniu)), b.Kod());
         nazwa = kNazwaPoPrzepisaniu;
@@ -303,45 +390,89 @@ Status DokonczPoZatwierdzeniu(const MiejsceKatalogu &miejsce, QByteArray &nazwa)
     return Status::Powodzenie();
 }
 
+// After the commit: reads and writes go through a descriptor opened by the catalogue's name
+// when the copy was built unnamed, whose own descriptor the system knows by no name (inotify
+// would report its saves as those of "#123456"); one that finds another file is not taken.
+// Then the change time the rewrite left, for the next check. After a failed call the copy's
+// descriptor serves on.
+Blad PrzejdzNaNazwe(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const Wlasciwosci &stKopii, bool nienazwana)
+{
+    if (nienazwana) {
+        const QByteArray &nazwa = miejsce.dowiazanie ? miejsce.nazwa : plik.Nazwa();
+        const Wynik<int> fd = platforma::Otworz(miejsce.folder, nazwa.constData(), platforma::Tryb::ZapisBezDowiazan);
+        if (fd.blad)
+            return fd.blad;
+        const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(fd.wartosc);
+        if (!st.blad && st.wartosc.TenSamPlik(stKopii)) {
+            plik.UstawDeskryptorWeWy(fd.wartosc);
+            plik.UstawCzasZmiany(st.wartosc.zmiana);
+            return {};
+        }
+        (void)platforma::Zamknij(fd.wartosc); // read only through fstat: nothing to lose
+        if (st.blad)
+            return st.blad;
+    }
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
+    plik.UstawCzasZmiany(st.blad ? PlikKatalogu::kCzasNieznany : st.wartosc.zmiana);
+    return st.blad;
+}
+
 // The whole rewrite. Until the rename the old catalogue is untouched, and on failure the
 // copy is removed; after it `plik` is the new catalogue.
-WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k, bool rozsun)
+WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k, bool rozsun,
+                          const RekordPokazany *pokazany)
 {
     WynikPrzepisania wynik;
     Wlasciwosci stKatalogu;
     MiejsceKatalogu miejsce;
-    if (wynik.status = SprawdzPrzedPrzepisaniem(plik, stKatalogu, miejsce); !wynik.status.Udany())
+    if (wynik.status = SprawdzPrzedPrzepisaniem(plik, pokazany, stKatalogu, miejsce); !wynik.status.Udany())
         return wynik;
     if (wynik.status = UsunPozostalosci(plik, stKatalogu, miejsce); !wynik.status.Udany())
         return wynik;
 
     PlikKatalogu kopia;
     bool nazwana = false;
+    std::optional<Wlasciwosci> stKopii;
     const auto porzuc = [&](Status s) {
         // Both are tidying after the failure that is reported: a copy that stays is removed by
-        // the next rewrite.
+        // the next rewrite. The name is removed only while it is still our copy's: another
+        // editor's is not ours, and the copy is known by its live identity, read again here,
+        // as the look at its creation may have failed.
+        if (nazwana && kopia.Otwarty())
+            if (const Wynik<Wlasciwosci> teraz = platforma::WlasciwosciPliku(kopia.Deskryptor());
+                !teraz.blad && NazwaWskazujeKopie(miejsce, teraz.wartosc) == 1)
+                (void)platforma::UsunWpis(miejsce.folder, kNazwaTymczasowa);
         ZamknijKatalog(kopia);
-        if (nazwana)
-            (void)platforma::UsunWpis(miejsce.folder, kNazwaTymczasowa);
         wynik.status = s;
         return wynik;
     };
-    Wlasciwosci stKopii;
     std::int64_t dlugoscKopii = 0;
     Status wlasciciel;
     if (Status s = UtworzKopie(miejsce, kopia, stKopii, nazwana); !s.Udany())
         return porzuc(s);
-    if (const Blad b = KopiujRekordy(plik, stKatalogu.dlugosc, ilosc, k, rozsun, kopia, dlugoscKopii))
-        return porzuc(BladKopii(miejsce, QStringLiteral("Nie można skopiować katalogu do pliku %1"), b));
-    if (Status s = NadajWlascicielaIUprawnienia(miejsce, kopia, stKopii, stKatalogu, wlasciciel); !s.Udany())
+    const bool nienazwana = !nazwana;
+    Blad bladKopii;
+    try {
+        bladKopii = KopiujRekordy(plik, stKatalogu.dlugosc, ilosc, k, rozsun, kopia, dlugoscKopii);
+    } catch (const std::bad_alloc &) {
+        bladKopii = Blad(ENOMEM); // the copy's buffer, where none could be set aside at the opening
+    }
+    if (bladKopii)
+        return porzuc(BladKopii(miejsce, QStringLiteral("Nie można skopiować katalogu do pliku %1"), bladKopii));
+    if (Status s = NadajWlascicielaIUprawnienia(miejsce, kopia, *stKopii, stKatalogu, wlasciciel); !s.Udany())
         return porzuc(s);
     if (Status s = ZabezpieczKopie(miejsce, plik, kopia); !s.Udany())
         return porzuc(s);
     if (!nazwana) {
         if (const Blad b = platforma::NazwijKopie(kopia.Deskryptor(), miejsce.folder, kNazwaTymczasowa))
-            return porzuc(BladKopii(miejsce, QStringLiteral("Nie można utworzyć pliku %1"), b));
+            return porzuc(b.Kod() == EEXIST ? InnyEdytorWFolderze(miejsce)
+                                            : BladKopii(miejsce, QStringLiteral("Nie można utworzyć pliku %1"), b));
         nazwana = true;
     }
+    // The name must still be our copy's: renaming another's over the catalogue would put a
+    // stranger's records in its place.
+    if (Status s = SprawdzNazweKopii(miejsce, *stKopii, nazwana); !s.Udany())
+        return porzuc(s);
 
     // The commit: one atomic step from the old catalogue to the new one.
     if (const Blad b = platforma::ZastapKatalog(miejsce.folder, kNazwaTymczasowa, miejsce.nazwa.constData())) {
@@ -360,6 +491,9 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     wynik.zatwierdzony = true;
     wynik.status = DokonczPoZatwierdzeniu(miejsce, nazwa);
     plik.UstawNazwe(nazwa);
+    if (const Blad b = PrzejdzNaNazwe(plik, miejsce, *stKopii, nienazwana); b && wynik.status.Udany())
+        wynik.status = Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się go ponownie otworzyć "
+                                                   "pod jego nazwą"), b.Kod());
     if (!wlasciciel.Udany())
         wynik.status = wynik.status.Udany()
                 ? wlasciciel
@@ -369,14 +503,14 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
 
 } // namespace
 
-WynikPrzepisania RozsunRekordy(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k)
+WynikPrzepisania RozsunRekordy(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k, const RekordPokazany *pokazany)
 {
-    return Przepisz(plik, ilosc, k, true);
+    return Przepisz(plik, ilosc, k, true, pokazany);
 }
 
-WynikPrzepisania UsunRekord(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k)
+WynikPrzepisania UsunRekord(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k, const RekordPokazany *pokazany)
 {
-    return Przepisz(plik, ilosc, k, false);
+    return Przepisz(plik, ilosc, k, false, pokazany);
 }
 
 } // namespace katalog

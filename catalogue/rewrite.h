@@ -7,8 +7,11 @@
 //
 // The copy is built unnamed where the file system can, and named KATALOG.TMP only just
 // before the rename, so that a program stopped during the copy leaves nothing behind. It
-// takes the catalogue's owner, group, permissions, extended attributes and ACLs, and its
-// lock. A symlinked catalogue is rewritten beside the link's final target. Refused, with
+// takes the catalogue's owner, group, permissions, extended attributes and ACLs. It is locked
+// from its creation to its rename, so that another editor's rewrite in the same folder (two
+// links may lead there) neither removes it nor builds its own under the same name; a
+// KATALOG.TMP that another editor holds is never removed, nor one in a folder without a
+// katalog.dat, where it may be that folder's only catalogue. A symlinked catalogue is rewritten beside the link's final target. Refused, with
 // nothing changed: a catalogue that fails the check before every write, one with other hard
 // links (they would keep the old version), and one with more records than a record number
 // can address (those beyond would be lost).
@@ -31,8 +34,12 @@ struct WynikPrzepisania {
 
 // Opens an unwritten position behind record k (1 <= k <= ilosc): records 1 ... k stay,
 // k + 1 ... ilosc move up by one, and position k + 1 reads as a zero record.
-WynikPrzepisania RozsunRekordy(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k);
+// `pokazany`, when given, is the record the window shows, which the check before every
+// write compares with the disk.
+WynikPrzepisania RozsunRekordy(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k,
+                               const RekordPokazany *pokazany = nullptr);
 // Removes record k (1 <= k <= ilosc); the records behind it move down by one.
-WynikPrzepisania UsunRekord(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k);
+WynikPrzepisania UsunRekord(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k,
+                            const RekordPokazany *pokazany = nullptr);
 
 } // namespace katalog

@@ -61,7 +61,8 @@ void frmKatalog::plcNew_Click()
     // The blank record is written at once, behind the last one; nothing changes if it
     // cannot be. Once written it is part of the catalogue, shown or not.
     if (WolnoZmieniac() && JestMiejsce()) {
-        if (const katalog::Status s = katalog::ZapiszRekord(NrPliku, Ilosc + 1, katalog::PustyRekord()); !s.Udany()) {
+        if (const katalog::Status s = katalog::ZapiszRekord(NrPliku, Ilosc + 1, katalog::PustyRekord(), Pokazywany());
+            !s.Udany()) {
             PokazBlad(s);
         } else {
             Ilosc += 1;

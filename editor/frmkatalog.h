@@ -155,6 +155,14 @@ private:
     std::int32_t Ilosc = 0;
     katalog::Tranzystor Rekord;
     bool m_pokazany = false;
+    // Record Biezacy's bytes as read from the file, which the check before a write compares
+    // with the disk, and the texts its numeric fields were given from them: a numeric field
+    // whose text is still that one is saved as those bytes (-0, NaN and its payload, and the
+    // infinities have no text that reads back as them).
+    katalog::RekordPokazany m_naDysku;
+    QString m_tekstyLiczb[14];
+    // m_naDysku while the fields show record Biezacy; nothing while they show no record.
+    const katalog::RekordPokazany *Pokazywany() const { return m_pokazany ? &m_naDysku : nullptr; }
     std::function<void(const QString &tekst)> m_zglosBlad;
     std::function<void(int kod)> m_zakoncz;
     QPointer<QPushButton> m_wcisniety; // drawn pressed after its access key, until m_zwolnienie

@@ -11,9 +11,13 @@
 bool frmKatalog::PrzywrocPozostalaKopie()
 {
     std::optional<katalog::PozostalaKopia> kopia;
-    katalog::Status s = katalog::ZnajdzPozostalaKopie(kopia);
-    if (s.Udany() && !kopia)
+    QString pominieta;
+    katalog::Status s = katalog::ZnajdzPozostalaKopie(kopia, &pominieta);
+    if (s.Udany() && !kopia) {
+        if (!pominieta.isEmpty())
+            PokazBlad(pominieta);
         return true;
+    }
     if (s.Udany()) {
         const QString nazwa = QString::fromLocal8Bit(kopia->nazwa);
         QMessageBox pytanie(QMessageBox::Question, QStringLiteral("Pytanie"),

@@ -13,9 +13,34 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <cstring>
 #include <limits>
+#include <utility>
 
 using katalog::Status;
+
+namespace {
+
+// Where a numeric field lies in the record's 73 bytes, and how long it is.
+std::pair<int, int> MiejscePola(RodzajPola rodzaj, float katalog::Tranzystor::*liczba)
+{
+    using katalog::Tranzystor;
+    namespace f = katalog::format;
+    if (rodzaj == RodzajPola::HFE)
+        return {f::kPozycjaHFE, f::kRozmiarHFE};
+    const struct {
+        float Tranzystor::*pole;
+        int pozycja;
+    } kLiczby[] = {{&Tranzystor::Ic, f::kPozycjaIc},     {&Tranzystor::VCB, f::kPozycjaVCB}, {&Tranzystor::VCE, f::kPozycjaVCE},
+                   {&Tranzystor::VEB, f::kPozycjaVEB},   {&Tranzystor::Temp, f::kPozycjaTemp}, {&Tranzystor::Ft, f::kPozycjaFt},
+                   {&Tranzystor::Cob, f::kPozycjaCob},   {&Tranzystor::Power, f::kPozycjaPower}};
+    for (const auto &l : kLiczby)
+        if (l.pole == liczba)
+            return {l.pozycja, f::kRozmiarSingle};
+    Q_UNREACHABLE();
+}
+
+} // namespace
 
 bool frmKatalog::Form_Load()
 {
@@ -48,14 +73,16 @@ bool frmKatalog::Form_Load()
 
 Status frmKatalog::PokazBiezacyRekord()
 {
-    katalog::Tranzystor r;
-    if (Status s = katalog::CzytajRekord(NrPliku, Biezacy, r); !s.Udany()) {
+    katalog::RekordBajty bajty;
+    if (Status s = katalog::CzytajSurowy(NrPliku, Biezacy, bajty); !s.Udany()) {
         m_pokazany = false;
         return s;
     }
     m_pokazany = true;
-    Rekord = r;
-    for (const OpisPola &o : kPola) {
+    Rekord = katalog::Dekoduj(bajty);
+    m_naDysku = {Biezacy, bajty};
+    for (int i = 0; i < int(std::size(kPola)); ++i) {
+        const OpisPola &o = kPola[i];
         QString tekst;
         switch (o.rodzaj) {
         case RodzajPola::Tekst: tekst = konwersje::PokazTekst(Rekord.*o.tekst); break;
@@ -68,6 +95,7 @@ Status frmKatalog::PokazBiezacyRekord()
         QLineEdit *pole = this->*o.kontrolka;
         pole->setMaxLength(std::max<int>(o.dlugoscMaks, int(tekst.size())));
         pole->setText(tekst);
+        m_tekstyLiczb[i] = o.rodzaj == RodzajPola::Tekst ? QString() : tekst;
     }
     return Status::Powodzenie();
 }
@@ -105,10 +133,13 @@ frmKatalog::WynikZapisu frmKatalog::ZachowajBiezacyRekord()
         return wynik;
     }
     katalog::Tranzystor nowy;
+    bool bezZmiany[std::size(kPola)] = {};
     for (int i = 0; i < int(std::size(kPola)); ++i) {
         const OpisPola &o = kPola[i];
         const QString tekst = (this->*o.kontrolka)->text();
-        if (o.rodzaj == RodzajPola::Tekst) {
+        if (o.rodzaj != RodzajPola::Tekst && tekst == m_tekstyLiczb[i]) {
+            bezZmiany[i] = true; // written as stored, below
+        } else if (o.rodzaj == RodzajPola::Tekst) {
             // Composed first, so that a letter and its combining accent become the one
             // character the code page holds; padded or cut to its width when encoded.
             nowy.*o.tekst = tekst.normalized(QString::NormalizationForm_C);
@@ -130,9 +161,20 @@ frmKatalog::WynikZapisu frmKatalog::ZachowajBiezacyRekord()
     }
     katalog::RekordBajty bajty;
     katalog::Koduj(nowy, bajty);
-    wynik.status = katalog::ZapiszSurowy(NrPliku, Biezacy, bajty);
-    if (wynik.status.Udany())
+    for (int i = 0; i < int(std::size(kPola)); ++i)
+        if (bezZmiany[i]) {
+            const auto [pozycja, rozmiar] = MiejscePola(kPola[i].rodzaj, kPola[i].liczba);
+            std::memcpy(bajty.data() + pozycja, m_naDysku.bajty.data() + pozycja, std::size_t(rozmiar));
+        }
+    wynik.status = katalog::ZapiszSurowy(NrPliku, Biezacy, bajty, Pokazywany());
+    if (wynik.status.Udany()) {
         Rekord = katalog::Dekoduj(bajty); // as written: texts padded or cut to their width
+        // The file now holds what the fields show: their texts stand for these bytes.
+        m_naDysku = {Biezacy, bajty};
+        for (int i = 0; i < int(std::size(kPola)); ++i)
+            if (kPola[i].rodzaj != RodzajPola::Tekst)
+                m_tekstyLiczb[i] = (this->*kPola[i].kontrolka)->text();
+    }
     return wynik;
 }
 

@@ -51,7 +51,7 @@ void frmKatalog::plcIns_Click()
 {
     ZabezpieczPola();
     if (WolnoZmieniac() && JestMiejsce()) {
-        const katalog::WynikPrzepisania w = katalog::RozsunRekordy(NrPliku, Ilosc, Biezacy);
+        const katalog::WynikPrzepisania w = katalog::RozsunRekordy(NrPliku, Ilosc, Biezacy, Pokazywany());
         if (!w.status.Udany())
             PokazBlad(w.status);
         if (w.zatwierdzony) {
@@ -66,8 +66,16 @@ void frmKatalog::plcIns_Click()
 void frmKatalog::plcDel_Click()
 {
     ZabezpieczPola();
-    if (WolnoZmieniac() && ZapytajOUsuniecie()) {
-        const katalog::WynikPrzepisania w = katalog::UsunRekord(NrPliku, Ilosc, Biezacy);
+    // Checked before the question too: the record the user is asked about must be the one
+    // on disk. The rewrite checks again once Tak is answered.
+    if (!WolnoZmieniac()) {
+        txtTyp->setFocus();
+        return;
+    }
+    if (const katalog::Status s = katalog::SprawdzKatalog(NrPliku, nullptr, Pokazywany()); !s.Udany()) {
+        PokazBlad(TrescBledu(s) + QStringLiteral("\n\nRekord nie został usunięty."));
+    } else if (ZapytajOUsuniecie()) {
+        const katalog::WynikPrzepisania w = katalog::UsunRekord(NrPliku, Ilosc, Biezacy, Pokazywany());
         if (!w.status.Udany())
             PokazBlad(w.status);
         if (w.zatwierdzony) {

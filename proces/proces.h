@@ -14,7 +14,9 @@ namespace proces {
 // First thing in main. Opens descriptors 0-2 on /dev/null where they are closed, so that no
 // file or connection opened later becomes the program's stderr. Ignores SIGXFSZ, so that a
 // write past a file-size limit fails with EFBIG and is reported like any failed write
-// instead of killing the program halfway. False when /dev/null cannot be opened.
+// instead of killing the program halfway. Raises a soft limit of open files too low for the
+// window and a rewrite. False when /dev/null cannot be opened, or when the hard limit of
+// open files is too low, which has then been said on stderr.
 bool PrzygotujProces();
 
 // Constructs the application. When the platform cannot start (no graphical display), says

@@ -11,10 +11,12 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <system_error>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -69,6 +71,32 @@ public:
     }
 };
 
+// The descriptors the program needs at once: measured, the window holds 16 under a bare X
+// server (the display, Qt's and GLib's wake-ups, the signal pipe, the catalogue) and a rewrite
+// adds up to five; a desktop session adds its own. Below this, Qt's start fails with
+// unrelated messages (no display) or GLib aborts, or a rewrite fails half-way.
+constexpr rlim_t kNajmniejDeskryptorow = 32;
+
+// Raises a lower soft limit of open files as far as the hard limit lets it; when even that
+// is too low, says so in Polish on stderr and returns false.
+bool LimitPlikowWystarczy()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kNajmniejDeskryptorow)
+        return true;
+    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= kNajmniejDeskryptorow) {
+        limit.rlim_cur = kNajmniejDeskryptorow;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) == 0)
+            return true;
+    }
+    std::fprintf(stderr,
+                 "zwd-edytor: limit otwartych plików jest za niski (%llu, ulimit -n); edytor potrzebuje "
+                 "co najmniej %llu. Uruchom go z wyższym limitem.\n",
+                 static_cast<unsigned long long>(limit.rlim_cur), static_cast<unsigned long long>(kNajmniejDeskryptorow));
+    std::fflush(stderr);
+    return false;
+}
+
 } // namespace
 
 bool PrzygotujProces()
@@ -94,7 +122,7 @@ bool PrzygotujProces()
     }
     // Before any thread exists, so that Qt's threads, started later, inherit the block.
     ::pthread_sigmask(SIG_BLOCK, &g_konca, nullptr);
-    return true;
+    return LimitPlikowWystarczy();
 }
 
 void PrzechwycSygnaly(QApplication &aplikacja)

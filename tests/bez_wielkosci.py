@@ -3,9 +3,11 @@
 """A case-blind pass-through of one directory, presenting names the way FAT, exFAT, SMB and
 NTFS mounts do: a name finds an entry in any letter case, an entry keeps the case it was
 created with, and renaming an entry to another case of its own name changes only the case.
-Inode numbers are the backing files' own, so every case of a name shows the same file.
+Inode numbers are the backing files' own, so every case of a name shows the same file; with
+--wezly-wg-nazwy, a name asked for in another letter case than the entry's own shows another
+inode number, as CIFS mounted with noserverino and FUSE file systems without use_ino do.
 
-usage: bez_wielkosci.py BACKING_DIRECTORY MOUNT_POINT   (runs until unmounted)
+usage: bez_wielkosci.py BACKING_DIRECTORY MOUNT_POINT [--wezly-wg-nazwy]   (runs until unmounted)
 Exits with status 3 when fusepy is not installed."""
 
 import errno
@@ -23,8 +25,9 @@ except ImportError:
 
 
 class BezWielkosci(Operations):
-    def __init__(self, zrodlo):
+    def __init__(self, zrodlo, wezly_wg_nazwy=False):
         self.zrodlo = os.path.realpath(zrodlo)
+        self.wezly_wg_nazwy = wezly_wg_nazwy
 
     def _sciezka(self, sciezka):
         """The backing path: each component matched ignoring case, the last one kept as
@@ -47,9 +50,13 @@ class BezWielkosci(Operations):
             raise FuseOSError(e.errno or errno.EIO)
 
     def getattr(self, path, fh=None):
-        st = os.fstat(fh) if fh is not None else os.lstat(self._sciezka(path))
-        return {k: getattr(st, k) for k in ("st_mode", "st_ino", "st_nlink", "st_uid", "st_gid", "st_size",
-                                            "st_atime", "st_mtime", "st_ctime", "st_blocks")}
+        zaplecze = self._sciezka(path)
+        st = os.fstat(fh) if fh is not None else os.lstat(zaplecze)
+        wynik = {k: getattr(st, k) for k in ("st_mode", "st_ino", "st_nlink", "st_uid", "st_gid", "st_size",
+                                             "st_atime", "st_mtime", "st_ctime", "st_blocks")}
+        if self.wezly_wg_nazwy and os.path.basename(path) != os.path.basename(zaplecze):
+            wynik["st_ino"] ^= 1 << 40
+        return wynik
 
     def readdir(self, path, fh):
         return [".", ".."] + os.listdir(self._sciezka(path))
@@ -123,7 +130,7 @@ class BezWielkosci(Operations):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4) or sys.argv[3:] not in ([], ["--wezly-wg-nazwy"]):
         sys.exit(__doc__)
-    FUSE(BezWielkosci(sys.argv[1]), sys.argv[2], foreground=True, nothreads=True, use_ino=True,
+    FUSE(BezWielkosci(sys.argv[1], len(sys.argv) == 4), sys.argv[2], foreground=True, nothreads=True, use_ino=True,
          entry_timeout=0, attr_timeout=0, negative_timeout=0)

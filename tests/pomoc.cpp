@@ -109,7 +109,7 @@ QString NazwaPoPrzepisaniu(const QString &przed)
     ZapiszPlik(proba, QByteArray());
     const QByteArray duza = proba.toUpper().toLatin1();
     // The rename the rewrite makes last; whether it worked shows in the entries.
-    (void)katalog::platforma::ZmienNazweBezZastepowania(proba.toLatin1().constData(), duza.constData());
+    (void)katalog::ZmienNazweBezZastepowania(proba.toLatin1().constData(), duza.constData());
     const bool zmienia = Wpisy().contains(QString::fromLatin1(duza));
     QFile::remove(QString::fromLatin1(duza));
     QFile::remove(proba);

@@ -107,6 +107,10 @@ private slots:
                 wlacz();
                 const char *przycisk[] = {"", "plcSave", "plcNew", "plcIns", "plcDel"};
                 okno.Przycisk(przycisk[polecenie])->click();
+                // A delete checks the catalogue before its question: a failure there is
+                // reported instead of the question.
+                if (p == Polecenie::Usun && !NieotwarteOkna().isEmpty())
+                    QVERIFY2(!okno.bledy.isEmpty(), "the question was not asked, and nothing was said");
                 uruchomiony = true;
             }
             const bool trafiony = wywolania->Ile() >= k;
@@ -148,8 +152,9 @@ private slots:
             if (!trwale || !wykonane || !trafiony) {
                 QPair<int, int> oczekiwany = stan(p, wykonane);
                 // When the new record is written but cannot be read back to be shown, the
-                // editor stays on the record it came from.
-                if (p == Polecenie::Nowy && wykonane && trafiony)
+                // editor stays on the record it came from. (A failed look at the change time
+                // the write left is no failure of the write; the next check reports it.)
+                if (p == Polecenie::Nowy && wykonane && trafiony && !okno.bledy.isEmpty())
                     oczekiwany.second = 3;
                 // The same when the inserted position cannot be read: the fields stay locked.
                 if (p == Polecenie::Wstaw && wykonane && trafiony && okno.Zablokowane())

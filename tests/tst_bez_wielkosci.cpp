@@ -29,14 +29,14 @@ namespace {
 class Montowanie
 {
 public:
-    Montowanie(const QString &zrodlo, const QString &mnt) : m_mnt(mnt)
+    Montowanie(const QString &zrodlo, const QString &mnt, const QStringList &opcje = {}) : m_mnt(mnt)
     {
         QDir().mkpath(zrodlo);
         QDir().mkpath(mnt);
         const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                                   : QStringLiteral("python3");
         m_proces.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        m_proces.start(python, {QStringLiteral(ZWD_SKRYPT_FUSE), zrodlo, mnt});
+        m_proces.start(python, QStringList{QStringLiteral(ZWD_SKRYPT_FUSE), zrodlo, mnt} + opcje);
         if (!m_proces.waitForStarted(5000)) {
             m_blad = QStringLiteral("cannot start %1").arg(python);
             return;
@@ -91,24 +91,35 @@ private slots:
         // The first rename to KATALOG.DAT fails with EINVAL, as where the file system has no
         // RENAME_NOREPLACE; the link that replaces it then meets the same file.
         QTest::addColumn<bool>("bezNoreplace");
+        // The two letter cases of one name show different inode numbers.
+        QTest::addColumn<bool>("wezlyWgNazwy");
         for (const char *nazwa : {"katalog.dat", "Katalog.Dat", "KATALOG.DAT"}) {
-            QTest::addRow("delete, %s", nazwa) << QString::fromLatin1(nazwa) << false << false;
-            QTest::addRow("insert, %s", nazwa) << QString::fromLatin1(nazwa) << true << false;
+            QTest::addRow("delete, %s", nazwa) << QString::fromLatin1(nazwa) << false << false << false;
+            QTest::addRow("insert, %s", nazwa) << QString::fromLatin1(nazwa) << true << false << false;
         }
-        QTest::addRow("delete, katalog.dat, no RENAME_NOREPLACE") << QStringLiteral("katalog.dat") << false << true;
+        QTest::addRow("delete, katalog.dat, no RENAME_NOREPLACE") << QStringLiteral("katalog.dat") << false << true << false;
+        QTest::addRow("delete, katalog.dat, inode numbers by name") << QStringLiteral("katalog.dat") << false << false << true;
+        QTest::addRow("insert, Katalog.Dat, inode numbers by name") << QStringLiteral("Katalog.Dat") << true << false << true;
     }
     void przepisanie()
     {
         QFETCH(QString, nazwa);
         QFETCH(bool, rozsun);
         QFETCH(bool, bezNoreplace);
+        QFETCH(bool, wezlyWgNazwy);
         FolderTestowy folder;
-        Montowanie montowanie(QStringLiteral("zrodlo"), QStringLiteral("mnt"));
+        Montowanie montowanie(QStringLiteral("zrodlo"), QStringLiteral("mnt"),
+                              wezlyWgNazwy ? QStringList{QStringLiteral("--wezly-wg-nazwy")} : QStringList{});
         QVERIFY2(montowanie.Gotowe(), qPrintable(montowanie.Blad()));
         QVERIFY(QDir::setCurrent(QStringLiteral("mnt")));
         const QByteArray przed = ZestawRekordow(5);
         ZapiszPlik(nazwa, przed);
         QVERIFY2(QFile::exists(QStringLiteral("kAtAlOg.DaT")), "the file system tells letter case apart");
+        if (wezlyWgNazwy) {
+            struct stat a, b;
+            QVERIFY(::stat(qPrintable(nazwa), &a) == 0 && ::stat("kAtAlOg.DaT", &b) == 0);
+            QVERIFY2(a.st_ino != b.st_ino, "the two letter cases show one inode number");
+        }
 
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
@@ -129,6 +140,68 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")),
                  rozsun ? przed.left(2 * 73) + QByteArray(73, '\0') + przed.mid(2 * 73)
                         : przed.left(73) + przed.mid(2 * 73));
+        QVERIFY(QDir::setCurrent(folder.Sciezka()));
+    }
+
+    // Two catalogues whose links lead into one folder on a file system without unnamed
+    // files, where both rewrites build wspolny/KATALOG.TMP. B's rewrite is paused at a point
+    // while A's runs to its end: A must refuse, as B's copy is locked and not A's to remove,
+    // and B then finishes with its own records.
+    void dwaDowiazaniaDoJednegoFolderu_data()
+    {
+        QTest::addColumn<QByteArray>("wywolanie"); // where B pauses
+        QTest::newRow("during B's copy") << QByteArray("pwrite");
+        QTest::newRow("just before B's rename") << QByteArray("renameat2");
+    }
+    void dwaDowiazaniaDoJednegoFolderu()
+    {
+        QFETCH(QByteArray, wywolanie);
+        FolderTestowy folder;
+        Montowanie montowanie(QStringLiteral("zrodlo"), QStringLiteral("mnt"));
+        QVERIFY2(montowanie.Gotowe(), qPrintable(montowanie.Blad()));
+        QVERIFY(QDir().mkpath(QStringLiteral("mnt/wspolny")) && QDir().mkdir(QStringLiteral("X")) && QDir().mkdir(QStringLiteral("Y")));
+        const QByteArray rekordyA = ZestawRekordow(6), rekordyB = ZestawRekordow(9).mid(3 * 73);
+        ZapiszPlik(QStringLiteral("mnt/wspolny/a.dat"), rekordyA);
+        ZapiszPlik(QStringLiteral("mnt/wspolny/b.dat"), rekordyB);
+        const QString wspolny = QDir(QStringLiteral("mnt/wspolny")).absolutePath();
+        QVERIFY(QFile::link(wspolny + QStringLiteral("/a.dat"), QStringLiteral("X/katalog.dat")));
+        QVERIFY(QFile::link(wspolny + QStringLiteral("/b.dat"), QStringLiteral("Y/katalog.dat")));
+        const QString x = QDir(QStringLiteral("X")).absolutePath(), y = QDir(QStringLiteral("Y")).absolutePath();
+
+        PlikKatalogu a, b;
+        QVERIFY(QDir::setCurrent(x) && OtworzKatalog(kNazwaKatalogu, a).Udany());
+        QVERIFY(QDir::setCurrent(y) && OtworzKatalog(kNazwaKatalogu, b).Udany());
+        bool wewnatrz = false, przerwane = false;
+        WynikPrzepisania wynikA;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (wewnatrz || przerwane || wywolanie != w.nazwa)
+                return 0;
+            if (wywolanie == "renameat2" && (!w.sciezka || std::strcmp(w.sciezka, kNazwaTymczasowa) != 0))
+                return 0;
+            przerwane = wewnatrz = true;
+            QDir::setCurrent(x);
+            wynikA = UsunRekord(a, 6, 1);
+            QDir::setCurrent(y);
+            wewnatrz = false;
+            return 0;
+        });
+        const WynikPrzepisania wynikB = UsunRekord(b, 6, 2);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(przerwane);
+        QVERIFY(!wynikA.zatwierdzony);
+        QVERIFY2(wynikA.status.Komunikat().contains(QStringLiteral("Inny edytor wstawia lub usuwa")),
+                 qPrintable(wynikA.status.Komunikat()));
+        QVERIFY2(wynikB.status.Udany() && wynikB.zatwierdzony, qPrintable(wynikB.status.Komunikat()));
+        QCOMPARE(CzytajPlik(wspolny + QStringLiteral("/a.dat")), rekordyA);
+        QCOMPARE(CzytajPlik(wspolny + QStringLiteral("/b.dat")), rekordyB.left(73) + rekordyB.mid(2 * 73));
+        QCOMPARE(QDir(wspolny).entryList(QDir::Files), (QStringList{"a.dat", "b.dat"}));
+        // Once B is done, A's delete goes through.
+        QVERIFY(QDir::setCurrent(x));
+        const WynikPrzepisania znowu = UsunRekord(a, 6, 1);
+        QVERIFY2(znowu.status.Udany(), qPrintable(znowu.status.Komunikat()));
+        QCOMPARE(CzytajPlik(wspolny + QStringLiteral("/a.dat")), rekordyA.mid(73));
+        ZamknijKatalog(a);
+        ZamknijKatalog(b);
         QVERIFY(QDir::setCurrent(folder.Sciezka()));
     }
 

@@ -6,6 +6,7 @@
 
 #include "okno_pomoc.h"
 #include "rewrite.h"
+#include "platforma.h"
 #include "wywolania.h"
 #include "teksty_pl.h"
 
@@ -16,14 +17,18 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <grp.h>
 #include <pwd.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -31,8 +36,38 @@ using namespace katalog;
 
 namespace {
 
-enum class Zmiana { Zastapiony, Usuniety, Dopisany, Obciety };
+enum class Zmiana { Zastapiony, Usuniety, Dopisany, Obciety, KopiaWMiejscu, RekordWMiejscu, InnyRekordWMiejscu };
 enum class Polecenie { Zapisz, Nowy, Wstaw, Usun };
+
+// Another program changes katalog.dat in place, keeping its inode and its length.
+enum class WMiejscu { Kopia, Rekord, InnyRekord };
+void ZmienWMiejscu(WMiejscu z, int pokazany)
+{
+    const int fd = ::open("katalog.dat", O_WRONLY | O_CLOEXEC | (z == WMiejscu::Kopia ? O_TRUNC : 0));
+    if (fd < 0)
+        qFatal("open: %s", std::strerror(errno));
+    QByteArray dane;
+    off_t pozycja = 0;
+    switch (z) {
+    case WMiejscu::Kopia: { // cp backup.dat katalog.dat: the backup holds the same records in reverse
+        const QByteArray piec = ZestawRekordow(5);
+        for (int i = 5; i >= 1; --i)
+            dane += RekordZPliku(piec, i);
+        break;
+    }
+    case WMiejscu::Rekord:
+        dane = Bajty(Przyklad(QStringLiteral("OBCY"), 9));
+        pozycja = off_t(pokazany - 1) * 73;
+        break;
+    case WMiejscu::InnyRekord:
+        dane = Bajty(Przyklad(QStringLiteral("OBCY"), 9));
+        pozycja = 0;
+        break;
+    }
+    if (::pwrite(fd, dane.constData(), size_t(dane.size()), pozycja) != dane.size() || ::close(fd) != 0)
+        qFatal("pwrite: %s", std::strerror(errno));
+}
+
 
 // What another program does to katalog.dat; the catalogue's bytes afterwards, as that
 // program left them, or an empty array when there is no catalogue any more.
@@ -56,6 +91,11 @@ QByteArray Zmien(Zmiana z)
     case Zmiana::Obciety:
         if (::truncate("katalog.dat", 4 * 73) != 0)
             qFatal("truncate: %s", std::strerror(errno));
+        break;
+    case Zmiana::KopiaWMiejscu:
+    case Zmiana::RekordWMiejscu:
+    case Zmiana::InnyRekordWMiejscu:
+        ZmienWMiejscu(WMiejscu(int(z) - int(Zmiana::KopiaWMiejscu)), 3);
         break;
     }
     return CzytajPlik(QStringLiteral("katalog.dat"));
@@ -102,6 +142,19 @@ bool UstawNiezmiennosc(const char *plik, bool wlacz)
 }
 
 QString Sciezka(const QString &nazwa) { return QDir::current().canonicalPath() + u'/' + nazwa; }
+
+// Runs `dzialanie` in a child process as the user and group `uid`; true when it succeeded.
+bool JakoUzytkownik(uid_t uid, const std::function<bool()> &dzialanie)
+{
+    const pid_t dziecko = ::fork();
+    if (dziecko == 0) {
+        const bool udane = ::setresgid(uid, uid, uid) == 0 && ::setgroups(0, nullptr) == 0
+                && ::setresuid(uid, uid, uid) == 0 && dzialanie();
+        ::_exit(udane ? 0 : 1);
+    }
+    int status = 0;
+    return dziecko > 0 && ::waitpid(dziecko, &status, 0) == dziecko && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 } // namespace
 
@@ -151,6 +204,8 @@ private slots:
             struct flock blokada = {};
             blokada.l_type = F_WRLCK;
             blokada.l_whence = SEEK_SET;
+            blokada.l_start = platforma::kPozycjaBlokady;
+            blokada.l_len = 1;
             if (inny < 0 || ::fcntl(inny, F_OFD_SETLK, &blokada) != 0 || ::rename("nowy", "katalog.dat") != 0)
                 qFatal("cannot stand in for the other editor: %s", std::strerror(errno));
             return 0;
@@ -186,33 +241,43 @@ private slots:
         QVERIFY(s.Komunikat().contains(QStringLiteral("innym oknie edytora")));
     }
 
+    // Another program changes the catalogue while the editor shows record 3 with typing in
+    // it: it replaces, removes, appends to or truncates it, or writes into it in place,
+    // keeping the inode and the length (cp of a backup, a record written by another
+    // program). Every command that writes refuses, writes nothing and keeps the typing; a
+    // delete refuses before its question. An empty catalogue appended to is refused alike.
     void zmianaZZewnatrz_data()
     {
         QTest::addColumn<int>("zmiana");
         QTest::addColumn<int>("polecenie");
-        const char *zmiany[] = {"replaced", "removed", "appended", "truncated"};
+        QTest::addColumn<bool>("pusty"); // the editor started on an empty catalogue
+        const char *zmiany[] = {"replaced", "removed", "appended", "truncated",
+                                "backup copied over", "shown record written", "another record written"};
         const char *polecenia[] = {"save", "new", "insert", "delete"};
-        for (int z = 0; z < 4; ++z)
+        for (int z = 0; z < 7; ++z)
             for (int p = 0; p < 4; ++p)
-                QTest::addRow("%s, %s", zmiany[z], polecenia[p]) << z << p;
+                QTest::addRow("%s, %s", zmiany[z], polecenia[p]) << z << p << false;
+        QTest::addRow("empty catalogue appended to, save") << int(Zmiana::Dopisany) << int(Polecenie::Zapisz) << true;
+        QTest::addRow("empty catalogue appended to, new") << int(Zmiana::Dopisany) << int(Polecenie::Nowy) << true;
     }
     void zmianaZZewnatrz()
     {
         QFETCH(int, zmiana);
         QFETCH(int, polecenie);
-        const auto p = Polecenie(polecenie);
+        QFETCH(bool, pusty);
         OknoTestowe okno;
-        QVERIFY(okno.Uruchom(ZestawRekordow(5)));
-        okno.Przycisk("plcPrv")->click();
-        okno.Przycisk("plcPrv")->click();
+        QVERIFY(okno.Uruchom(pusty ? QByteArray() : ZestawRekordow(5)));
+        if (!pusty) {
+            okno.Przycisk("plcPrv")->click();
+            okno.Przycisk("plcPrv")->click();
+        }
         okno.Przycisk("plcEdit")->click();
         okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
         const QStringList pola = okno.Teksty();
+        const auto stan = qMakePair(okno->PodajIlosc(), okno->PodajBiezacy());
 
         const QByteArray obcy = Zmien(Zmiana(zmiana));
         const QStringList wpisy = Wpisy();
-        if (p == Polecenie::Usun)
-            OdpowiedzOknu(QMessageBox::Yes);
         const char *przyciski[] = {"plcSave", "plcNew", "plcIns", "plcDel"};
         okno.Przycisk(przyciski[polecenie])->click();
 
@@ -225,7 +290,434 @@ private slots:
         if (!obcy.isEmpty())
             QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
         QCOMPARE(okno.Teksty(), pola);
+        QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), stan);
+    }
+
+    // The record changes while the delete question is open: Tak must not delete the record
+    // that took its place.
+    void zmianaPodczasPytania()
+    {
+        OknoTestowe okno;
+        QVERIFY(okno.Uruchom(ZestawRekordow(5)));
+        okno.Przycisk("plcPrv")->click();
+        GdyOknoModalne([](QWidget *w) {
+            ZmienWMiejscu(WMiejscu::Kopia, 4);
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            box->button(QMessageBox::Yes)->click();
+        }, QStringLiteral("the delete question"));
+        const QByteArray obcy = [] {
+            QByteArray d;
+            for (int i = 5; i >= 1; --i)
+                d += RekordZPliku(ZestawRekordow(5), i);
+            return d;
+        }();
+        okno.Przycisk("plcDel")->click();
+        QCOMPARE(okno.bledy.size(), 1);
+        QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program")), qPrintable(okno.bledy.front()));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
+        QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), qMakePair(5, 4));
+    }
+
+    // Where the change time our last write left is not known (the look at it failed), or
+    // cannot tell (a file system that keeps it in whole seconds), the shown record's bytes
+    // alone must catch another program's write into it: at ZAPISZ, NOWY, WSTAW, and at Tak.
+    void zmianaRekorduBezCzasuZmiany_data()
+    {
+        QTest::addColumn<int>("polecenie");
+        const char *polecenia[] = {"save", "new", "insert", "delete, during the question"};
+        for (int p = 0; p < 4; ++p)
+            QTest::addRow("%s", polecenia[p]) << p;
+    }
+    void zmianaRekorduBezCzasuZmiany()
+    {
+        QFETCH(int, polecenie);
+        OknoTestowe okno;
+        QVERIFY(okno.Uruchom(ZestawRekordow(5)));
+        okno.Przycisk("plcPrv")->click();
+        okno.Przycisk("plcPrv")->click();
+        // A save whose look at the change time afterwards fails.
+        bool zapisane = false, zawiedzione = false;
+        system::UstawPrzechwyt([&](const char *w) {
+            if (qstrcmp(w, "pwrite") == 0)
+                zapisane = true;
+            if (zapisane && !zawiedzione && qstrcmp(w, "fstat") == 0) {
+                zawiedzione = true;
+                return EIO;
+            }
+            return 0;
+        });
+        okno.Przycisk("plcSave")->click();
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(zawiedzione);
+        QCOMPARE(okno.bledy, QStringList{});
+        okno.Przycisk("plcEdit")->click();
+        okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
+        const QStringList pola = okno.Teksty();
+
+        const auto zmien = [] { ZmienWMiejscu(WMiejscu::Rekord, 3); };
+        if (Polecenie(polecenie) == Polecenie::Usun)
+            GdyOknoModalne([&zmien](QWidget *w) {
+                zmien();
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QVERIFY(box);
+                box->button(QMessageBox::Yes)->click();
+            }, QStringLiteral("the delete question"));
+        else
+            zmien();
+        const QByteArray obcy = ZestawRekordow(5).replace(2 * 73, 73, Bajty(Przyklad(QStringLiteral("OBCY"), 9)));
+        const char *przyciski[] = {"plcSave", "plcNew", "plcIns", "plcDel"};
+        okno.Przycisk(przyciski[polecenie])->click();
+        QCOMPARE(okno.bledy.size(), 1);
+        QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program zmienił rekord 3")), qPrintable(okno.bledy.front()));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
+        QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
+        if (Polecenie(polecenie) != Polecenie::Usun)
+            QCOMPARE(okno.Teksty(), pola);
         QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), qMakePair(5, 3));
+    }
+
+    // The check's two comparisons at the catalogue layer: a record the caller shows that is
+    // not what the disk holds, and the file's change time that our own writes left, which
+    // our own saves and rewrites keep up to date.
+    void sprawdzeniePokazanegoRekordu()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        RekordPokazany pokazany{2, {}};
+        QVERIFY(CzytajSurowy(plik, 2, pokazany.bajty).Udany());
+        RekordPokazany inny = pokazany;
+        inny.bajty[5] ^= 1;
+        for (const RekordPokazany *r : {&inny}) {
+            QVERIFY(SprawdzKatalog(plik, nullptr, r).JestObcaZmiana());
+            QVERIFY(ZapiszRekord(plik, 2, Przyklad(QStringLiteral("NIE")), r).JestObcaZmiana());
+            QVERIFY(ZapiszRekord(plik, 6, Przyklad(QStringLiteral("NIE")), r).JestObcaZmiana());
+            QVERIFY(RozsunRekordy(plik, 5, 2, r).status.JestObcaZmiana());
+            QVERIFY(UsunRekord(plik, 5, 2, r).status.JestObcaZmiana());
+        }
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(5));
+        // Our own writes, one after another, pass.
+        QVERIFY(ZapiszRekord(plik, 2, Przyklad(QStringLiteral("TAK")), &pokazany).Udany());
+        Koduj(Przyklad(QStringLiteral("TAK")), pokazany.bajty);
+        QVERIFY(ZapiszRekord(plik, 6, Przyklad(QStringLiteral("NOWY")), &pokazany).Udany());
+        QVERIFY(UsunRekord(plik, 6, 2, &pokazany).status.Udany());
+        QVERIFY(ZapiszRekord(plik, 1, Przyklad(QStringLiteral("DALEJ"))).Udany());
+        QVERIFY(RozsunRekordy(plik, 5, 1).status.Udany());
+        QVERIFY(SprawdzKatalog(plik).Udany());
+        // A change of the file's attributes moves its change time as well.
+        QVERIFY(::chmod("KATALOG.DAT", 0640) == 0);
+        QVERIFY(SprawdzKatalog(plik).JestObcaZmiana());
+    }
+
+    // Editors lock one byte far past the records: a reader's locks of the records do not
+    // keep the editor out. A lock over that byte is an editor's only when it is that byte
+    // alone; another is named as another program's, with its process where known.
+    void blokadaCzytelnika_data()
+    {
+        QTest::addColumn<int>("polecenie"); // F_SETLK (POSIX record lock) or F_OFD_SETLK
+        QTest::addColumn<int>("rodzaj");
+        QTest::addColumn<qint64>("od");
+        QTest::addColumn<qint64>("ile");
+        QTest::addColumn<QString>("odmowa"); // empty: the editor opens
+        QTest::newRow("POSIX read lock of the records") << F_SETLK << int(F_RDLCK) << 0ll << 5ll * 73 << "";
+        QTest::newRow("OFD read lock of a record") << F_OFD_SETLK << int(F_RDLCK) << 73ll << 73ll << "";
+        QTest::newRow("OFD write lock of the records") << F_OFD_SETLK << int(F_WRLCK) << 0ll << 5ll * 73 << "";
+        QTest::newRow("POSIX read lock of the whole file") << F_SETLK << int(F_RDLCK) << 0ll << 0ll
+                                                         << "jest zablokowany przez inny program";
+        QTest::newRow("OFD lock of the whole file") << F_OFD_SETLK << int(F_RDLCK) << 0ll << 0ll
+                                                  << "jest zablokowany przez inny program";
+        QTest::newRow("another editor") << F_OFD_SETLK << int(F_RDLCK) << qint64(platforma::kPozycjaBlokady) << 1ll
+                                        << "jest już otwarty w innym oknie edytora";
+    }
+    void blokadaCzytelnika()
+    {
+        QFETCH(int, polecenie);
+        QFETCH(int, rodzaj);
+        QFETCH(qint64, od);
+        QFETCH(qint64, ile);
+        QFETCH(QString, odmowa);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
+        // A POSIX lock of this process would never conflict with its own locks: a child holds it.
+        int potok[2], odpowiedz[2]; // to the child, and back
+        QVERIFY(::pipe2(potok, O_CLOEXEC) == 0 && ::pipe2(odpowiedz, O_CLOEXEC) == 0);
+        const int czytelnik = ::open("katalog.dat", O_RDWR | O_CLOEXEC);
+        QVERIFY(czytelnik >= 0);
+        struct flock blokada = {};
+        blokada.l_type = short(rodzaj);
+        blokada.l_whence = SEEK_SET;
+        blokada.l_start = off_t(od);
+        blokada.l_len = off_t(ile);
+        pid_t dziecko = -1;
+        if (polecenie == F_SETLK) {
+            dziecko = ::fork();
+            if (dziecko == 0) {
+                char c = ::fcntl(czytelnik, F_SETLK, &blokada) == 0 ? 1 : 0;
+                [[maybe_unused]] ssize_t n = ::write(odpowiedz[1], &c, 1);
+                ::close(potok[1]);
+                n = ::read(potok[0], &c, 1); // until the parent is done, or gone
+                ::_exit(0);
+            }
+            ::close(odpowiedz[1]);
+            char c = 0;
+            const bool zalozona = ::read(odpowiedz[0], &c, 1) == 1 && c == 1;
+            if (!zalozona) {
+                ::kill(dziecko, SIGKILL);
+                ::waitpid(dziecko, nullptr, 0);
+            }
+            QVERIFY(zalozona);
+        } else {
+            QVERIFY(::fcntl(czytelnik, F_OFD_SETLK, &blokada) == 0);
+        }
+        PlikKatalogu plik;
+        const Status s = OtworzKatalog(kNazwaKatalogu, plik);
+        if (dziecko > 0) {
+            [[maybe_unused]] const ssize_t n = ::write(potok[1], "k", 1);
+            ::waitpid(dziecko, nullptr, 0);
+        }
+        for (int fd : {potok[0], potok[1], odpowiedz[0]})
+            ::close(fd);
+        if (polecenie != F_SETLK)
+            ::close(odpowiedz[1]);
+        ::close(czytelnik);
+        if (odmowa.isEmpty()) {
+            QVERIFY2(s.Udany(), qPrintable(s.Komunikat()));
+            QVERIFY(ZapiszRekord(plik, 2, Przyklad(QStringLiteral("ZAPIS"))).Udany());
+            return;
+        }
+        QVERIFY(!s.Udany());
+        QVERIFY2(s.Komunikat().contains(Sciezka(QStringLiteral("katalog.dat")) + u' ' + odmowa), qPrintable(s.Komunikat()));
+        // A POSIX lock names its process.
+        if (polecenie == F_SETLK)
+            QVERIFY2(s.Komunikat().contains(QStringLiteral("proces nr %1").arg(dziecko)), qPrintable(s.Komunikat()));
+    }
+
+    // Programs that watch the folder see a save after a rewrite under the catalogue's name,
+    // not the unnamed copy's: the I/O goes through a descriptor opened by that name, and the
+    // lock stays where it was.
+    void zapisPoPrzepisaniuPodNazwa_data()
+    {
+        QTest::addColumn<bool>("dowiazanie");
+        QTest::newRow("katalog.dat") << false;
+        QTest::newRow("a link to wspolny/baza.dat") << true;
+    }
+    void zapisPoPrzepisaniuPodNazwa()
+    {
+        QFETCH(bool, dowiazanie);
+        QString folderKatalogu = QStringLiteral(".");
+        if (dowiazanie) {
+            QVERIFY(QDir().mkdir(QStringLiteral("wspolny")));
+            ZapiszPlik(QStringLiteral("wspolny/baza.dat"), ZestawRekordow(4));
+            QVERIFY(::symlink("wspolny/baza.dat", "katalog.dat") == 0);
+            folderKatalogu = QStringLiteral("wspolny");
+        } else {
+            ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(4));
+        }
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        const WynikPrzepisania w = UsunRekord(plik, 4, 1);
+        QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
+
+        const int in = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        QVERIFY(in >= 0);
+        const auto zamknij = qScopeGuard([in] { ::close(in); });
+        QVERIFY(::inotify_add_watch(in, qPrintable(folderKatalogu), IN_MODIFY) >= 0);
+        QVERIFY(ZapiszRekord(plik, 2, Przyklad(QStringLiteral("WIDAC"))).Udany());
+        alignas(struct inotify_event) char bufor[4096];
+        const ssize_t n = ::read(in, bufor, sizeof bufor);
+        QVERIFY2(n > 0, "no IN_MODIFY event");
+        QStringList nazwy;
+        for (ssize_t i = 0; i < n;) {
+            const auto *z = reinterpret_cast<const struct inotify_event *>(bufor + i);
+            nazwy << QString::fromLocal8Bit(z->len ? z->name : "");
+            i += ssize_t(sizeof(struct inotify_event) + z->len);
+        }
+        nazwy.removeDuplicates();
+        QCOMPARE(nazwy, QStringList{dowiazanie ? QStringLiteral("baza.dat") : QStringLiteral("KATALOG.DAT")});
+        // The new catalogue is still locked against a second editor, and still written.
+        PlikKatalogu drugi;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, drugi).Komunikat().contains(QStringLiteral("innym oknie edytora")));
+        QCOMPARE(RekordZPliku(CzytajPlik(dowiazanie ? QStringLiteral("katalog.dat") : QStringLiteral("KATALOG.DAT")), 2),
+                 Bajty(Przyklad(QStringLiteral("WIDAC"))));
+        QVERIFY(ZamknijKatalog(plik).Udany());
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, drugi).Udany());
+    }
+
+    // A KATALOG.TMP that another editor's rewrite holds is never removed, nor one in a folder
+    // without katalog.dat, where it may be that folder's only catalogue (a catalogue links
+    // to wspolny/baza.dat, and wspolny holds the copy an interrupted rewrite left).
+    void cudzaKopiaZostaje_data()
+    {
+        QTest::addColumn<bool>("zablokowana");
+        QTest::addColumn<bool>("dowiazanie");
+        QTest::addColumn<QString>("odmowa");
+        QTest::newRow("locked, in the working folder") << true << false << "Inny edytor wstawia lub usuwa";
+        QTest::newRow("locked, beside the link's target") << true << true << "Inny edytor wstawia lub usuwa";
+        QTest::newRow("lone copy beside the link's target") << false << true << "Uruchom edytor w tamtym folderze";
+    }
+    void cudzaKopiaZostaje()
+    {
+        QFETCH(bool, zablokowana);
+        QFETCH(bool, dowiazanie);
+        QFETCH(QString, odmowa);
+        const QString folderKopii = dowiazanie ? QStringLiteral("wspolny/") : QString();
+        if (dowiazanie) {
+            QVERIFY(QDir().mkdir(QStringLiteral("wspolny")));
+            ZapiszPlik(QStringLiteral("wspolny/baza.dat"), ZestawRekordow(4));
+            QVERIFY(::symlink("wspolny/baza.dat", "katalog.dat") == 0);
+        } else {
+            ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(4));
+        }
+        const QString kopia = folderKopii + QStringLiteral("KATALOG.TMP");
+        ZapiszPlik(kopia, ZestawRekordow(2));
+        const int inny = ::open(qPrintable(kopia), O_RDWR | O_CLOEXEC);
+        QVERIFY(inny >= 0);
+        const auto zamknij = qScopeGuard([inny] { ::close(inny); });
+        struct flock blokada = {};
+        blokada.l_type = F_WRLCK;
+        blokada.l_whence = SEEK_SET;
+        blokada.l_start = platforma::kPozycjaBlokady;
+        blokada.l_len = 1;
+        if (zablokowana)
+            QVERIFY(::fcntl(inny, F_OFD_SETLK, &blokada) == 0);
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        for (bool rozsun : {false, true}) {
+            const WynikPrzepisania w = rozsun ? RozsunRekordy(plik, 4, 1) : UsunRekord(plik, 4, 1);
+            QVERIFY(!w.zatwierdzony);
+            QVERIFY2(w.status.Komunikat().contains(odmowa) && w.status.Komunikat().contains(Sciezka(kopia)),
+                     qPrintable(w.status.Komunikat()));
+        }
+        QCOMPARE(CzytajPlik(kopia), ZestawRekordow(2));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(4));
+        // Once the other editor is done and the copy gone, the rewrite goes ahead.
+        QVERIFY(::unlink(qPrintable(kopia)) == 0);
+        QVERIFY(UsunRekord(plik, 4, 1).status.Udany());
+    }
+
+    // The name KATALOG.TMP is replaced by another file just before the rename: the rewrite
+    // must not rename that file over the catalogue, nor remove it.
+    void kopiaPodmienionaPrzedZamiana()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(4));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        // The copy is built unnamed here and linked as KATALOG.TMP; the first look at that
+        // name is the check just before the rename, and another file takes the name then.
+        bool podmieniona = false;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (qstrcmp(w.nazwa, "fstatat") == 0 && w.sciezka && qstrcmp(w.sciezka, "KATALOG.TMP") == 0 && !podmieniona) {
+                podmieniona = true;
+                ZapiszPlik(QStringLiteral("obcy"), ZestawRekordow(1));
+                if (::rename("obcy", "KATALOG.TMP") != 0)
+                    qFatal("rename: %s", std::strerror(errno));
+            }
+            return 0;
+        });
+        const WynikPrzepisania w = UsunRekord(plik, 4, 1);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(podmieniona);
+        QVERIFY(!w.zatwierdzony);
+        QVERIFY2(w.status.Komunikat().contains(QStringLiteral("Inny edytor")), qPrintable(w.status.Komunikat()));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(4));
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.TMP")), ZestawRekordow(1));
+    }
+
+    // A symlinked katalog.dat is followed only by the rule of the kernel's
+    // protected_symlinks, here for every folder that others may write: the link planted by
+    // another user is refused with its name, owner and target; the rest open.
+    void dowiazanieInnegoUzytkownika_data()
+    {
+        QTest::addColumn<int>("tryb");           // the folder's
+        QTest::addColumn<bool>("folderInnego");  // the folder belongs to the other user
+        QTest::addColumn<bool>("linkInnego");    // the link belongs to the other user
+        QTest::addColumn<bool>("odmowa");
+        QTest::newRow("0777, another user's link") << 0777 << false << true << true;
+        QTest::newRow("1777, another user's link") << 01777 << false << true << true;
+        QTest::newRow("0755, another user's link") << 0755 << false << true << false;
+        QTest::newRow("0775, another user's link") << 0775 << false << true << false;
+        QTest::newRow("0777, the folder owner's link") << 0777 << true << true << false;
+        QTest::newRow("0777, one's own link") << 0777 << false << false << false;
+    }
+    void dowiazanieInnegoUzytkownika()
+    {
+        QFETCH(int, tryb);
+        QFETCH(bool, folderInnego);
+        QFETCH(bool, linkInnego);
+        QFETCH(bool, odmowa);
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        if (::geteuid() != 0)
+            QSKIP("planting a link as a second user needs to change the user id, which needs root");
+        const uid_t inny = nobody->pw_uid;
+        // The other user must reach the folder.
+        QVERIFY(::chmod(".", 0755) == 0);
+        QVERIFY(QDir().mkdir(QStringLiteral("prywatny")) && QDir().mkdir(QStringLiteral("wspolny")));
+        ZapiszPlik(QStringLiteral("prywatny/dane.dat"), ZestawRekordow(3));
+        // Whoever plants the link may write the folder then; the mode under test comes after.
+        QVERIFY(::chmod("wspolny", 0777) == 0);
+        if (folderInnego)
+            QVERIFY(::chown("wspolny", inny, inny) == 0);
+        const QString cel = Sciezka(QStringLiteral("prywatny/dane.dat"));
+        const auto zaloz = [&] { return ::symlink(qPrintable(cel), "wspolny/katalog.dat") == 0; };
+        if (linkInnego) {
+            if (!JakoUzytkownik(inny, zaloz))
+                QSKIP("cannot act as a second user here");
+        } else {
+            QVERIFY(zaloz());
+        }
+        QVERIFY(::chmod("wspolny", mode_t(tryb)) == 0);
+        struct stat st;
+        QVERIFY(::lstat("wspolny/katalog.dat", &st) == 0);
+        QCOMPARE(st.st_uid, linkInnego ? inny : ::geteuid());
+        QVERIFY(QDir::setCurrent(QStringLiteral("wspolny")));
+        OknoTestowe okno;
+        const bool uruchomiony = okno.Uruchom();
+        QVERIFY(QDir::setCurrent(QStringLiteral("..")));
+        QCOMPARE(uruchomiony, !odmowa);
+        QCOMPARE(CzytajPlik(QStringLiteral("prywatny/dane.dat")), ZestawRekordow(3));
+        if (!odmowa) {
+            QVERIFY(okno.bledy.isEmpty());
+            QCOMPARE(okno->PodajIlosc(), 3);
+            return;
+        }
+        QCOMPARE(okno.bledy.size(), 1);
+        const QString &tekst = okno.bledy.front();
+        QVERIFY2(tekst.contains(Sciezka(QStringLiteral("wspolny/katalog.dat"))) && tekst.contains(cel)
+                         && tekst.contains(QString::fromLocal8Bit(nobody->pw_name)),
+                 qPrintable(tekst));
+        QVERIFY(!okno->Otwarty());
+    }
+
+    // The user's own link, checked, is swapped for another user's between the check and the
+    // open: the link that was followed must be the one that was checked.
+    void dowiazaniePodmienionePoSprawdzeniu()
+    {
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        if (::geteuid() != 0)
+            QSKIP("planting a link as a second user needs to change the user id, which needs root");
+        QVERIFY(::chmod(".", 0777) == 0);
+        ZapiszPlik(QStringLiteral("moj.dat"), ZestawRekordow(2));
+        ZapiszPlik(QStringLiteral("prywatny.dat"), ZestawRekordow(3));
+        QVERIFY(::symlink("moj.dat", "katalog.dat") == 0);
+        if (!JakoUzytkownik(nobody->pw_uid, [] { return ::symlink("prywatny.dat", "obcy") == 0; }))
+            QSKIP("cannot act as a second user here");
+        bool podmienione = false;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (!podmienione && qstrcmp(w.nazwa, "openat") == 0 && qstrcmp(w.sciezka, "katalog.dat") == 0) {
+                podmienione = true;
+                if (::rename("obcy", "katalog.dat") != 0)
+                    qFatal("rename: %s", std::strerror(errno));
+            }
+            return 0;
+        });
+        PlikKatalogu plik;
+        const Status s = OtworzKatalog(kNazwaKatalogu, plik);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(podmienione);
+        QVERIFY2(!s.Udany() && s.Komunikat().contains(QStringLiteral("dowiązaniem symbolicznym")), qPrintable(s.Komunikat()));
+        QVERIFY(!plik.Otwarty());
     }
 
     // The link stays a link; the file it leads to is rewritten where it lies.

@@ -13,6 +13,9 @@
 
 #include <cerrno>
 #include <optional>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace katalog;
 
@@ -171,6 +174,43 @@ private slots:
             QCOMPARE(Wpisy(), QStringList{"KATALOG.TMP"});
         }
         QCOMPARE(CzytajPlik(Wpisy().front()), rekordy);
+    }
+
+    // A lone KATALOG.TMP that is no regular file is not restored: start-up says what it is
+    // and that it is left alone, then creates an empty catalogue beside it.
+    void samotnaKopiaNieplik_data()
+    {
+        QTest::addColumn<QString>("wpis");
+        QTest::addColumn<QString>("powod");
+#ifndef Q_OS_WIN
+        QTest::newRow("a link") << "KATALOG.TMP@" << "dowiązaniem symbolicznym";
+        QTest::newRow("a FIFO") << "KATALOG.TMP|" << "łączem nazwanym";
+#endif
+        QTest::newRow("a folder") << "Katalog.Tmp/" << "folderem";
+    }
+    void samotnaKopiaNieplik()
+    {
+        QFETCH(QString, wpis);
+        QFETCH(QString, powod);
+        FolderTestowy folder;
+        if (wpis.endsWith(u'|')) {
+#ifndef Q_OS_WIN
+            QVERIFY(::mkfifo(qPrintable(wpis.chopped(1)), 0644) == 0);
+#endif
+        } else {
+            Utworz({wpis});
+        }
+        const QString nazwa = wpis.chopped(1);
+        OknoTestowe okno;
+        QVERIFY(okno.Uruchom());
+        QCOMPARE(okno.bledy.size(), 1);
+        const QString folderPelny = QDir::current().canonicalPath();
+        const QString tekst = QString(okno.bledy.front()).replace(u'\\', u'/'); // Windows' separators
+        QVERIFY2(tekst.contains(folderPelny + u'/' + nazwa, Qt::CaseInsensitive) && tekst.contains(powod)
+                         && tekst.contains(QStringLiteral("zostawia go bez zmian")),
+                 qPrintable(tekst));
+        QVERIFY(WpisyBezWielkosci("katalog.tmp") == QStringList{nazwa});
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), QByteArray());
     }
 };
 

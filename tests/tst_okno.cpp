@@ -236,9 +236,10 @@ private slots:
     {
         QFETCH(bool, odblokuj);
         QFETCH(QString, pole);
-        // Ic has more digits than the field shows, so a save, even of untouched fields,
-        // changes the record's bytes: the file tells whether Enter saved.
-        katalog::Tranzystor drugi = Przyklad(QStringLiteral("T2"), 2);
+        // The type's leading spaces are not shown, so a save, even of untouched fields,
+        // changes the record's bytes: the file tells whether Enter saved. Ic has more digits
+        // than the field shows, and an untouched number is written back as stored.
+        katalog::Tranzystor drugi = Przyklad(QStringLiteral("  T2"), 2);
         drugi.Ic = 1.2345678f;
         const QByteArray przed = ZestawRekordow(1) + Bajty(drugi);
         QVERIFY(okno->Uruchom(przed));
@@ -255,7 +256,7 @@ private slots:
         QCOMPARE(teraz.size(), przed.size());
         QVERIFY(RekordZPliku(teraz, 2) != RekordZPliku(przed, 2));
         QCOMPARE(RekordZPliku(teraz, 2), Bajty(okno->get()->PodajRekord()));
-        QCOMPARE(okno->get()->PodajRekord().Ic, 1.234568f);
+        QCOMPARE(okno->get()->PodajRekord().Ic, 1.2345678f);
         if (pole == QLatin1String("txtVCE"))
             QCOMPARE(okno->get()->PodajRekord().VCE, 7.0f);
     }

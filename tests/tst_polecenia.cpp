@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The commands: edit, save and new; browsing, search, information and exit; insert and delete.
 
+#include "konwersje.h"
 #include "okno_pomoc.h"
 #include "wywolania.h"
 #include "teksty_pl.h"
@@ -10,6 +11,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QtTest>
+
+#include <cstring>
 
 using katalog::Tranzystor;
 
@@ -89,6 +92,7 @@ private slots:
         QCOMPARE(w()->PodajRekord(), RekordZBajtow(Bajty(r)));
     }
 
+    // A number nobody retyped is written back as stored, not as the seven digits shown.
     void zapisPrzyBlokadzieZapisujePokazane()
     {
         Tranzystor r = Przyklad(QStringLiteral("BC107"));
@@ -96,8 +100,54 @@ private slots:
         QVERIFY(okno->Uruchom(Bajty(r)));
         QCOMPARE(okno->Pole("txtFt")->text(), QStringLiteral("1,234568")); // longer than the field's 6
         okno->Przycisk("plcSave")->click();
-        r.Ft = 1.234568f;
         QCOMPARE(Plik(), Bajty(r));
+    }
+
+    // A stored number that no text reads back as (-0, a NaN with its payload, a signalling
+    // NaN, the infinities) is written back bit for bit while its field is not retyped, also on
+    // a second save; a retyped field takes its new value beside them.
+    void nieprzepisanaLiczbaBitWBit_data()
+    {
+        QTest::addColumn<quint32>("bity");
+        QTest::newRow("-0") << 0x80000000u;
+        QTest::newRow("quiet NaN with a payload") << 0x7fc12345u;
+        QTest::newRow("negative NaN") << 0xffc00001u;
+        QTest::newRow("signalling NaN") << 0x7f800001u;
+        QTest::newRow("+Inf") << 0x7f800000u;
+        QTest::newRow("-Inf") << 0xff800000u;
+    }
+    void nieprzepisanaLiczbaBitWBit()
+    {
+        QFETCH(quint32, bity);
+        QByteArray rekord = Bajty(Przyklad(QStringLiteral("BC107"), 3));
+        for (int pozycja : {katalog::format::kPozycjaIc, katalog::format::kPozycjaCob, katalog::format::kPozycjaPower})
+            for (int i = 0; i < 4; ++i)
+                rekord[pozycja + i] = char((bity >> (8 * i)) & 0xff);
+        QVERIFY(okno->Uruchom(rekord));
+        okno->Przycisk("plcSave")->click();
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        QCOMPARE(Plik(), rekord);
+        okno->Przycisk("plcEdit")->click();
+        okno->Pole("txtCob")->setText(QStringLiteral("7,5"));
+        okno->Przycisk("plcSave")->click();
+        okno->Przycisk("plcSave")->click();
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        const float cob = 7.5f;
+        std::memcpy(rekord.data() + katalog::format::kPozycjaCob, &cob, 4);
+        QCOMPARE(Plik(), rekord);
+        // The text shown at first now stands for nothing stored: typed back, it is read as
+        // typing, and what reads as no number is refused.
+        const QString pierwotny = okno->Pole("txtIc")->text();
+        okno->Pole("txtCob")->setText(pierwotny);
+        okno->Przycisk("plcSave")->click();
+        if (konwersje::CzytajSingle(pierwotny)) {
+            QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+            const float f = *konwersje::CzytajSingle(pierwotny);
+            std::memcpy(rekord.data() + katalog::format::kPozycjaCob, &f, 4);
+        } else {
+            QCOMPARE(okno->bledy.size(), 1);
+        }
+        QCOMPARE(Plik(), rekord);
     }
 
     void zapisWNowymKataloguTworzyRekordPierwszy()
