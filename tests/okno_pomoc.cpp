@@ -49,7 +49,7 @@ void TestOkna::cleanup()
 
 bool OknoTestowe::Uruchom()
 {
-    PilnujOkien();
+    PilnujOkienModalnych();
     okno = std::make_unique<frmKatalog>();
     okno->PrzechwycBledy([this](const QString &t) { bledy << t; });
     okno->PrzechwycWyjscie([this](int kod) { kodWyjscia = kod; });
@@ -177,7 +177,7 @@ StraznikOkien &Straznik()
 
 } // namespace
 
-void PilnujOkien() { Straznik().Uruchom(); }
+void PilnujOkienModalnych() { Straznik().Uruchom(); }
 
 void GdyOknoModalne(std::function<void(QWidget *)> dzialanie, const QString &opis)
 {

@@ -67,7 +67,7 @@ private slots: // Qt Test finds them by name; as private slots of their own they
 // hanging. An expected box that never opens fails the test when its OknoTestowe goes.
 void GdyOknoModalne(std::function<void(QWidget *okno)> dzialanie, const QString &opis = QStringLiteral("a modal box"));
 // Starts that watch without expecting a box; OknoTestowe::Uruchom does it.
-void PilnujOkien();
+void PilnujOkienModalnych();
 // The expected boxes that have not opened yet, named by their `opis`; forgets them.
 QStringList NieotwarteOkna();
 // Answers the next QMessageBox with the given standard button, and returns its texts and
