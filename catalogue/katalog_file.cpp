@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 #ifndef _WIN32
 #include <pwd.h>
@@ -135,31 +137,75 @@ QString OpisBlokujacego(const Blokujacy &kto, const QString &sciezka)
 // The rule of the kernel's protected_symlinks, for every folder that others may write (the
 // kernel applies it to sticky ones only, but in a folder without the sticky bit anybody may
 // replace the catalogue's entry as well): a link is followed when it is the user's own or
-// the folder owner's, or when others may not write the folder.
-Status SprawdzDowiazanie(const QByteArray &wpis, const struct stat &stLinku)
+// the folder owner's, or when others may not write the folder. Like the kernel, the rule
+// holds for every link met on the way to the catalogue, not only for katalog.dat itself: a
+// link of one's own may lead into such a folder, where anybody may plant the next one.
+// `stCelu` gets the file the way ends at (st_ino 0 when it cannot be reached), for the
+// check that the open followed this way and no other.
+Status SprawdzDowiazanie(const QByteArray &wpis, struct stat &stCelu)
 {
-    struct stat stFolderu;
-    if (system::fstatat(AT_FDCWD, ".", &stFolderu, 0) != 0)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości folderu %1").arg(FolderRoboczy()), errno);
-    if (!(stFolderu.st_mode & S_IWOTH) || stLinku.st_uid == ::geteuid() || stLinku.st_uid == stFolderu.st_uid)
-        return Status::Powodzenie();
-    const passwd *wlasciciel = ::getpwuid(stLinku.st_uid);
-    const QString kto = wlasciciel ? QStringLiteral("%1 (nr %2)").arg(QString::fromLocal8Bit(wlasciciel->pw_name)).arg(stLinku.st_uid)
-                                   : QStringLiteral("nr %1").arg(stLinku.st_uid);
-    char cel[PATH_MAX];
-    QString dokad;
-    if (system::realpath(wpis.constData(), cel))
-        dokad = QString::fromLocal8Bit(cel);
-    else
-        dokad = QFile::symLinkTarget(QString::fromLocal8Bit(wpis));
-    if (dokad.isEmpty())
-        dokad = QStringLiteral("(nie można ustalić)");
-    return Status::Blad(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, którego właścicielem jest "
-                                       "użytkownik %3. Folder mogą zmieniać także inni użytkownicy, a dowiązanie "
-                                       "nie należy ani do Ciebie, ani do właściciela folderu, więc mógł je "
-                                       "podłożyć ktoś inny. Edytor nie otwiera katalogu przez takie dowiązanie; "
-                                       "jeśli prowadzi ono do Twojego katalogu, zastąp je własnym dowiązaniem")
-                                .arg(PelnaSciezka(wpis), dokad, kto));
+    stCelu = {};
+    std::string folder = ".";                               // a real folder, no link in it
+    std::vector<std::string> reszta{std::string(wpis.constData())}; // still to walk, next last
+    for (int skoki = 0; !reszta.empty();) {
+        const std::string czesc = reszta.back();
+        reszta.pop_back();
+        if (czesc.empty() || czesc == ".")
+            continue;
+        const std::string sciezka = (folder == "/" ? std::string() : folder) + "/" + czesc;
+        struct stat st;
+        if (system::fstatat(AT_FDCWD, sciezka.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return Status::Powodzenie(); // the open says what is missing
+        if (!S_ISLNK(st.st_mode)) {
+            folder = sciezka;
+            if (reszta.empty())
+                stCelu = st;
+            continue;
+        }
+        if (++skoki > 40) // the open reports the loop
+            return Status::Powodzenie();
+        struct stat stFolderu;
+        if (system::fstatat(AT_FDCWD, folder.c_str(), &stFolderu, 0) != 0)
+            return Status::Blad(QStringLiteral("Nie można odczytać właściwości folderu %1")
+                                        .arg(QString::fromLocal8Bit(folder.c_str())), errno);
+        if ((stFolderu.st_mode & S_IWOTH) && st.st_uid != ::geteuid() && st.st_uid != stFolderu.st_uid) {
+            const passwd *wlasciciel = ::getpwuid(st.st_uid);
+            const QString kto = wlasciciel ? QStringLiteral("%1 (nr %2)").arg(QString::fromLocal8Bit(wlasciciel->pw_name)).arg(st.st_uid)
+                                           : QStringLiteral("nr %1").arg(st.st_uid);
+            char cel[PATH_MAX];
+            QString dokad;
+            if (system::realpath(sciezka.c_str(), cel))
+                dokad = QString::fromLocal8Bit(cel);
+            else
+                dokad = QFile::symLinkTarget(QString::fromLocal8Bit(sciezka.c_str()));
+            if (dokad.isEmpty())
+                dokad = QStringLiteral("(nie można ustalić)");
+            const QString link = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLocal8Bit(sciezka.c_str())));
+            return Status::Blad(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, którego właścicielem jest "
+                                               "użytkownik %3. Folder mogą zmieniać także inni użytkownicy, a dowiązanie "
+                                               "nie należy ani do Ciebie, ani do właściciela folderu, więc mógł je "
+                                               "podłożyć ktoś inny. Edytor nie otwiera katalogu przez takie dowiązanie; "
+                                               "jeśli prowadzi ono do Twojego katalogu, zastąp je własnym dowiązaniem")
+                                        .arg(link, dokad, kto));
+        }
+        char cel[PATH_MAX];
+        const ssize_t dlugosc = ::readlink(sciezka.c_str(), cel, sizeof cel);
+        if (dlugosc < 0 || size_t(dlugosc) >= sizeof cel)
+            return Status::Powodzenie(); // the open says why the link leads nowhere
+        const std::string_view tresc(cel, size_t(dlugosc));
+        if (tresc.front() == '/')
+            folder.assign(1, '/');
+        // The target's components go first, in their order; a ".." goes to the real
+        // folder's parent, as the kernel takes it.
+        std::vector<std::string> czesci;
+        for (size_t od = 0; od <= tresc.size();) {
+            const size_t do_ = std::min(tresc.find('/', od), tresc.size());
+            czesci.emplace_back(tresc.substr(od, do_ - od));
+            od = do_ + 1;
+        }
+        reszta.insert(reszta.end(), czesci.rbegin(), czesci.rend());
+    }
+    return Status::Powodzenie();
 }
 #endif
 
@@ -191,8 +237,9 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     if (!wpisy.empty() && system::fstatat(AT_FDCWD, wpis.constData(), &stLinku, AT_SYMLINK_NOFOLLOW) != 0 && errno != ENOENT)
         return BladPliku(errno, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
     const bool dowiazanie = !wpisy.empty() && S_ISLNK(stLinku.st_mode);
+    struct stat stCelu = {};
     if (dowiazanie)
-        if (Status s = SprawdzDowiazanie(wpis, stLinku); !s.Udany())
+        if (Status s = SprawdzDowiazanie(wpis, stCelu); !s.Udany())
             return s;
 #endif
     int fd;
@@ -242,7 +289,8 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     if (dowiazanie && !innyWpis) {
         struct stat teraz;
         innyWpis = system::fstatat(AT_FDCWD, wpis.constData(), &teraz, AT_SYMLINK_NOFOLLOW) != 0
-                || teraz.st_dev != stLinku.st_dev || teraz.st_ino != stLinku.st_ino || teraz.st_uid != stLinku.st_uid;
+                || teraz.st_dev != stLinku.st_dev || teraz.st_ino != stLinku.st_ino || teraz.st_uid != stLinku.st_uid
+                || stCelu.st_ino == 0 || stCelu.st_dev != st.st_dev || stCelu.st_ino != st.st_ino;
     }
 #endif
     if (proba < 3 && innyWpis) {
