@@ -4,6 +4,7 @@
 #include "bufor.h"
 #include "platforma.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -11,6 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace katalog {
 namespace {
@@ -92,29 +97,81 @@ QString OpisBlokujacego(const platforma::Blokujacy &kto, const QString &sciezka)
 // The rule of the kernel's protected_symlinks, for every folder that others may write (the
 // kernel applies it to sticky ones only, but in a folder without the sticky bit anybody may
 // replace the catalogue's entry as well): a link is followed when it is the user's own or
-// the folder owner's, or when others may not write the folder.
-Status SprawdzDowiazanie(const QByteArray &wpis, const platforma::Wlasciwosci &stLinku)
+// the folder owner's, or when others may not write the folder. Like the kernel, the rule
+// holds for every link met on the way to the catalogue, not only for katalog.dat itself: a
+// link of one's own may lead into such a folder, where anybody may plant the next one.
+// `cel` gets the file the way ends at (none when it cannot be reached), for the check that
+// the open followed this way and no other; `bezDrogi` tells that the system cannot read a
+// link's text (Windows), so that there is no way to compare with.
+Status SprawdzDowiazanie(const QByteArray &wpis, std::optional<platforma::Wlasciwosci> &cel, bool &bezDrogi)
 {
-    const platforma::Wynik<platforma::Wlasciwosci> stFolderu = platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, ".", true);
-    if (stFolderu.blad)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości folderu %1"), PlikKomunikatu{}, stFolderu.blad.Kod());
-    constexpr std::uint32_t kPiszaInni = 0002;
-    if (!(stFolderu.wartosc.uprawnienia & kPiszaInni) || stLinku.wlasciciel == platforma::Uzytkownik()
-        || stLinku.wlasciciel == stFolderu.wartosc.wlasciciel)
-        return Status::Powodzenie();
-    const std::string nazwa = platforma::NazwaUzytkownika(stLinku.wlasciciel);
-    const QString kto = !nazwa.empty() ? QStringLiteral("%1 (nr %2)").arg(QString::fromLocal8Bit(nazwa)).arg(stLinku.wlasciciel)
-                                       : QStringLiteral("nr %1").arg(stLinku.wlasciciel);
-    const platforma::Wynik<std::string> cel = platforma::CelDowiazania(wpis.constData());
-    QString dokad = !cel.blad ? QString::fromLocal8Bit(cel.wartosc) : QFile::symLinkTarget(QString::fromLocal8Bit(wpis));
-    if (dokad.isEmpty())
-        dokad = QStringLiteral("(nie można ustalić)");
-    return Status::Blad(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, którego właścicielem jest "
-                                       "użytkownik %3. Folder mogą zmieniać także inni użytkownicy, a dowiązanie "
-                                       "nie należy ani do Ciebie, ani do właściciela folderu, więc mógł je "
-                                       "podłożyć ktoś inny. Edytor nie otwiera katalogu przez takie dowiązanie; "
-                                       "jeśli prowadzi ono do Twojego katalogu, zastąp je własnym dowiązaniem")
-                                .arg(PelnaSciezka(wpis), dokad, kto));
+    cel.reset();
+    bezDrogi = false;
+    std::string folder = ".";                                       // a real folder, no link in it
+    std::vector<std::string> reszta{std::string(wpis.constData())}; // still to walk, next last
+    for (int skoki = 0; !reszta.empty();) {
+        const std::string czesc = reszta.back();
+        reszta.pop_back();
+        if (czesc.empty() || czesc == ".")
+            continue;
+        const std::string sciezka = (folder == "/" ? std::string() : folder) + "/" + czesc;
+        const platforma::Wynik<platforma::Wlasciwosci> st =
+                platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, sciezka.c_str(), false);
+        if (st.blad)
+            return Status::Powodzenie(); // the open says what is missing
+        if (st.wartosc.rodzaj != platforma::Rodzaj::Dowiazanie) {
+            folder = sciezka;
+            if (reszta.empty())
+                cel = st.wartosc;
+            continue;
+        }
+        if (++skoki > 40) // the open reports the loop
+            return Status::Powodzenie();
+        const auto pelna = [](const std::string &s) {
+            return QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLocal8Bit(s.c_str())));
+        };
+        const platforma::Wynik<platforma::Wlasciwosci> stFolderu =
+                platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, folder.c_str(), true);
+        if (stFolderu.blad)
+            return Status::Blad(QStringLiteral("Nie można odczytać właściwości folderu %1").arg(pelna(folder)),
+                                stFolderu.blad.Kod());
+        constexpr std::uint32_t kPiszaInni = 0002;
+        const platforma::Wlasciwosci &link = st.wartosc;
+        if ((stFolderu.wartosc.uprawnienia & kPiszaInni) && link.wlasciciel != platforma::Uzytkownik()
+            && link.wlasciciel != stFolderu.wartosc.wlasciciel) {
+            const std::string nazwa = platforma::NazwaUzytkownika(link.wlasciciel);
+            const QString kto = !nazwa.empty() ? QStringLiteral("%1 (nr %2)").arg(QString::fromLocal8Bit(nazwa)).arg(link.wlasciciel)
+                                               : QStringLiteral("nr %1").arg(link.wlasciciel);
+            const platforma::Wynik<std::string> koniec = platforma::CelDowiazania(sciezka.c_str());
+            QString dokad = !koniec.blad ? QString::fromLocal8Bit(koniec.wartosc)
+                                         : QFile::symLinkTarget(QString::fromLocal8Bit(sciezka.c_str()));
+            if (dokad.isEmpty())
+                dokad = QStringLiteral("(nie można ustalić)");
+            return Status::Blad(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, którego właścicielem jest "
+                                               "użytkownik %3. Folder mogą zmieniać także inni użytkownicy, a dowiązanie "
+                                               "nie należy ani do Ciebie, ani do właściciela folderu, więc mógł je "
+                                               "podłożyć ktoś inny. Edytor nie otwiera katalogu przez takie dowiązanie; "
+                                               "jeśli prowadzi ono do Twojego katalogu, zastąp je własnym dowiązaniem")
+                                        .arg(pelna(sciezka), dokad, kto));
+        }
+        const platforma::Wynik<std::string> tresc = platforma::TrescDowiazania(sciezka.c_str());
+        bezDrogi = tresc.blad.Kod() == ENOSYS;
+        if (tresc.blad || tresc.wartosc.empty())
+            return Status::Powodzenie(); // the open says why the link leads nowhere
+        if (tresc.wartosc.front() == '/')
+            folder.assign(1, '/');
+        // The target's components go first, in their order; a ".." goes to the real
+        // folder's parent, as the kernel takes it.
+        const std::string_view t(tresc.wartosc);
+        std::vector<std::string> czesci;
+        for (std::size_t od = 0; od <= t.size();) {
+            const std::size_t do_ = std::min(t.find('/', od), t.size());
+            czesci.emplace_back(t.substr(od, do_ - od));
+            od = do_ + 1;
+        }
+        reszta.insert(reszta.end(), czesci.rbegin(), czesci.rend());
+    }
+    return Status::Powodzenie();
 }
 
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
@@ -144,8 +201,10 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
             stLinku = st.wartosc;
     }
     const bool dowiazanie = stLinku.rodzaj == platforma::Rodzaj::Dowiazanie;
+    std::optional<platforma::Wlasciwosci> celLinku;
+    bool bezDrogi = false;
     if (dowiazanie)
-        if (Status s = SprawdzDowiazanie(wpis, stLinku); !s.Udany())
+        if (Status s = SprawdzDowiazanie(wpis, celLinku, bezDrogi); !s.Udany())
             return s;
     int tylkoDoOdczytu = 0;
     platforma::Wynik<int> fd;
@@ -195,7 +254,8 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     if (dowiazanie && !innyWpis) {
         const platforma::Wynik<platforma::Wlasciwosci> teraz =
                 platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpis.constData(), false);
-        innyWpis = teraz.blad || !teraz.wartosc.TenSamPlik(stLinku) || teraz.wartosc.wlasciciel != stLinku.wlasciciel;
+        innyWpis = teraz.blad || !teraz.wartosc.TenSamPlik(stLinku) || teraz.wartosc.wlasciciel != stLinku.wlasciciel
+                || (!bezDrogi && (!celLinku || !celLinku->TenSamPlik(st.wartosc)));
     }
     if (proba < 3 && innyWpis) {
         otwarty = PlikKatalogu(); // its lock would keep out our own next attempt

@@ -84,6 +84,8 @@ std::uint32_t Uzytkownik();
 std::string NazwaUzytkownika(std::uint32_t uzytkownik);
 // The full path of the file the working folder's symbolic link `wpis` finally leads to.
 Wynik<std::string> CelDowiazania(const char *wpis);
+// What the symbolic link `sciezka` holds, one step, not followed further.
+Wynik<std::string> TrescDowiazania(const char *sciezka);
 // Opens the folder `sciezka` to name entries in it; closed with Zamknij.
 Wynik<int> OtworzFolder(const char *sciezka);
 

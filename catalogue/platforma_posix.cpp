@@ -232,6 +232,19 @@ Wynik<std::string> CelDowiazania(const char *wpis)
     return {cel, {}};
 }
 
+Wynik<std::string> TrescDowiazania(const char *sciezka)
+{
+    if (const int b = Odmowa("readlink", -1, sciezka))
+        return {{}, Blad(b)};
+    char tresc[PATH_MAX];
+    const ssize_t dlugosc = ::readlink(sciezka, tresc, sizeof tresc);
+    if (dlugosc < 0)
+        return Niepowodzenie<std::string>();
+    if (std::size_t(dlugosc) >= sizeof tresc)
+        return {{}, Blad(ENAMETOOLONG)};
+    return {std::string(tresc, std::size_t(dlugosc)), {}};
+}
+
 Wynik<int> OtworzFolder(const char *sciezka)
 {
     return przechwycone::openat(AT_FDCWD, sciezka, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

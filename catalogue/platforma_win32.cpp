@@ -570,6 +570,14 @@ Wynik<std::string> CelDowiazania(const char *wpis)
     return {{}, Blad(ENOSYS)};
 }
 
+// The catalogue is never followed through a link on Windows (WlasciwosciWpisu reports none).
+Wynik<std::string> TrescDowiazania(const char *sciezka)
+{
+    if (const int b = Odmowa("readlink", -1, sciezka))
+        return {{}, Blad(b)};
+    return {{}, Blad(ENOSYS)};
+}
+
 Wynik<int> OtworzFolder(const char *sciezka)
 {
     if (const int b = Odmowa("openat", kFolderRoboczy, sciezka))

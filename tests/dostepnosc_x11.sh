@@ -9,10 +9,16 @@ if [ -z "${ZWD_SESJA_DBUS:-}" ]; then
   [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "SKIP: at-spi2-core is not installed"; exit 77; }
   /usr/bin/python3 -c "import gi; gi.require_version('Atspi', '2.0')" 2>/dev/null \
     || { echo "SKIP: python3-gi with gir1.2-atspi-2.0 is not installed"; exit 77; }
+  # The accessibility bus's socket lives in the runtime folder, or in one fixed folder of the
+  # home when none is set: a private one keeps two runs at once (two suites on one machine)
+  # from taking each other's bus.
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
   # The bus's own chatter on stderr is left out.
   wynik=0
   ZWD_SESJA_DBUS=1 dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit\|org.a11y\|SpiRegistry' >&2) \
     || wynik=$?
+  rm -rf "$XDG_RUNTIME_DIR"
   exit "$wynik"
 fi
 przyklad=$(realpath "$2")

@@ -689,6 +689,67 @@ private slots:
         QVERIFY(!okno->Otwarty());
     }
 
+    // The same rule for every link on the way: the user's own katalog.dat leads into a folder
+    // that others may write, where another user has planted the next link, to a file or to a
+    // folder; the way is refused, naming the planted link. Links that are safe are followed.
+    void dowiazanieNaDrodze_data()
+    {
+        QTest::addColumn<int>("tryb");        // the shared folder's
+        QTest::addColumn<bool>("linkInnego"); // the link in it belongs to the other user
+        QTest::addColumn<bool>("doFolderu");  // it leads to the private folder, not the file
+        QTest::addColumn<bool>("odmowa");
+        QTest::newRow("0777, another user's link to the file") << 0777 << true << false << true;
+        QTest::newRow("0777, another user's link to the folder") << 0777 << true << true << true;
+        QTest::newRow("1777, another user's link to the folder") << 01777 << true << true << true;
+        QTest::newRow("0755, another user's link to the folder") << 0755 << true << true << false;
+        QTest::newRow("0777, one's own link to the folder") << 0777 << false << true << false;
+    }
+    void dowiazanieNaDrodze()
+    {
+        QFETCH(int, tryb);
+        QFETCH(bool, linkInnego);
+        QFETCH(bool, doFolderu);
+        QFETCH(bool, odmowa);
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        if (::geteuid() != 0)
+            QSKIP("planting a link as a second user needs to change the user id, which needs root");
+        QVERIFY(::chmod(".", 0755) == 0);
+        QVERIFY(QDir().mkdir(QStringLiteral("prywatny")) && QDir().mkdir(QStringLiteral("wspolny"))
+                && QDir().mkdir(QStringLiteral("moj")));
+        ZapiszPlik(QStringLiteral("prywatny/katalog.dat"), ZestawRekordow(3));
+        ZapiszPlik(QStringLiteral("prywatny/KATALOG.TMP"), ZestawRekordow(1));
+        QVERIFY(::chmod("wspolny", 0777) == 0);
+        const QString cel = Sciezka(doFolderu ? QStringLiteral("prywatny") : QStringLiteral("prywatny/katalog.dat"));
+        const auto zaloz = [&] { return ::symlink(qPrintable(cel), "wspolny/x") == 0; };
+        if (linkInnego) {
+            if (!JakoUzytkownik(nobody->pw_uid, zaloz))
+                QSKIP("cannot act as a second user here");
+        } else {
+            QVERIFY(zaloz());
+        }
+        QVERIFY(::chmod("wspolny", mode_t(tryb)) == 0);
+        QVERIFY(::symlink(doFolderu ? "../wspolny/x/katalog.dat" : "../wspolny/x", "moj/katalog.dat") == 0);
+        QVERIFY(QDir::setCurrent(QStringLiteral("moj")));
+        OknoTestowe okno;
+        const bool uruchomiony = okno.Uruchom();
+        QVERIFY(QDir::setCurrent(QStringLiteral("..")));
+        QCOMPARE(uruchomiony, !odmowa);
+        QCOMPARE(CzytajPlik(QStringLiteral("prywatny/katalog.dat")), ZestawRekordow(3));
+        QCOMPARE(CzytajPlik(QStringLiteral("prywatny/KATALOG.TMP")), ZestawRekordow(1));
+        if (!odmowa) {
+            QVERIFY(okno.bledy.isEmpty());
+            QCOMPARE(okno->PodajIlosc(), 3);
+            return;
+        }
+        QCOMPARE(okno.bledy.size(), 1);
+        const QString &tekst = okno.bledy.front();
+        QVERIFY2(tekst.contains(Sciezka(QStringLiteral("wspolny/x"))) && tekst.contains(cel)
+                         && tekst.contains(QString::fromLocal8Bit(nobody->pw_name)),
+                 qPrintable(tekst));
+        QVERIFY(!okno->Otwarty());
+    }
+
     // The user's own link, checked, is swapped for another user's between the check and the
     // open: the link that was followed must be the one that was checked.
     void dowiazaniePodmienionePoSprawdzeniu()
@@ -717,6 +778,38 @@ private slots:
         system::UstawPrzechwyt(nullptr);
         QVERIFY(podmienione);
         QVERIFY2(!s.Udany() && s.Komunikat().contains(QStringLiteral("dowiązaniem symbolicznym")), qPrintable(s.Komunikat()));
+        QVERIFY(!plik.Otwarty());
+    }
+
+    // The same swap one link further on: katalog.dat, the user's own, stays; the next link,
+    // in a folder that others may write, is swapped for another user's after the check.
+    void dowiazanieNaDrodzePodmienione()
+    {
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        if (::geteuid() != 0)
+            QSKIP("planting a link as a second user needs to change the user id, which needs root");
+        QVERIFY(::chmod(".", 0777) == 0);
+        ZapiszPlik(QStringLiteral("moj.dat"), ZestawRekordow(2));
+        ZapiszPlik(QStringLiteral("prywatny.dat"), ZestawRekordow(3));
+        QVERIFY(::symlink("moj.dat", "x") == 0);
+        QVERIFY(::symlink("x", "katalog.dat") == 0);
+        if (!JakoUzytkownik(nobody->pw_uid, [] { return ::symlink("prywatny.dat", "obcy") == 0; }))
+            QSKIP("cannot act as a second user here");
+        bool podmienione = false;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (!podmienione && qstrcmp(w.nazwa, "openat") == 0 && qstrcmp(w.sciezka, "katalog.dat") == 0) {
+                podmienione = true;
+                if (::rename("obcy", "x") != 0)
+                    qFatal("rename: %s", std::strerror(errno));
+            }
+            return 0;
+        });
+        PlikKatalogu plik;
+        const Status s = OtworzKatalog(kNazwaKatalogu, plik);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(podmienione);
+        QVERIFY2(!s.Udany() && s.Komunikat().contains(Sciezka(QStringLiteral("x"))), qPrintable(s.Komunikat()));
         QVERIFY(!plik.Otwarty());
     }
 
