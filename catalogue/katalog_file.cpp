@@ -20,6 +20,17 @@
 namespace katalog {
 namespace {
 
+// "1 bajt", "2 bajty", "5 bajtów", "22 bajty", "112 bajtów": a count with the noun in the
+// form Polish gives that number.
+QString LiczbaBajtow(std::int64_t n)
+{
+    const std::int64_t jednosci = n % 10, dziesiatki = n % 100;
+    const char *forma = n == 1 ? "bajt"
+            : (jednosci >= 2 && jednosci <= 4 && (dziesiatki < 12 || dziesiatki > 14)) ? "bajty"
+                                                                                   : "bajtów";
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(forma));
+}
+
 // A failed call on the file `wpis` of the working folder: `opis` names it with %1.
 Status BladPliku(platforma::Blad blad, const QString &opis, const QByteArray &wpis = kNazwaKatalogu)
 {
@@ -147,8 +158,8 @@ Status SprawdzDowiazanie(const QByteArray &wpis, std::optional<platforma::Wlasci
                                          : QFile::symLinkTarget(QString::fromLocal8Bit(sciezka.c_str()));
             if (dokad.isEmpty())
                 dokad = QStringLiteral("(nie można ustalić)");
-            return Status::Blad(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, którego właścicielem jest "
-                                               "użytkownik %3. Folder mogą zmieniać także inni użytkownicy, a dowiązanie "
+            return Status::Blad(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, a samo dowiązanie "
+                                               "należy do użytkownika %3. Folder mogą zmieniać także inni użytkownicy, a dowiązanie "
                                                "nie należy ani do Ciebie, ani do właściciela folderu, więc mógł je "
                                                "podłożyć ktoś inny. Edytor nie otwiera katalogu przez takie dowiązanie; "
                                                "jeśli prowadzi ono do Twojego katalogu, zastąp je własnym dowiązaniem")
@@ -295,9 +306,9 @@ Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st, cons
     if (!stPliku.wartosc.TenSamPlik(stWpisu.wartosc))
         return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik %1 innym plikiem"), kKatalog);
     if (plik.Dlugosc() >= 0 && stPliku.wartosc.dlugosc != plik.Dlugosc())
-        return Status::ObcaZmiana(QStringLiteral("Inny program zmienił plik %1: ma on teraz %2 bajtów, a edytor "
-                                                 "zostawił go o długości %3 bajtów")
-                                          .arg(kMiejscePliku, QString::number(stPliku.wartosc.dlugosc), QString::number(plik.Dlugosc())),
+        return Status::ObcaZmiana(QStringLiteral("Inny program zmienił plik %1: ma on teraz %2, a edytor "
+                                                 "zostawił go o długości %3")
+                                          .arg(kMiejscePliku, LiczbaBajtow(stPliku.wartosc.dlugosc), LiczbaBajtow(plik.Dlugosc())),
                                   kKatalog);
     // Of the same length, the file may still have been written in place (a backup copied over
     // it keeps its inode): every write, ours too, moves the change time.
