@@ -272,6 +272,15 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
         otwarty = PlikKatalogu(); // its lock would keep out our own next attempt
         return OtworzKatalog(nazwa, plik, proba + 1);
     }
+    // A link that never led where it was checked to lead: somebody may be swapping it on
+    // purpose, and the file opened through it is not known to be the user's catalogue.
+    // (Without a link, an entry that kept changing leaves a file that the check before every
+    // write refuses to write.)
+    if (dowiazanie && innyWpis)
+        return Status::Blad(QStringLiteral("Dowiązanie symboliczne %1 prowadziło przy każdej z kilku prób otwarcia "
+                                           "gdzie indziej, niż wskazywało chwilę wcześniej; być może ktoś je "
+                                           "podmienia. Edytor nie otwiera katalogu przez takie dowiązanie"),
+                            PlikKomunikatu{wpis, {}});
     // A catalogue created here stands on the disk only once the folder's new entry does:
     // otherwise a power cut could take the file away again, with every record saved into it.
     if (wpisy.empty())

@@ -813,6 +813,54 @@ private slots:
         QVERIFY(!plik.Otwarty());
     }
 
+    // Swapped at every attempt so that each check sees the user's own link and each open
+    // follows another user's: the open gives up in the end rather than take that file.
+    void dowiazaniePodmienianeZaKazdymRazem()
+    {
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        if (::geteuid() != 0)
+            QSKIP("planting a link as a second user needs to change the user id, which needs root");
+        QVERIFY(::chmod(".", 0777) == 0);
+        ZapiszPlik(QStringLiteral("moj.dat"), ZestawRekordow(2));
+        ZapiszPlik(QStringLiteral("prywatny.dat"), ZestawRekordow(3));
+        QVERIFY(::symlink("moj.dat", "x") == 0);
+        QVERIFY(::symlink("x", "katalog.dat") == 0);
+        constexpr int kProby = 8;
+        for (int i = 0; i < kProby; ++i)
+            QVERIFY(::symlink("moj.dat", qPrintable(QStringLiteral("dobry%1").arg(i))) == 0);
+        if (!JakoUzytkownik(nobody->pw_uid, [] {
+                for (int i = 0; i < kProby; ++i)
+                    if (::symlink("prywatny.dat", qPrintable(QStringLiteral("obcy%1").arg(i))) != 0)
+                        return false;
+                return true;
+            }))
+            QSKIP("cannot act as a second user here");
+        int otwarcia = 0;
+        bool przywroc = false;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (qstrcmp(w.nazwa, "openat") == 0 && qstrcmp(w.sciezka, "katalog.dat") == 0 && otwarcia < kProby) {
+                if (::rename(qPrintable(QStringLiteral("obcy%1").arg(otwarcia)), "x") != 0)
+                    qFatal("rename: %s", std::strerror(errno));
+                przywroc = true;
+            } else if (przywroc && qstrcmp(w.nazwa, "fstat") == 0) {
+                // Opened through the planted link: the user's own is back before the re-check.
+                if (::rename(qPrintable(QStringLiteral("dobry%1").arg(otwarcia)), "x") != 0)
+                    qFatal("rename: %s", std::strerror(errno));
+                przywroc = false;
+                ++otwarcia;
+            }
+            return 0;
+        });
+        PlikKatalogu plik;
+        const Status s = OtworzKatalog(kNazwaKatalogu, plik);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(otwarcia > 1);
+        QVERIFY2(!s.Udany() && s.Komunikat().contains(Sciezka(QStringLiteral("katalog.dat"))), qPrintable(s.Komunikat()));
+        QVERIFY(!plik.Otwarty());
+        QCOMPARE(CzytajPlik(QStringLiteral("prywatny.dat")), ZestawRekordow(3));
+    }
+
     // The link stays a link; the file it leads to is rewritten where it lies.
     void dowiazanieSymboliczne()
     {
