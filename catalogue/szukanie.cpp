@@ -250,9 +250,13 @@ bool NastepneDane(int fd, std::int64_t od, std::int64_t &dane, std::int64_t &kon
 Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &szukany,
                  std::int32_t &znaleziony)
 {
+    // A quarter of the rewrites' buffer: the block the kernel has just copied in is then still
+    // in the core's own cache when the test reads it, which makes the search itself faster
+    // than with blocks of the full size, more than it makes a plain read of the file.
+    constexpr std::size_t kRozmiarBloku = kRozmiarBufora / 4;
     // Whole records per block, leaving room to place each block at its file offset's place
     // within a page of the buffer.
-    constexpr std::int64_t kRekordowWBloku = (kRozmiarBufora - (kWyrownanieBufora - 1)) / kDlugoscRekordu;
+    constexpr std::int64_t kRekordowWBloku = (kRozmiarBloku - (kWyrownanieBufora - 1)) / kDlugoscRekordu;
     static_assert(format::kPozycjaTyp + kRozmiarTyp - 1 + 16 <= kDlugoscRekordu,
                   "the first test reads 16 bytes from any place of a record's type");
     znaleziony = 0;
@@ -267,7 +271,7 @@ Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &sz
     static constexpr unsigned char kZera[kDlugoscRekordu] = {};
     const bool czytajDziury = TypZgodny(kZera + format::kPozycjaTyp, wzorzec);
 
-    const BuforWyrownany bufor = PrzydzielBufor();
+    const BuforWyrownany bufor = PrzydzielBufor(kRozmiarBloku);
     for (std::int32_t pierwszy = 1; pierwszy <= ilosc;) {
         // The records from `pierwszy` to `ostatni` overlap data; those between such stretches
         // lie wholly in holes.

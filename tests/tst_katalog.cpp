@@ -313,7 +313,7 @@ private slots:
         dane += Bajty(Przyklad(QStringLiteral("2N3055"), 2));
         dane += Bajty(Przyklad(QStringLiteral("groß")));
         dane += Bajty(Przyklad(QStringLiteral("µa")));
-        dane += QByteArray(20'000 * 73, ' '); // blank types, past the scan's first 1 MiB block
+        dane += QByteArray(20'000 * 73, ' '); // blank types, past the scan's first block
         dane += Bajty(Przyklad(QStringLiteral("OSTATNI"))).left(40);
         const std::int32_t ilosc = LiczbaRekordow(dane.size()); // 20,009
         ZapiszPlik(QStringLiteral("katalog.dat"), dane);
