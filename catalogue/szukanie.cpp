@@ -194,8 +194,9 @@ inline bool CzworkaMozeBycZgodna(const unsigned char *typ, const Formy &f)
             zgodne |= FormyZgodne(bajty[i], 0, f);
     } else {
         for (int i = 0; i < 4; ++i) {
-            // A type of spaces only gives its last byte, a space, where the answer's first
-            // character is due, and so fails.
+            // The scan for the first byte that is not a space stops at the type's last: a type
+            // of spaces only then puts a space where the answer's first character is due, and
+            // fails, and the load stays within the 16 bytes the first test may read.
             const int p = std::countr_zero(unsigned(~_mm_movemask_epi8(spacje[i])) | (1u << (kRozmiarTyp - 1)));
             zgodne |= FormyZgodne(_mm_loadu_si128(reinterpret_cast<const __m128i *>(typ + i * kDlugoscRekordu + p)), p, f);
         }
