@@ -64,9 +64,8 @@ struct Wzorzec {
     // upper-case to the answer's character there, the same byte twice where only one does,
     // and a space in both past the answer's end.
     __m128i formaA, formaB;
-    // The byte that upper-cases to two characters (ß) in every place, and the same with a
-    // space in the first place instead.
-    __m128i dwaZnaki, spacjaNaPoczatku;
+    // The byte that upper-cases to two characters (ß) in every place.
+    __m128i dwaZnaki;
 #endif
 
     explicit Wzorzec(const QString &s) : szukany(s), dlugosc(s.size())
@@ -97,7 +96,6 @@ struct Wzorzec {
         formaA = _mm_load_si128(reinterpret_cast<const __m128i *>(a));
         formaB = _mm_load_si128(reinterpret_cast<const __m128i *>(b));
         dwaZnaki = _mm_set1_epi8(char(dwuznakowy));
-        spacjaNaPoczatku = _mm_insert_epi16(dwaZnaki, (dwuznakowy << 8) | ' ', 0);
 #endif
     }
 };
@@ -135,11 +133,18 @@ bool TypZgodny(const unsigned char *typ, const Wzorzec &w)
 #if ZWD_SSE2
 constexpr int kTyp = (1 << kRozmiarTyp) - 1;
 
+// The forms of the answer that the first test compares with, as values, so that a loop over a
+// block keeps them in registers.
+struct Formy {
+    __m128i a, b, dwaZnaki;
+    explicit Formy(const Wzorzec &w) : a(w.formaA), b(w.formaB), dwaZnaki(w.dwaZnaki) {}
+};
+
 // Whether the 16 bytes from the first of the type that is not a space hold, in each of the
 // places the type has left, one of the forms the answer allows there.
-inline bool FormyZgodne(__m128i bajty, int odPoczatku, const Wzorzec &w)
+inline bool FormyZgodne(__m128i bajty, int odPoczatku, const Formy &f)
 {
-    const int rowne = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bajty, w.formaA), _mm_cmpeq_epi8(bajty, w.formaB)));
+    const int rowne = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bajty, f.a), _mm_cmpeq_epi8(bajty, f.b)));
     const int potrzebne = kTyp >> odPoczatku;
     return (rowne & potrzebne) == potrzebne;
 }
@@ -150,33 +155,63 @@ inline bool FormyZgodne(__m128i bajty, int odPoczatku, const Wzorzec &w)
 // that is not a space, each byte is one of the forms of the answer's character at its place
 // and a space follows the answer's end. Leading spaces move those places: the bytes are then
 // loaded again from the first that is not one.
-inline bool MozeBycZgodny(const unsigned char *typ, const Wzorzec &w)
+inline bool MozeBycZgodny(const unsigned char *typ, const Formy &f)
 {
     const __m128i bajty = _mm_loadu_si128(reinterpret_cast<const __m128i *>(typ));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bajty, w.dwaZnaki)) & kTyp)
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bajty, f.dwaZnaki)) & kTyp)
         return true;
     const unsigned spacje = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bajty, _mm_set1_epi8(' '))) & kTyp);
     const int p = std::countr_zero(~spacje);
     if (p == 0)
-        return FormyZgodne(bajty, 0, w);
+        return FormyZgodne(bajty, 0, f);
     if (p == kRozmiarTyp)
         return false; // only spaces: the empty type, which no answer is
-    return FormyZgodne(_mm_loadu_si128(reinterpret_cast<const __m128i *>(typ + p)), p, w);
+    return FormyZgodne(_mm_loadu_si128(reinterpret_cast<const __m128i *>(typ + p)), p, f);
 }
 
-// The same test for four records in a row at once, with one branch: 0 only when none of
-// their types can match. Those with a leading space or the two-character byte are passed on
-// to the test above.
-inline int CzworkaMozeBycZgodna(const unsigned char *typ, const Wzorzec &w)
+// The same test for four records in a row at once, with one branch on the outcome: false only
+// when none of their types can match; a group with the two-character byte is passed on to the
+// test above. Whether any of the four has a leading space picks one of two forms first, so
+// that a catalogue of either kind pays for one form only: without a leading space, each type
+// is compared from its first byte; with one, from its first byte that is not a space, found
+// and loaded again for every record of the group without a branch.
+inline bool CzworkaMozeBycZgodna(const unsigned char *typ, const Formy &f)
 {
-    int zgodne = 0;
-    __m128i inne = _mm_setzero_si128();
-    for (int i = 0; i < 4; ++i, typ += kDlugoscRekordu) {
-        const __m128i bajty = _mm_loadu_si128(reinterpret_cast<const __m128i *>(typ));
-        zgodne |= int(FormyZgodne(bajty, 0, w));
-        inne = _mm_or_si128(inne, _mm_or_si128(_mm_cmpeq_epi8(bajty, w.dwaZnaki), _mm_cmpeq_epi8(bajty, w.spacjaNaPoczatku)));
+    const __m128i spacja = _mm_set1_epi8(' ');
+    __m128i bajty[4], spacje[4];
+    __m128i dwa = _mm_setzero_si128(), naPoczatku = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+        bajty[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(typ + i * kDlugoscRekordu));
+        spacje[i] = _mm_cmpeq_epi8(bajty[i], spacja);
+        naPoczatku = _mm_or_si128(naPoczatku, spacje[i]);
+        dwa = _mm_or_si128(dwa, _mm_cmpeq_epi8(bajty[i], f.dwaZnaki));
     }
-    return zgodne | (_mm_movemask_epi8(inne) & kTyp);
+    bool zgodne = false;
+    if (!(_mm_movemask_epi8(naPoczatku) & 1)) {
+        for (int i = 0; i < 4; ++i)
+            zgodne |= FormyZgodne(bajty[i], 0, f);
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            // The scan for the first byte that is not a space stops at the type's last: a type
+            // of spaces only then puts a space where the answer's first character is due, and
+            // fails, and the load stays within the 16 bytes the first test may read.
+            const int p = std::countr_zero(unsigned(~_mm_movemask_epi8(spacje[i])) | (1u << (kRozmiarTyp - 1)));
+            zgodne |= FormyZgodne(_mm_loadu_si128(reinterpret_cast<const __m128i *>(typ + i * kDlugoscRekordu + p)), p, f);
+        }
+    }
+    return zgodne || (_mm_movemask_epi8(dwa) & kTyp);
+}
+
+// The first of the records r, r + 4, r + 8 ... of the `ile` whose types start at `typ`, one
+// record apart, whose group of four the test above passes; where none does, the first after
+// the last whole group.
+std::int32_t PierwszaCzworka(const unsigned char *typ, std::int32_t r, std::int32_t ile, const Formy &formy)
+{
+    const Formy f = formy;
+    for (; r + 4 <= ile; r += 4)
+        if (CzworkaMozeBycZgodna(typ + std::size_t(r) * kDlugoscRekordu, f))
+            return r;
+    return r;
 }
 #endif
 
@@ -212,21 +247,28 @@ bool NastepneDane(int fd, std::int64_t od, std::int64_t &dane, std::int64_t &kon
 Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &szukany,
                  std::int32_t &znaleziony)
 {
+    // A quarter of the rewrites' buffer: the block the kernel has just copied in is then still
+    // in the core's own cache when the test reads it, which makes the search itself faster
+    // than with blocks of the full size, more than it makes a plain read of the file.
+    constexpr std::size_t kRozmiarBloku = kRozmiarBufora / 4;
     // Whole records per block, leaving room to place each block at its file offset's place
     // within a page of the buffer.
-    constexpr std::int64_t kRekordowWBloku = (kRozmiarBufora - (kWyrownanieBufora - 1)) / kDlugoscRekordu;
+    constexpr std::int64_t kRekordowWBloku = (kRozmiarBloku - (kWyrownanieBufora - 1)) / kDlugoscRekordu;
     static_assert(format::kPozycjaTyp + kRozmiarTyp - 1 + 16 <= kDlugoscRekordu,
                   "the first test reads 16 bytes from any place of a record's type");
     znaleziony = 0;
     if (szukany.isEmpty())
         return Status::Powodzenie();
     const Wzorzec wzorzec(szukany);
+#if ZWD_SSE2
+    const Formy formy(wzorzec);
+#endif
     // A hole holds records of zero bytes. Their type is ten U+0000, which an answer pasted
     // into the box may be; then the holes are read like the rest.
     static constexpr unsigned char kZera[kDlugoscRekordu] = {};
     const bool czytajDziury = TypZgodny(kZera + format::kPozycjaTyp, wzorzec);
 
-    const BuforWyrownany bufor = PrzydzielBufor();
+    const BuforWyrownany bufor = PrzydzielBufor(kRozmiarBloku);
     for (std::int32_t pierwszy = 1; pierwszy <= ilosc;) {
         // The records from `pierwszy` to `ostatni` overlap data; those between such stretches
         // lie wholly in holes.
@@ -249,15 +291,15 @@ Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &sz
             if (!s.Udany())
                 return s;
             const auto rekord = [&](std::int32_t r) { return blok + std::size_t(r) * kDlugoscRekordu + format::kPozycjaTyp; };
-            for (std::int32_t r = 0; r < wBloku; r += 4) {
-                const std::int32_t ile = std::min(4, wBloku - r);
+            for (std::int32_t r = 0; r < wBloku;) {
 #if ZWD_SSE2
-                if (ile == 4 && wzorzec.filtr && !CzworkaMozeBycZgodna(rekord(r), wzorzec))
-                    continue;
+                if (wzorzec.filtr)
+                    r = PierwszaCzworka(rekord(0), r, wBloku, formy);
 #endif
+                const std::int32_t ile = std::min(4, wBloku - r);
                 for (std::int32_t i = r; i < r + ile; ++i) {
 #if ZWD_SSE2
-                    if (wzorzec.filtr && !MozeBycZgodny(rekord(i), wzorzec))
+                    if (wzorzec.filtr && !MozeBycZgodny(rekord(i), formy))
                         continue;
 #endif
                     if (TypZgodny(rekord(i), wzorzec)) {
@@ -265,6 +307,7 @@ Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &sz
                         return Status::Powodzenie();
                     }
                 }
+                r += ile;
             }
             pierwszy += wBloku;
         }

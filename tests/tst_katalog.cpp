@@ -335,7 +335,7 @@ private slots:
         dane += Bajty(Przyklad(QStringLiteral("2N3055"), 2));
         dane += Bajty(Przyklad(QStringLiteral("groß")));
         dane += Bajty(Przyklad(QStringLiteral("µa")));
-        dane += QByteArray(20'000 * 73, ' '); // blank types, past the scan's first 1 MiB block
+        dane += QByteArray(20'000 * 73, ' '); // blank types, past the scan's first block
         dane += Bajty(Przyklad(QStringLiteral("OSTATNI"))).left(40);
         const std::int32_t ilosc = LiczbaRekordow(dane.size()); // 20,009
         ZapiszPlik(QStringLiteral("katalog.dat"), dane);
@@ -355,8 +355,9 @@ private slots:
     // case in the code page (ß, µ), bytes outside ASCII with no case at all, and zero. Runs of
     // eight types of one kind, which the first test decides by four when none of a group can
     // match: ASCII bytes alone, Polish letters alone, any bytes, and any bytes behind one to
-    // three spaces. The answers are types that exist, those with one character changed, cut
-    // short or lengthened, and random texts. Between the records a hole, whose records are
+    // nine spaces, which the first test compares from each type's first other byte. The
+    // answers are types that exist, those with one character changed, cut short or
+    // lengthened, and random texts. Between the records a hole, whose records are
     // zero bytes: ten U+0000 find its first one, and every other answer skips it. Enough
     // records for several blocks of the scan, and a last record partly past the end.
     void szukanieZgodneZDefinicja_data()
@@ -380,7 +381,7 @@ private slots:
         for (int i = 0; i < ile; ++i) {
             QByteArray r(73, '\0');
             const int dl = i % 11, rodzaj = i / 8 % 4;
-            const int spacje = rodzaj == 3 ? 1 + i % 3 : 0;
+            const int spacje = rodzaj == 3 ? 1 + i % 9 : 0;
             for (int j = 0; j < 10; ++j) {
                 if (j < spacje)
                     r[j] = ' ';
