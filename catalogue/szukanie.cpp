@@ -268,7 +268,9 @@ Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &sz
     static constexpr unsigned char kZera[kDlugoscRekordu] = {};
     const bool czytajDziury = TypZgodny(kZera + format::kPozycjaTyp, wzorzec);
 
-    const BuforWyrownany bufor = PrzydzielBufor(kRozmiarBloku);
+    // The whole buffer set aside at the catalogue's opening, of which the blocks use the
+    // first quarter: a fresh allocation could fail under a tight memory limit.
+    const BuforWyrownany bufor = PrzydzielBufor();
     for (std::int32_t pierwszy = 1; pierwszy <= ilosc;) {
         // The records from `pierwszy` to `ostatni` overlap data; those between such stretches
         // lie wholly in holes.
