@@ -50,7 +50,14 @@ done
 # A delete with the address space limited to what the window holds and 2 MiB more (with
 # much less, Qt itself cannot build the question box): the copy's 1 MiB buffer was set aside
 # when the catalogue opened.
-for zapas in 2048; do
+# AddressSanitizer maps its shadow memory and its threads' stacks on demand, so an address-space
+# limit measures it rather than the editor: the case is left to the plain build.
+zapasy=2048
+if readelf -d "$program" 2>/dev/null | grep -q 'libasan'; then
+  echo "skip: a delete under an address-space limit (the program is built with AddressSanitizer)"
+  zapasy=
+fi
+for zapas in $zapasy; do
   rm -rf kat && mkdir kat && cd kat
   "$przyklad" 1000
   head -c $((999 * 73)) katalog.dat >../po
