@@ -750,10 +750,20 @@ private slots:
         QVERIFY(!okno->Otwarty());
     }
 
-    // The user's own link, checked, is swapped for another user's between the check and the
-    // open: the link that was followed must be the one that was checked.
+    // A link of the user's own, checked, is swapped for another user's between the check and
+    // the open: the link that was followed must be the one that was checked. Either
+    // katalog.dat itself, or the next link on the way, in a folder that others may write.
+    void dowiazaniePodmienionePoSprawdzeniu_data()
+    {
+        QTest::addColumn<QByteArrayList>("dowiazania"); // pairs: name, target, in order
+        QTest::addColumn<QByteArray>("podmieniane");
+        QTest::newRow("katalog.dat") << QByteArrayList{"katalog.dat", "moj.dat"} << QByteArray("katalog.dat");
+        QTest::newRow("the next link") << QByteArrayList{"x", "moj.dat", "katalog.dat", "x"} << QByteArray("x");
+    }
     void dowiazaniePodmienionePoSprawdzeniu()
     {
+        QFETCH(QByteArrayList, dowiazania);
+        QFETCH(QByteArray, podmieniane);
         const passwd *nobody = ::getpwnam("nobody");
         QVERIFY(nobody);
         if (::geteuid() != 0)
@@ -761,14 +771,15 @@ private slots:
         QVERIFY(::chmod(".", 0777) == 0);
         ZapiszPlik(QStringLiteral("moj.dat"), ZestawRekordow(2));
         ZapiszPlik(QStringLiteral("prywatny.dat"), ZestawRekordow(3));
-        QVERIFY(::symlink("moj.dat", "katalog.dat") == 0);
+        for (qsizetype i = 0; i + 1 < dowiazania.size(); i += 2)
+            QVERIFY(::symlink(dowiazania[i + 1].constData(), dowiazania[i].constData()) == 0);
         if (!JakoUzytkownik(nobody->pw_uid, [] { return ::symlink("prywatny.dat", "obcy") == 0; }))
             QSKIP("cannot act as a second user here");
         bool podmienione = false;
         system::UstawPrzechwyt([&](const system::Wywolanie &w) {
             if (!podmienione && qstrcmp(w.nazwa, "openat") == 0 && qstrcmp(w.sciezka, "katalog.dat") == 0) {
                 podmienione = true;
-                if (::rename("obcy", "katalog.dat") != 0)
+                if (::rename("obcy", podmieniane.constData()) != 0)
                     qFatal("rename: %s", std::strerror(errno));
             }
             return 0;
@@ -777,39 +788,10 @@ private slots:
         const Status s = OtworzKatalog(kNazwaKatalogu, plik);
         system::UstawPrzechwyt(nullptr);
         QVERIFY(podmienione);
-        QVERIFY2(!s.Udany() && s.Komunikat().contains(QStringLiteral("dowiązaniem symbolicznym")), qPrintable(s.Komunikat()));
-        QVERIFY(!plik.Otwarty());
-    }
-
-    // The same swap one link further on: katalog.dat, the user's own, stays; the next link,
-    // in a folder that others may write, is swapped for another user's after the check.
-    void dowiazanieNaDrodzePodmienione()
-    {
-        const passwd *nobody = ::getpwnam("nobody");
-        QVERIFY(nobody);
-        if (::geteuid() != 0)
-            QSKIP("planting a link as a second user needs to change the user id, which needs root");
-        QVERIFY(::chmod(".", 0777) == 0);
-        ZapiszPlik(QStringLiteral("moj.dat"), ZestawRekordow(2));
-        ZapiszPlik(QStringLiteral("prywatny.dat"), ZestawRekordow(3));
-        QVERIFY(::symlink("moj.dat", "x") == 0);
-        QVERIFY(::symlink("x", "katalog.dat") == 0);
-        if (!JakoUzytkownik(nobody->pw_uid, [] { return ::symlink("prywatny.dat", "obcy") == 0; }))
-            QSKIP("cannot act as a second user here");
-        bool podmienione = false;
-        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
-            if (!podmienione && qstrcmp(w.nazwa, "openat") == 0 && qstrcmp(w.sciezka, "katalog.dat") == 0) {
-                podmienione = true;
-                if (::rename("obcy", "x") != 0)
-                    qFatal("rename: %s", std::strerror(errno));
-            }
-            return 0;
-        });
-        PlikKatalogu plik;
-        const Status s = OtworzKatalog(kNazwaKatalogu, plik);
-        system::UstawPrzechwyt(nullptr);
-        QVERIFY(podmienione);
-        QVERIFY2(!s.Udany() && s.Komunikat().contains(Sciezka(QStringLiteral("x"))), qPrintable(s.Komunikat()));
+        // The message names the planted link, as the refusal of a link found planted does.
+        QVERIFY2(!s.Udany() && s.Komunikat().contains(Sciezka(QString::fromLatin1(podmieniane)))
+                         && s.Komunikat().contains(QStringLiteral("dowiązaniem symbolicznym")),
+                 qPrintable(s.Komunikat()));
         QVERIFY(!plik.Otwarty());
     }
 
