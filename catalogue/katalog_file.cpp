@@ -221,6 +221,10 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     platforma::Wynik<int> fd;
     if (wpisy.empty()) {
         fd = platforma::Otworz(platforma::kFolderRoboczy, nazwa, platforma::Tryb::UtworzLubOtworz);
+        // A link that appeared since the folder was listed: listed again, it meets the rule
+        // for links like any other.
+        if (fd.blad.Kod() == ELOOP && proba < 3)
+            return OtworzKatalog(nazwa, plik, proba + 1);
         if (fd.blad)
             return BladPliku(fd.blad, QStringLiteral("Nie można utworzyć pliku %1"), wpis);
     } else {

@@ -47,8 +47,6 @@ public:
     // names, `dlugosc` bytes long.
     PlikKatalogu(int fd, QByteArray nazwa, std::int64_t dlugosc)
         : m_fd(fd), m_nazwa(std::move(nazwa)), m_dlugosc(dlugosc) {}
-    PlikKatalogu(int fd, QByteArray nazwa, std::int64_t dlugosc, std::int64_t czasZmiany)
-        : m_fd(fd), m_nazwa(std::move(nazwa)), m_dlugosc(dlugosc), m_czasZmiany(czasZmiany) {}
     ~PlikKatalogu();
     PlikKatalogu(PlikKatalogu &&inny) noexcept;
     PlikKatalogu &operator=(PlikKatalogu &&inny) noexcept;

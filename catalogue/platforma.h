@@ -9,8 +9,9 @@
 // does it.
 //
 // Internal to catalogue/. Files are C library descriptors on both systems (on Windows they
-// wrap Win32 handles), owned by the caller. Every function makes its system calls through the
-// test hook of przechwyt.h, so a test can fail any one of them or stop the process there.
+// wrap Win32 handles), owned by the caller. Every call that can fail a catalogue operation goes
+// through the test hook of przechwyt.h, so a test can fail any one of them or stop the process
+// there; lookups that cannot (the user's number and name) do not.
 
 #include <QString>
 
@@ -96,7 +97,8 @@ Wynik<int> OtworzFolder(const char *sciezka);
 enum class Tryb : unsigned char {
     Zapis,             // an existing file, for reading and writing
     Odczyt,            // an existing file, for reading only
-    UtworzLubOtworz,   // for reading and writing; created empty when missing, never truncated
+    UtworzLubOtworz,   // for reading and writing; created empty when missing, never truncated;
+                       // a symbolic link in the name's place is refused with ELOOP
     // Existing files that are refused, with ELOOP, when the name is a symbolic link (and,
     // with ENXIO, when it is a socket):
     OdczytBezDowiazan, // for reading only
@@ -130,7 +132,8 @@ struct Blokujacy {
 };
 Blokujacy KtoBlokuje(int fd, Blokada rodzaj);
 // Whether any other open of the file `fd` holds a lock anywhere in it (an editor's, a
-// rewrite's on its copy, or any program's); false too when the system cannot tell.
+// rewrite's on its copy, or any program's); false too when the system cannot tell. Windows
+// can tell only of the editors' byte at kPozycjaBlokady.
 bool ZablokowanyPrzezInnych(int fd);
 
 // Reads up to `ile` bytes at `pozycja`, stopping early only at the end of the file; the count

@@ -260,7 +260,9 @@ Wynik<int> Otworz(int folder, const char *nazwa, Tryb tryb)
     case Tryb::Odczyt:
         return przechwycone::openat(folder, nazwa, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     case Tryb::UtworzLubOtworz:
-        return przechwycone::openat(folder, nazwa, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        // O_NOFOLLOW: a link planted in the name's place after the folder was listed is not
+        // followed; the caller lists again and judges it as a link.
+        return przechwycone::openat(folder, nazwa, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
     case Tryb::OdczytBezDowiazan:
         return przechwycone::openat(folder, nazwa, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     case Tryb::ZapisBezDowiazan:
@@ -579,7 +581,12 @@ Blad ZmienNazwe(const char *z, const char *na)
         return b;
     if (const Blad link = przechwycone::linkat(AT_FDCWD, z, AT_FDCWD, na, 0))
         return link;
-    return przechwycone::unlinkat(AT_FDCWD, z);
+    const Blad usun = przechwycone::unlinkat(AT_FDCWD, z);
+    // Both names would stand for one file, which the next start refuses as two catalogues.
+    if (usun) {
+        [[maybe_unused]] const Blad cofniete = przechwycone::unlinkat(AT_FDCWD, na);
+    }
+    return usun;
 }
 
 // A plain rename: over the same file it replaces nothing and changes only the case.

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 
 // The search's first test takes 16 bytes at a time with SSE2, which every x86-64 target has
 // (no -march needed); other targets use the exact test alone.
@@ -268,9 +269,16 @@ Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &sz
     static constexpr unsigned char kZera[kDlugoscRekordu] = {};
     const bool czytajDziury = TypZgodny(kZera + format::kPozycjaTyp, wzorzec);
 
-    // The whole buffer set aside at the catalogue's opening, of which the blocks use the
-    // first quarter: a fresh allocation could fail under a tight memory limit.
-    const BuforWyrownany bufor = PrzydzielBufor();
+    // The buffer set aside at the catalogue's opening, of which the blocks use the first
+    // quarter, so that a tight memory limit fails no search. Where none could be set aside,
+    // a fresh one; its failure is reported, not thrown into the window.
+    BuforWyrownany bufor;
+    try {
+        bufor = PrzydzielBufor();
+    } catch (const std::bad_alloc &) {
+        return Status::Blad(QStringLiteral("Za mało pamięci, by przeszukać plik %1"), PlikKomunikatu{kNazwaKatalogu, {}},
+                            ENOMEM);
+    }
     for (std::int32_t pierwszy = 1; pierwszy <= ilosc;) {
         // The records from `pierwszy` to `ostatni` overlap data; those between such stretches
         // lie wholly in holes.

@@ -136,6 +136,9 @@ void PrzechwycSygnaly(QApplication &aplikacja)
     try {
         std::thread(CzekajNaSygnaly).detach();
     } catch (const std::system_error &) {
+        ::close(g_potok[0]);
+        ::close(g_potok[1]);
+        g_potok[0] = g_potok[1] = -1;
         return bezPrzechwytu();
     }
     auto *powiadamiacz = new QSocketNotifier(g_potok[0], QSocketNotifier::Read, &aplikacja);

@@ -752,13 +752,15 @@ private slots:
 
     // A link of the user's own, checked, is swapped for another user's between the check and
     // the open: the link that was followed must be the one that was checked. Either
-    // katalog.dat itself, or the next link on the way, in a folder that others may write.
+    // katalog.dat itself, or the next link on the way, in a folder that others may write; or,
+    // where there was no katalog.dat to check, a link planted just before it is created.
     void dowiazaniePodmienionePoSprawdzeniu_data()
     {
         QTest::addColumn<QByteArrayList>("dowiazania"); // pairs: name, target, in order
         QTest::addColumn<QByteArray>("podmieniane");
         QTest::newRow("katalog.dat") << QByteArrayList{"katalog.dat", "moj.dat"} << QByteArray("katalog.dat");
         QTest::newRow("the next link") << QByteArrayList{"x", "moj.dat", "katalog.dat", "x"} << QByteArray("x");
+        QTest::newRow("none yet") << QByteArrayList{} << QByteArray("katalog.dat");
     }
     void dowiazaniePodmienionePoSprawdzeniu()
     {

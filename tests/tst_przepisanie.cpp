@@ -384,6 +384,33 @@ private slots:
         if (!mozna)
             QSKIP("this process may not link a descriptor; the refusal was checked");
     }
+
+    // Where the file system has no RENAME_NOREPLACE, the name KATALOG.DAT is a new link and
+    // the old name's removal: when that removal fails, the new link goes again, since one file
+    // under two names reads at the next start as two catalogues.
+    void zmianaNazwyBezDrugiejNazwy()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
+        PlikKatalogu h;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
+        bool dowiazane = false;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (qstrcmp(w.nazwa, "renameat2") == 0 && qstrcmp(w.cel, kNazwaPoPrzepisaniu) == 0)
+                return int(EINVAL);
+            if (qstrcmp(w.nazwa, "linkat") == 0 && qstrcmp(w.cel, kNazwaPoPrzepisaniu) == 0)
+                dowiazane = true;
+            if (dowiazane && qstrcmp(w.nazwa, "unlinkat") == 0 && qstrcmp(w.sciezka, "katalog.dat") == 0)
+                return int(EIO);
+            return 0;
+        });
+        const WynikPrzepisania w = UsunRekord(h, 5, 2);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(dowiazane);
+        QVERIFY(w.zatwierdzony);
+        QVERIFY(!w.status.Udany()); // the name could not be changed: said, not hidden
+        QCOMPARE(Wpisy(), QStringList{QStringLiteral("katalog.dat")});
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), oczekiwane(ZestawRekordow(5), false, 5, 2));
+    }
 #endif
 };
 
