@@ -427,12 +427,18 @@ Blad ZastapPuszczajacNaszeUchwyty(const char *z, const char *na, const std::wstr
     const std::vector<Otwarty> nasze = NaszeDeskryptory(katalog);
     if (nasze.empty())
         return PowodOdmowyZastapienia(katalog);
+    // Only a descriptor that did let go takes the file again: one whose swap failed still
+    // holds the file and its lock, and the second attempt would fail on it anyway.
+    std::vector<const Otwarty *> zwolnione;
     for (const Otwarty &o : nasze)
-        PodstawUchwyt(o.fd, PustyUchwyt());
+        if (PodstawUchwyt(o.fd, PustyUchwyt()))
+            zwolnione.push_back(&o);
+    Blad powod;
+    if (zwolnione.size() != nasze.size())
+        powod = PowodOdmowyZastapienia(katalog);
     // The moment in which another program may take the file: a hook of its own, so that a
     // test can act there or refuse the second attempt.
-    Blad powod;
-    if (const int b = Odmowa("renameat2 po zwolnieniu", kFolderRoboczy, z, na))
+    else if (const int b = Odmowa("renameat2 po zwolnieniu", kFolderRoboczy, z, na))
         powod = Blad(b);
     else if (MoveFileExW(kopia.c_str(), katalog.c_str(), tryb))
         return {};
@@ -441,8 +447,8 @@ Blad ZastapPuszczajacNaszeUchwyty(const char *z, const char *na, const std::wstr
     else
         powod = Niepowodzenie();
     bool wszystkie = true;
-    for (const Otwarty &o : nasze)
-        wszystkie = WezPonownie(o, katalog) && wszystkie;
+    for (const Otwarty *o : zwolnione)
+        wszystkie = WezPonownie(*o, katalog) && wszystkie;
     return wszystkie ? powod : Blad(kUtraconyUchwyt);
 }
 
