@@ -43,16 +43,6 @@ const PlikKomunikatu kKatalog{kNazwaKatalogu, {}};
 // now, all in one QString::arg pass.
 constexpr QStringView kMiejscePliku = u"%1";
 
-// Reads `ile` bytes at `pozycja` into `bufor`; what lies past the end of the file reads as
-// zeros.
-Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
-{
-    const platforma::Wynik<std::int64_t> przeczytane = platforma::Czytaj(plik.Deskryptor(), bufor, ile, pozycja);
-    if (przeczytane.blad)
-        return BladPliku(przeczytane.blad, QStringLiteral("Nie można czytać z pliku %1"));
-    std::memset(bufor + przeczytane.wartosc, 0, size_t(ile - przeczytane.wartosc));
-    return Status::Powodzenie();
-}
 
 } // namespace
 
@@ -370,14 +360,21 @@ Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord
     return s;
 }
 
-namespace {
-// After this editor's own change of the file: the change time it left, for the next check.
-void ZapamietajCzasZmiany(PlikKatalogu &plik)
+Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+{
+    const platforma::Wynik<std::int64_t> przeczytane = platforma::Czytaj(plik.Deskryptor(), bufor, ile, pozycja);
+    if (przeczytane.blad)
+        return BladPliku(przeczytane.blad, QStringLiteral("Nie można czytać z pliku %1"));
+    std::memset(bufor + przeczytane.wartosc, 0, size_t(ile - przeczytane.wartosc));
+    return Status::Powodzenie();
+}
+
+platforma::Blad ZapamietajCzasZmiany(PlikKatalogu &plik)
 {
     const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
     plik.UstawCzasZmiany(st.blad ? PlikKatalogu::kCzasNieznany : st.wartosc.zmiana);
+    return st.blad;
 }
-} // namespace
 
 Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty, const RekordPokazany *pokazany)
 {
@@ -400,7 +397,8 @@ Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty
         blad = platforma::UtrwalDane(plik.Deskryptor());
     if (!blad) {
         plik.UstawDlugosc(nowaDlugosc);
-        ZapamietajCzasZmiany(plik);
+        // Unreadable, the change time is unknown, and the next check relies on the record's bytes.
+        [[maybe_unused]] const platforma::Blad czas = ZapamietajCzasZmiany(plik);
         return Status::Powodzenie();
     }
 
@@ -415,7 +413,7 @@ Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty
         const platforma::Wynik<platforma::Wlasciwosci> teraz = platforma::WlasciwosciPliku(plik.Deskryptor());
         plik.UstawDlugosc(teraz.blad ? PlikKatalogu::kDlugoscNieznana : teraz.wartosc.dlugosc);
     }
-    ZapamietajCzasZmiany(plik); // the putting back wrote as well
+    [[maybe_unused]] const platforma::Blad czas = ZapamietajCzasZmiany(plik); // the putting back wrote as well
     return niepowodzenie(blad.Kod());
 }
 

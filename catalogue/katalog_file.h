@@ -163,5 +163,12 @@ Status ZamknijKatalog(PlikKatalogu &plik);
 // different inode numbers (CIFS with noserverino, FUSE without use_ino) is recognised by the
 // folder: when it lists no entry of the new name but `z` itself, the new name can only be `z`.
 platforma::Blad ZmienNazweBezZastepowania(const char *z, const char *na);
+// For the catalogue layer's own files: reads `ile` bytes at `pozycja` into `bufor`; what lies
+// past the end of the file reads as zeros.
+Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
+// For the catalogue layer's own files: after this editor's own change of the file, records the
+// change time it left, for the next check; unknown, and the failure returned, when it cannot
+// be read.
+platforma::Blad ZapamietajCzasZmiany(PlikKatalogu &plik);
 
 } // namespace katalog

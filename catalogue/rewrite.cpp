@@ -412,9 +412,7 @@ Blad PrzejdzNaNazwe(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const Wl
         if (st.blad)
             return st.blad;
     }
-    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
-    plik.UstawCzasZmiany(st.blad ? PlikKatalogu::kCzasNieznany : st.wartosc.zmiana);
-    return st.blad;
+    return ZapamietajCzasZmiany(plik);
 }
 
 // The whole rewrite. Until the rename the old catalogue is untouched, and on failure the

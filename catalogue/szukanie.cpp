@@ -216,18 +216,6 @@ std::int32_t PierwszaCzworka(const unsigned char *typ, std::int32_t r, std::int3
 }
 #endif
 
-// Reads `ile` bytes at `pozycja` into `bufor`; what lies past the end of the file reads as
-// zeros.
-Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
-{
-    const platforma::Wynik<std::int64_t> przeczytane = platforma::Czytaj(plik.Deskryptor(), bufor, ile, pozycja);
-    if (przeczytane.blad)
-        return Status::Blad(QStringLiteral("Nie można czytać z pliku %1"), PlikKomunikatu{kNazwaKatalogu, {}},
-                            przeczytane.blad.Kod());
-    std::memset(bufor + przeczytane.wartosc, 0, size_t(ile - przeczytane.wartosc));
-    return Status::Powodzenie();
-}
-
 // The next stretch of the file from byte `od` on that holds data, [dane, koniec); false when
 // only holes, or nothing, lie past `od`. Where the system does not tell (no hole reporting,
 // or the call failed), all the rest counts as data, and its reads meet any real fault.
