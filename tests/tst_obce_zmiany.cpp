@@ -143,6 +143,31 @@ bool UstawNiezmiennosc(const char *plik, bool wlacz)
 
 QString Sciezka(const QString &nazwa) { return QDir::current().canonicalPath() + u'/' + nazwa; }
 
+// Starts the window in `folder`, whose katalog.dat leads through links to a catalogue of
+// three records. Refused: one message naming the link `podlozone`, its target `cel` and its
+// owner `kto`, and no catalogue open; else the catalogue open with no message. Either way
+// the files `nietkniete` keep their bytes.
+void UruchomPrzezDowiazanie(const QString &folder, bool odmowa, const QString &podlozone, const QString &cel,
+                            const QString &kto, const QList<QPair<QString, QByteArray>> &nietkniete)
+{
+    QVERIFY(QDir::setCurrent(folder));
+    OknoTestowe okno;
+    const bool uruchomiony = okno.Uruchom();
+    QVERIFY(QDir::setCurrent(QStringLiteral("..")));
+    QCOMPARE(uruchomiony, !odmowa);
+    for (const auto &[plik, bajty] : nietkniete)
+        QCOMPARE(CzytajPlik(plik), bajty);
+    if (!odmowa) {
+        QVERIFY(okno.bledy.isEmpty());
+        QCOMPARE(okno->PodajIlosc(), 3);
+        return;
+    }
+    QCOMPARE(okno.bledy.size(), 1);
+    const QString &tekst = okno.bledy.front();
+    QVERIFY2(tekst.contains(Sciezka(podlozone)) && tekst.contains(cel) && tekst.contains(kto), qPrintable(tekst));
+    QVERIFY(!okno->Otwarty());
+}
+
 // Runs `dzialanie` in a child process as the user and group `uid`; true when it succeeded.
 bool JakoUzytkownik(uid_t uid, const std::function<bool()> &dzialanie)
 {
@@ -670,23 +695,8 @@ private slots:
         struct stat st;
         QVERIFY(::lstat("wspolny/katalog.dat", &st) == 0);
         QCOMPARE(st.st_uid, linkInnego ? inny : ::geteuid());
-        QVERIFY(QDir::setCurrent(QStringLiteral("wspolny")));
-        OknoTestowe okno;
-        const bool uruchomiony = okno.Uruchom();
-        QVERIFY(QDir::setCurrent(QStringLiteral("..")));
-        QCOMPARE(uruchomiony, !odmowa);
-        QCOMPARE(CzytajPlik(QStringLiteral("prywatny/dane.dat")), ZestawRekordow(3));
-        if (!odmowa) {
-            QVERIFY(okno.bledy.isEmpty());
-            QCOMPARE(okno->PodajIlosc(), 3);
-            return;
-        }
-        QCOMPARE(okno.bledy.size(), 1);
-        const QString &tekst = okno.bledy.front();
-        QVERIFY2(tekst.contains(Sciezka(QStringLiteral("wspolny/katalog.dat"))) && tekst.contains(cel)
-                         && tekst.contains(QString::fromLocal8Bit(nobody->pw_name)),
-                 qPrintable(tekst));
-        QVERIFY(!okno->Otwarty());
+        UruchomPrzezDowiazanie(QStringLiteral("wspolny"), odmowa, QStringLiteral("wspolny/katalog.dat"), cel,
+                               QString::fromLocal8Bit(nobody->pw_name), {{QStringLiteral("prywatny/dane.dat"), ZestawRekordow(3)}});
     }
 
     // The same rule for every link on the way: the user's own katalog.dat leads into a folder
@@ -730,24 +740,10 @@ private slots:
         }
         QVERIFY(::chmod("wspolny", mode_t(tryb)) == 0);
         QVERIFY(::symlink(doFolderu ? "../wspolny/x/katalog.dat" : "../wspolny/x", "moj/katalog.dat") == 0);
-        QVERIFY(QDir::setCurrent(QStringLiteral("moj")));
-        OknoTestowe okno;
-        const bool uruchomiony = okno.Uruchom();
-        QVERIFY(QDir::setCurrent(QStringLiteral("..")));
-        QCOMPARE(uruchomiony, !odmowa);
-        QCOMPARE(CzytajPlik(QStringLiteral("prywatny/katalog.dat")), ZestawRekordow(3));
-        QCOMPARE(CzytajPlik(QStringLiteral("prywatny/KATALOG.TMP")), ZestawRekordow(1));
-        if (!odmowa) {
-            QVERIFY(okno.bledy.isEmpty());
-            QCOMPARE(okno->PodajIlosc(), 3);
-            return;
-        }
-        QCOMPARE(okno.bledy.size(), 1);
-        const QString &tekst = okno.bledy.front();
-        QVERIFY2(tekst.contains(Sciezka(QStringLiteral("wspolny/x"))) && tekst.contains(cel)
-                         && tekst.contains(QString::fromLocal8Bit(nobody->pw_name)),
-                 qPrintable(tekst));
-        QVERIFY(!okno->Otwarty());
+        UruchomPrzezDowiazanie(QStringLiteral("moj"), odmowa, QStringLiteral("wspolny/x"), cel,
+                               QString::fromLocal8Bit(nobody->pw_name),
+                               {{QStringLiteral("prywatny/katalog.dat"), ZestawRekordow(3)},
+                                {QStringLiteral("prywatny/KATALOG.TMP"), ZestawRekordow(1)}});
     }
 
     // A link of the user's own, checked, is swapped for another user's between the check and
