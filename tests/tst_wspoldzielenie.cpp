@@ -62,6 +62,17 @@ class tst_wspoldzielenie : public QObject
         czytelnik.reset();
     }
 
+    // The editor still holds its file after a refusal: a save of `zapisany` as record 1
+    // lands, and a second editor is refused.
+    static void ZapisLadujeDrugiOdmowiony(PlikKatalogu &plik, const Tranzystor &zapisany)
+    {
+        const Status zapis = ZapiszRekord(plik, 1, zapisany);
+        QVERIFY2(zapis.Udany(), qPrintable(zapis.Komunikat()));
+        PlikKatalogu drugi;
+        const Status s = OtworzKatalog(kNazwaKatalogu, drugi);
+        QVERIFY2(!s.Udany() && s.Komunikat().contains(QStringLiteral("już otwarty")), qPrintable(s.Komunikat()));
+    }
+
 private slots:
     void init() { folder = std::make_unique<FolderTestowy>(); }
     void cleanup()
@@ -134,11 +145,9 @@ private slots:
             QCOMPARE(Bajty(r), RekordZPliku(przed, kRekordy));
         }
         const Tranzystor zapisany = Przyklad(QStringLiteral("PO ODMOWIE"), 3);
-        const Status zapis = ZapiszRekord(plik, 1, zapisany);
-        QVERIFY2(zapis.Udany(), qPrintable(zapis.Komunikat()));
-        PlikKatalogu drugi;
-        const Status s = OtworzKatalog(kNazwaKatalogu, drugi);
-        QVERIFY2(!s.Udany() && s.Komunikat().contains(QStringLiteral("już otwarty")), qPrintable(s.Komunikat()));
+        ZapisLadujeDrugiOdmowiony(plik, zapisany);
+        if (QTest::currentTestFailed())
+            return;
 
         ZatrzymajCzytelnika();
         QVERIFY(ZamknijKatalog(plik).Udany());
@@ -199,11 +208,9 @@ private slots:
         QVERIFY(CzytajRekord(plik, kRekordy, r).Udany());
         QCOMPARE(Bajty(r), RekordZPliku(przed, kRekordy));
         const Tranzystor zapisany = Przyklad(QStringLiteral("PO ODMOWIE"), 3);
-        const Status zapis = ZapiszRekord(plik, 1, zapisany);
-        QVERIFY2(zapis.Udany(), qPrintable(zapis.Komunikat()));
-        PlikKatalogu drugi;
-        const Status s = OtworzKatalog(kNazwaKatalogu, drugi);
-        QVERIFY2(!s.Udany() && s.Komunikat().contains(QStringLiteral("już otwarty")), qPrintable(s.Komunikat()));
+        ZapisLadujeDrugiOdmowiony(plik, zapisany);
+        if (QTest::currentTestFailed())
+            return;
         ZatrzymajCzytelnika();
         QVERIFY(ZamknijKatalog(plik).Udany());
         QCOMPARE(RekordZPliku(CzytajPlik(QStringLiteral("katalog.dat")), 1), Bajty(zapisany));
