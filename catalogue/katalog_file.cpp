@@ -20,17 +20,6 @@
 namespace katalog {
 namespace {
 
-// "1 bajt", "2 bajty", "5 bajtów", "22 bajty", "112 bajtów": a count with the noun in the
-// form Polish gives that number.
-QString LiczbaBajtow(std::int64_t n)
-{
-    const std::int64_t jednosci = n % 10, dziesiatki = n % 100;
-    const char *forma = n == 1 ? "bajt"
-            : (jednosci >= 2 && jednosci <= 4 && (dziesiatki < 12 || dziesiatki > 14)) ? "bajty"
-                                                                                   : "bajtów";
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(forma));
-}
-
 // A failed call on the file `wpis` of the working folder: `opis` names it with %1.
 Status BladPliku(platforma::Blad blad, const QString &opis, const QByteArray &wpis = kNazwaKatalogu)
 {
@@ -291,13 +280,13 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
 
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik) { return OtworzKatalog(nazwa, plik, 0); }
 
-Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st, const RekordPokazany *pokazany)
+namespace {
+
+// The first step of the check: the working folder's entry still denotes the open file. The
+// one comparison of identities, kept apart so that how a file system tells files apart
+// stays in one place.
+Status SprawdzTozsamosc(const PlikKatalogu &plik, const platforma::Wlasciwosci &stPliku)
 {
-    if (plik.TylkoDoOdczytu())
-        return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu"), kKatalog);
-    const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(plik.Deskryptor());
-    if (stPliku.blad)
-        return BladPliku(stPliku.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"));
     const platforma::Wynik<platforma::Wlasciwosci> stWpisu =
             platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, plik.Nazwa().constData(), true);
     if (stWpisu.blad) {
@@ -306,19 +295,34 @@ Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st, cons
                                       kKatalog);
         return BladPliku(stWpisu.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"));
     }
-    if (!stPliku.wartosc.TenSamPlik(stWpisu.wartosc))
+    if (!stPliku.TenSamPlik(stWpisu.wartosc))
         return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik %1 innym plikiem"), kKatalog);
-    if (plik.Dlugosc() >= 0 && stPliku.wartosc.dlugosc != plik.Dlugosc())
-        return Status::ObcaZmiana(QStringLiteral("Inny program zmienił plik %1: ma on teraz %2, a edytor "
-                                                 "zostawił go o długości %3")
-                                          .arg(kMiejscePliku, LiczbaBajtow(stPliku.wartosc.dlugosc), LiczbaBajtow(plik.Dlugosc())),
-                                  kKatalog);
-    // Of the same length, the file may still have been written in place (a backup copied over
-    // it keeps its inode): every write, ours too, moves the change time.
-    if (plik.CzasZmiany() != PlikKatalogu::kCzasNieznany && stPliku.wartosc.zmiana != plik.CzasZmiany())
-        return Status::ObcaZmiana(QStringLiteral("Inny program zmienił plik %1 po tym, jak edytor zapisał go "
-                                                 "ostatni raz"), kKatalog);
+    return Status::Powodzenie();
+}
+
+} // namespace
+
+Status SprawdzKatalog(PlikKatalogu &plik, platforma::Wlasciwosci *st, const RekordPokazany *pokazany)
+{
+    if (plik.TylkoDoOdczytu())
+        return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu"), kKatalog);
+    const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(plik.Deskryptor());
+    if (stPliku.blad)
+        return BladPliku(stPliku.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"));
+    if (Status s = SprawdzTozsamosc(plik, stPliku.wartosc); !s.Udany())
+        return s;
+    // A length or a change time other than the one our own operations left says only that
+    // somebody touched the file: a tag, a mode set again, a backup reading it, a record
+    // appended. What a write puts at risk is the record the window shows, and that is
+    // compared byte by byte whatever the times say (a file system keeping whole seconds
+    // cannot tell two writes in one second apart).
     if (pokazany) {
+        const std::int64_t dlugosc = stPliku.wartosc.dlugosc;
+        if (plik.Dlugosc() != dlugosc && pokazany->numer > RekordyWPliku(dlugosc))
+            return Status::ObcaZmiana(QStringLiteral("Inny program skrócił plik %1: nie ma w nim już rekordu %2, "
+                                                     "który edytor pokazuje")
+                                              .arg(kMiejscePliku, QString::number(pokazany->numer)),
+                                      kKatalog);
         RekordBajty naDysku;
         if (Status s = CzytajSurowy(plik, pokazany->numer, naDysku); !s.Udany())
             return s;
@@ -328,6 +332,9 @@ Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st, cons
                                               .arg(kMiejscePliku, QString::number(pokazany->numer)),
                                       kKatalog);
     }
+    // Nothing at risk: the file as it is now is the one the next check starts from.
+    plik.UstawDlugosc(stPliku.wartosc.dlugosc);
+    plik.UstawCzasZmiany(stPliku.wartosc.zmiana);
     if (st)
         *st = stPliku.wartosc;
     return Status::Powodzenie();
@@ -339,6 +346,40 @@ Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc)
     if (st.blad)
         return BladPliku(st.blad, QStringLiteral("Nie można odczytać długości pliku %1"));
     ilosc = LiczbaRekordow(st.wartosc.dlugosc);
+    return Status::Powodzenie();
+}
+
+Status DlugoscKatalogu(const PlikKatalogu &plik, std::int64_t &dlugosc)
+{
+    const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
+    if (st.blad)
+        return BladPliku(st.blad, QStringLiteral("Nie można odczytać długości pliku %1"));
+    dlugosc = st.wartosc.dlugosc;
+    return Status::Powodzenie();
+}
+
+Status OtworzPonownie(PlikKatalogu &plik, bool &przejety)
+{
+    przejety = false;
+    std::vector<QByteArray> wpisy;
+    if (Status s = ZnajdzWpisy(kNazwaKatalogu, wpisy); !s.Udany())
+        return s;
+    if (wpisy.empty())
+        return Status::Powodzenie();
+    if (wpisy.size() == 1) {
+        const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(plik.Deskryptor());
+        const platforma::Wynik<platforma::Wlasciwosci> stWpisu =
+                platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpisy.front().constData(), true);
+        if (!stPliku.blad && !stWpisu.blad && stPliku.wartosc.TenSamPlik(stWpisu.wartosc)) {
+            plik.UstawNazwe(wpisy.front()); // another program's rewrite may leave the name in another case
+            return Status::Powodzenie();
+        }
+    }
+    PlikKatalogu nowy;
+    if (Status s = OtworzKatalog(kNazwaKatalogu, nowy); !s.Udany())
+        return s;
+    plik = std::move(nowy);
+    przejety = true;
     return Status::Powodzenie();
 }
 
@@ -376,11 +417,25 @@ platforma::Blad ZapamietajCzasZmiany(PlikKatalogu &plik)
     return st.blad;
 }
 
-Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty, const RekordPokazany *pokazany)
+namespace {
+
+// The write of record n after the check; with `dopisz`, n is the count of records the caller
+// knows of, and the record goes behind the last one the file holds now.
+Status Zapisz(PlikKatalogu &plik, std::int32_t &n, const RekordBajty &bajty, const RekordPokazany *pokazany, bool dopisz)
 {
+    const std::int64_t zostawiona = plik.Dlugosc();
     platforma::Wlasciwosci st;
     if (Status s = SprawdzKatalog(plik, &st, pokazany); !s.Udany())
         return s;
+    // Another program's appended records are the file's last ones now; the caller's count,
+    // which may include a position an insert opened past the end, holds only while the file
+    // keeps the length our own operations left.
+    if (dopisz) {
+        const std::int32_t ostatni = zostawiona == st.dlugosc ? n : LiczbaRekordow(st.dlugosc);
+        if (ostatni == std::numeric_limits<std::int32_t>::max())
+            return Status::Blad(QStringLiteral("Katalog ma już największą możliwą liczbę rekordów"));
+        n = ostatni + 1;
+    }
     const auto niepowodzenie = [n](int blad) {
         return Status::Blad(QStringLiteral("Nie można zapisać rekordu %2 w pliku %1").arg(kMiejscePliku, QString::number(n)), kKatalog,
                             blad);
@@ -415,6 +470,20 @@ Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty
     }
     [[maybe_unused]] const platforma::Blad czas = ZapamietajCzasZmiany(plik); // the putting back wrote as well
     return niepowodzenie(blad.Kod());
+}
+
+} // namespace
+
+Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty, const RekordPokazany *pokazany)
+{
+    return Zapisz(plik, n, bajty, pokazany, false);
+}
+
+Status DopiszRekord(PlikKatalogu &plik, std::int32_t ilosc, const RekordBajty &bajty, const RekordPokazany *pokazany,
+                    std::int32_t &numer)
+{
+    numer = ilosc;
+    return Zapisz(plik, numer, bajty, pokazany, true);
 }
 
 Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord, const RekordPokazany *pokazany)

@@ -31,9 +31,9 @@ inline constexpr char kNazwaPoPrzepisaniu[] = "KATALOG.DAT";
 // ZamknijKatalog is the close that reports a failure. Move-only, so that exactly one owner
 // closes it: a rewrite moves the new catalogue's handle into the caller's.
 //
-// Besides the descriptor it knows what the check before every write compares: the name of
-// the catalogue's entry in the working folder, and the length and the change time (ctime)
-// that this editor's own operations left the file.
+// Besides the descriptor it knows what the check before every write starts from: the name
+// of the catalogue's entry in the working folder, and the length and the change time (ctime)
+// that this editor's own operations left the file, or that the last check found harmless.
 //
 // After a rewrite whose copy was built unnamed, the reads and writes go through a second
 // descriptor, opened by the catalogue's name, so that programs watching the folder see them
@@ -133,17 +133,28 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
 // planted it, by the rule the kernel's protected_symlinks applies to sticky folders: the
 // link is the user's own or the folder owner's, or others may not write the folder.
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik);
-// The check before every write: the working folder's entry still denotes the open file
-// (device and inode), the file is as long as this editor's own operations left it and has
-// the change time they left it, and the record `pokazany`, when given, still holds on disk
-// the bytes the editor read. Otherwise another program changed, replaced or removed the
-// catalogue, and writing would lose its work or ours: the answer is then a
-// Status::ObcaZmiana. Refuses a read-only catalogue as well. One look at the open file, one
-// at its entry and, with `pokazany`, one read of 73 bytes; `st`, when given, receives the
-// open file's.
-Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st = nullptr,
+// The check before every write. Refused, as a Status::ObcaZmiana, only what a write would
+// put at risk: the working folder's entry no longer denotes the open file (another program
+// replaced, renamed or removed the catalogue), or the record `pokazany`, when given, no
+// longer holds on disk the bytes the editor read, or lies past the end of a file that
+// another program shortened. A length or a change time other than the ones this editor's
+// own operations left is no refusal by itself: once the look finds nothing at risk, the
+// handle takes them as its own. Refuses a read-only catalogue as well. One look at the open
+// file, one at its entry and, with `pokazany`, one read of 73 bytes; `st`, when given,
+// receives the open file's.
+Status SprawdzKatalog(PlikKatalogu &plik, platforma::Wlasciwosci *st = nullptr,
                       const RekordPokazany *pokazany = nullptr);
 Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc);
+// The open file's length now.
+Status DlugoscKatalogu(const PlikKatalogu &plik, std::int64_t &dlugosc);
+// After another program put a new file in the catalogue's place (its own rewrite, a copy
+// renamed over it): opens what the name denotes now as the start-up does, with the editors'
+// lock and the rule for links, into `plik`, whose old file then closes; `przejety` tells that
+// it did. Nothing while the name still denotes the open file, nor when no entry of the name
+// is left (none is created: the check before a write reports it). A file that cannot be
+// taken (another editor holds it, it is no regular file) leaves `plik` as it was, and the
+// answer says why.
+Status OtworzPonownie(PlikKatalogu &plik, bool &przejety);
 // A record lying wholly or partly past the end reads as zero bytes there.
 Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord);
 Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty);
@@ -154,6 +165,13 @@ Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord
                    const RekordPokazany *pokazany = nullptr);
 Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty,
                     const RekordPokazany *pokazany = nullptr);
+// Writes `bajty` as a new record behind the last one, after SprawdzKatalog: record ilosc + 1
+// while the file keeps the length this editor's own operations left (`ilosc` may count a
+// position that an insert opened past the end), else behind the last record the file holds
+// now, so that a record another program appended is never written over. `numer` receives
+// the new record's number.
+Status DopiszRekord(PlikKatalogu &plik, std::int32_t ilosc, const RekordBajty &bajty, const RekordPokazany *pokazany,
+                    std::int32_t &numer);
 Status ZamknijKatalog(PlikKatalogu &plik);
 
 // For the catalogue layer's own files: renames `z` to `na` in the working folder only when

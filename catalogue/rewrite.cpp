@@ -156,7 +156,7 @@ Status ZnajdzMiejsce(const QByteArray &wpis, const Wlasciwosci &stKatalogu, Miej
 
 // The checks before a rewrite: the check before every write, then what a rewrite cannot
 // carry over. Gives the catalogue's properties and where it lives.
-Status SprawdzPrzedPrzepisaniem(const PlikKatalogu &plik, const RekordPokazany *pokazany, Wlasciwosci &stKatalogu,
+Status SprawdzPrzedPrzepisaniem(PlikKatalogu &plik, const RekordPokazany *pokazany, Wlasciwosci &stKatalogu,
                                 MiejsceKatalogu &miejsce)
 {
     if (Status s = SprawdzKatalog(plik, &stKatalogu, pokazany); !s.Udany())
@@ -423,8 +423,24 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     WynikPrzepisania wynik;
     Wlasciwosci stKatalogu;
     MiejsceKatalogu miejsce;
+    const std::int64_t zostawiona = plik.Dlugosc();
     if (wynik.status = SprawdzPrzedPrzepisaniem(plik, pokazany, stKatalogu, miejsce); !wynik.status.Udany())
         return wynik;
+    // The copy is built from the file as it is now: when another program appended or cut
+    // records, the caller's count no longer holds, and the file's own does. The record acted
+    // on must still have its place.
+    if (zostawiona != stKatalogu.dlugosc) {
+        ilosc = LiczbaRekordow(stKatalogu.dlugosc);
+        if (k > ilosc) {
+            wynik.status = Status::ObcaZmiana(QStringLiteral("Inny program skrócił plik katalog.dat: nie ma w nim już "
+                                                             "rekordu %1").arg(k));
+            return wynik;
+        }
+    }
+    if (rozsun && ilosc == std::numeric_limits<std::int32_t>::max()) {
+        wynik.status = Status::Blad(QStringLiteral("Katalog ma już największą możliwą liczbę rekordów"));
+        return wynik;
+    }
     if (wynik.status = UsunPozostalosci(plik, stKatalogu, miejsce); !wynik.status.Udany())
         return wynik;
 
@@ -487,6 +503,7 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     plik = std::move(kopia);
     plik.UstawDlugosc(dlugoscKopii);
     wynik.zatwierdzony = true;
+    wynik.ilosc = rozsun ? ilosc + 1 : std::max(ilosc - 1, 1);
     wynik.status = DokonczPoZatwierdzeniu(miejsce, nazwa);
     plik.UstawNazwe(nazwa);
     if (const Blad b = PrzejdzNaNazwe(plik, miejsce, *stKopii, nienazwana); b && wynik.status.Udany())

@@ -26,6 +26,9 @@ struct WynikPrzepisania {
     // True once the copy has replaced the catalogue: `plik` then refers to the new catalogue
     // and the old handle is closed. False: nothing changed, `plik` is the old, open handle.
     bool zatwierdzony = false;
+    // With `zatwierdzony`, the number of records the new catalogue holds: the caller's count,
+    // or the file's own where another program had appended or cut records, one up or down.
+    std::int32_t ilosc = 0;
     // Not ok when nothing changed, or, with `zatwierdzony`, a warning about a step after
     // the replacement (the directory could not be flushed, the name not made KATALOG.DAT,
     // or the system refused the catalogue's owner).

@@ -23,7 +23,36 @@ void frmKatalog::plcSave_Click()
     // The focus stays where it was, and the fields keep their text as typed.
     if (!WolnoZmieniac())
         return;
-    const WynikZapisu wynik = ZachowajBiezacyRekord();
+    UzgodnijZDyskiem(false, true);
+    // Typing into a record that another program changed or cut away meanwhile is written
+    // only when the user says so; otherwise the record is shown as it is now.
+    katalog::RekordPokazany porownaj = m_naDysku;
+    bool dopisz = false;
+    if (m_pokazany && TrwaWpisywanie()) {
+        katalog::RekordBajty teraz;
+        if (Biezacy > Ilosc) {
+            if (!ZapytajOZapisMimoZmiany(QStringLiteral("Inny program skrócił katalog: nie ma w nim już rekordu %1, "
+                                                        "który edytujesz.\n\nCzy zapisać wpisane dane jako nowy "
+                                                        "rekord na końcu katalogu?\nNie: pola pokażą ostatni rekord "
+                                                        "katalogu.").arg(Biezacy))) {
+                m_powiadomiono.clear();
+                PrzejdzDo(Ilosc);
+                return;
+            }
+            dopisz = true;
+        } else if (katalog::CzytajSurowy(NrPliku, Biezacy, teraz).Udany() && teraz != m_naDysku.bajty) {
+            if (!ZapytajOZapisMimoZmiany(QStringLiteral("Inny program zmienił rekord %1, gdy wpisywano w nim dane.\n\n"
+                                                        "Czy zapisać wpisane dane w miejsce zmian tamtego programu?\n"
+                                                        "Nie: pola pokażą rekord taki, jaki jest teraz w pliku.")
+                                                 .arg(Biezacy))) {
+                m_powiadomiono.clear();
+                PrzejdzDo(Biezacy);
+                return;
+            }
+            porownaj.bajty = teraz;
+        }
+    }
+    const WynikZapisu wynik = ZachowajBiezacyRekord(&porownaj, dopisz);
     if (wynik.blednePole >= 0) {
         const OpisPola &o = kPola[wynik.blednePole];
         QLineEdit *pole = this->*o.kontrolka;
@@ -50,9 +79,10 @@ void frmKatalog::plcSave_Click()
         return;
     }
     if (!wynik.status.Udany()) {
-        PokazBlad(TrescBledu(wynik.status) + QStringLiteral("\n\nRekord nie został zapisany."));
+        PokazOdmowe(wynik.status, QStringLiteral("\n\nRekord nie został zapisany."));
         return;
     }
+    m_powiadomiono.clear();
     ZabezpieczPola();
 }
 
@@ -60,12 +90,16 @@ void frmKatalog::plcNew_Click()
 {
     // The blank record is written at once, behind the last one; nothing changes if it
     // cannot be. Once written it is part of the catalogue, shown or not.
-    if (WolnoZmieniac() && JestMiejsce()) {
-        if (const katalog::Status s = katalog::ZapiszRekord(NrPliku, Ilosc + 1, katalog::PustyRekord(), Pokazywany());
-            !s.Udany()) {
-            PokazBlad(s);
+    // Behind the last record the file holds now, which may be one another program appended.
+    if (WolnoZmieniac() && (UzgodnijZDyskiem(false, true), JestMiejsce())) {
+        katalog::RekordBajty pusty;
+        katalog::Koduj(katalog::PustyRekord(), pusty);
+        std::int32_t numer = 0;
+        if (const katalog::Status s = katalog::DopiszRekord(NrPliku, Ilosc, pusty, nullptr, numer); !s.Udany()) {
+            PokazOdmowe(s, {});
         } else {
-            Ilosc += 1;
+            Ilosc = numer;
+            PoWlasnejZmianie();
             PrzejdzDo(Ilosc, true);
         }
     }

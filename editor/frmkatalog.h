@@ -11,7 +11,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -115,7 +117,31 @@ private:
     };
     // Converts all fourteen fields into a scratch record first: Rekord and the file change
     // only when every field converts and the write succeeds.
-    WynikZapisu ZachowajBiezacyRekord();
+    // The check compares the disk with `porownaj` (by default the record as read); with
+    // `dopisz` the record goes behind the last one instead of to its place.
+    WynikZapisu ZachowajBiezacyRekord(const katalog::RekordPokazany *porownaj = nullptr, bool dopisz = false);
+
+    // Following other programs' changes of the catalogue (obserwacja.cpp). The watch covers
+    // the open file and the working folder, whose entry a rename replaces; its signals come
+    // in bursts and are followed once, after a short pause, and only when no box is open.
+    void ObserwujKatalog();
+    void ZmianaZZewnatrz();
+    // Brings the window to the catalogue as it is on disk: a file put in the catalogue's
+    // place is opened again, a new length gives the record count, and, unless `tylkoPlik`,
+    // a shown record past the new end gives way to the last one and a changed shown record
+    // is shown as it is now; the typing of a user who is typing is never replaced. With
+    // `powiadom`, the user is told once of what happened to the record they are looking at.
+    void UzgodnijZDyskiem(bool powiadom, bool tylkoPlik = false);
+    // Whether the fields are open for typing and hold text other than the record shown.
+    bool TrwaWpisywanie() const;
+    void Powiadom(const QString &tekst);
+    // After a command refused because of another program's change: the window follows the
+    // catalogue, then the refusal is shown with what the fields show now.
+    void PokazOdmowe(const katalog::Status &status, const QString &skutek);
+    // ZAPISZ's question when the record being typed in was changed by another program meanwhile.
+    bool ZapytajOZapisMimoZmiany(const QString &tekst);
+    // The editor's own operation left the file as NrPliku records it: Ilosc stands for that length.
+    void PoWlasnejZmianie();
 
     // Before the catalogue is opened: when only a KATALOG.TMP of an interrupted rewrite is
     // there, asks whether to restore it. False when the program should end.
@@ -161,6 +187,14 @@ private:
     // infinities have no text that reads back as them).
     katalog::RekordPokazany m_naDysku;
     QString m_tekstyLiczb[14];
+    QString m_tekstyPol[14]; // every field's text as the shown record gave it
+    QFileSystemWatcher *m_obserwator = nullptr;
+    QTimer *m_pauzaZmian = nullptr;
+    bool m_uzgadnianie = false;
+    // The file's length that Ilosc was counted from.
+    std::int64_t m_dlugoscWidziana = 0;
+    // What the user was last told of an outside change, so that it is told once.
+    QString m_powiadomiono;
     // m_naDysku while the fields show record Biezacy; nothing while they show no record.
     const katalog::RekordPokazany *Pokazywany() const { return m_pokazany ? &m_naDysku : nullptr; }
     std::function<void(const QString &tekst)> m_zglosBlad;

@@ -71,6 +71,8 @@ void frmKatalog::plcNext_Click()
 {
     ZabezpieczPola();
     if (Biezacy == Ilosc)
+        UzgodnijZDyskiem(false, true); // a record appended a moment ago, not yet followed
+    if (Biezacy >= Ilosc)
         Sygnal();
     else
         PrzejdzDo(Biezacy + 1);

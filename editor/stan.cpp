@@ -60,8 +60,10 @@ bool frmKatalog::Form_Load()
         return false;
     }
     Biezacy = Ilosc;
+    PoWlasnejZmianie();
     PrzejdzDo(Ilosc);
     UstawPolecenia();
+    ObserwujKatalog();
     if (NrPliku.TylkoDoOdczytu())
         PokazBlad(QStringLiteral("Katalogu %1 nie można zmieniać, więc został otwarty tylko do odczytu.\n"
                                  "Powód: %2.\n\nMożna go przeglądać i przeszukiwać, ale nie można edytować, "
@@ -95,6 +97,7 @@ Status frmKatalog::PokazBiezacyRekord()
         QLineEdit *pole = this->*o.kontrolka;
         pole->setMaxLength(std::max<int>(o.dlugoscMaks, int(tekst.size())));
         pole->setText(tekst);
+        m_tekstyPol[i] = tekst;
         m_tekstyLiczb[i] = o.rodzaj == RodzajPola::Tekst ? QString() : tekst;
     }
     return Status::Powodzenie();
@@ -124,7 +127,7 @@ bool frmKatalog::PrzejdzDo(std::int32_t n, bool odbezpiecz)
     return false;
 }
 
-frmKatalog::WynikZapisu frmKatalog::ZachowajBiezacyRekord()
+frmKatalog::WynikZapisu frmKatalog::ZachowajBiezacyRekord(const katalog::RekordPokazany *porownaj, bool dopisz)
 {
     WynikZapisu wynik;
     if (!m_pokazany) {
@@ -166,14 +169,25 @@ frmKatalog::WynikZapisu frmKatalog::ZachowajBiezacyRekord()
             const auto [pozycja, rozmiar] = MiejscePola(kPola[i].rodzaj, kPola[i].liczba);
             std::memcpy(bajty.data() + pozycja, m_naDysku.bajty.data() + pozycja, std::size_t(rozmiar));
         }
-    wynik.status = katalog::ZapiszSurowy(NrPliku, Biezacy, bajty, Pokazywany());
+    if (dopisz) {
+        std::int32_t numer = 0;
+        wynik.status = katalog::DopiszRekord(NrPliku, Ilosc, bajty, nullptr, numer);
+        if (wynik.status.Udany())
+            Ilosc = Biezacy = numer;
+    } else {
+        wynik.status = katalog::ZapiszSurowy(NrPliku, Biezacy, bajty, porownaj ? porownaj : Pokazywany());
+    }
     if (wynik.status.Udany()) {
+        PoWlasnejZmianie();
+        OpiszPolozenie();
         Rekord = katalog::Dekoduj(bajty); // as written: texts padded or cut to their width
         // The file now holds what the fields show: their texts stand for these bytes.
         m_naDysku = {Biezacy, bajty};
-        for (int i = 0; i < int(std::size(kPola)); ++i)
+        for (int i = 0; i < int(std::size(kPola)); ++i) {
+            m_tekstyPol[i] = (this->*kPola[i].kontrolka)->text();
             if (kPola[i].rodzaj != RodzajPola::Tekst)
-                m_tekstyLiczb[i] = (this->*kPola[i].kontrolka)->text();
+                m_tekstyLiczb[i] = m_tekstyPol[i];
+        }
     }
     return wynik;
 }
@@ -197,8 +211,7 @@ QString frmKatalog::TrescBledu(const Status &status)
     if (!status.JestObcaZmiana())
         return status.Komunikat();
     return status.Komunikat() + QStringLiteral(".\n\nEdytor niczego nie zapisał, aby nie zniszczyć pracy tamtego "
-                                               "programu. Uruchom edytor ponownie: pokaże katalog takim, "
-                                               "jaki jest teraz.");
+                                               "programu.");
 }
 
 bool frmKatalog::WolnoZmieniac()

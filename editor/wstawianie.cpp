@@ -47,16 +47,27 @@ bool frmKatalog::ZapytajOUsuniecie()
     return pytanie.exec() == QMessageBox::Yes;
 }
 
+bool frmKatalog::ZapytajOZapisMimoZmiany(const QString &tekst)
+{
+    PytanieBezUcieczki pytanie(QMessageBox::NoIcon, QStringLiteral("Pytanie"), tekst,
+                               QMessageBox::Yes | QMessageBox::No, this);
+    pytanie.setObjectName(QStringLiteral("pytanieOZapis"));
+    pytanie.setDefaultButton(QMessageBox::No);
+    return pytanie.exec() == QMessageBox::Yes;
+}
+
 void frmKatalog::plcIns_Click()
 {
     ZabezpieczPola();
-    if (WolnoZmieniac() && JestMiejsce()) {
+    if (WolnoZmieniac() && (UzgodnijZDyskiem(false, true), JestMiejsce())) {
         const katalog::WynikPrzepisania w = katalog::RozsunRekordy(NrPliku, Ilosc, Biezacy, Pokazywany());
         if (!w.status.Udany())
-            PokazBlad(w.status);
+            PokazOdmowe(w.status, {});
         if (w.zatwierdzony) {
             // Record Biezacy kept its place, so it stays current if the new one cannot be shown.
-            Ilosc += 1;
+            Ilosc = w.ilosc;
+            PoWlasnejZmianie();
+            ObserwujKatalog();
             PrzejdzDo(Biezacy + 1, true);
         }
     }
@@ -72,16 +83,19 @@ void frmKatalog::plcDel_Click()
         txtTyp->setFocus();
         return;
     }
+    UzgodnijZDyskiem(false, true);
     if (const katalog::Status s = katalog::SprawdzKatalog(NrPliku, nullptr, Pokazywany()); !s.Udany()) {
-        PokazBlad(TrescBledu(s) + QStringLiteral("\n\nRekord nie został usunięty."));
+        PokazOdmowe(s, QStringLiteral("\n\nRekord nie został usunięty."));
     } else if (ZapytajOUsuniecie()) {
         const katalog::WynikPrzepisania w = katalog::UsunRekord(NrPliku, Ilosc, Biezacy, Pokazywany());
         if (!w.status.Udany())
-            PokazBlad(w.status);
+            PokazOdmowe(w.status, {});
         if (w.zatwierdzony) {
             // The record the fields show is gone: until the one now at its place is read,
             // they may not be saved.
-            Ilosc = std::max(Ilosc - 1, 1);
+            Ilosc = w.ilosc;
+            PoWlasnejZmianie();
+            ObserwujKatalog();
             Biezacy = std::min(Biezacy, Ilosc);
             m_pokazany = false;
             PrzejdzDo(Biezacy);

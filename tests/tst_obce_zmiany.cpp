@@ -38,6 +38,9 @@ namespace {
 
 enum class Zmiana { Zastapiony, Usuniety, Dopisany, Obciety, KopiaWMiejscu, RekordWMiejscu, InnyRekordWMiejscu };
 enum class Polecenie { Zapisz, Nowy, Wstaw, Usun };
+// What a command does after another program's change: it lands, it is refused, or ZAPISZ
+// asks first.
+enum class Skutek { Laduje, Odmowa, Pyta };
 
 // Another program changes katalog.dat in place, keeping its inode and its length.
 enum class WMiejscu { Kopia, Rekord, InnyRekord };
@@ -267,55 +270,137 @@ private slots:
     }
 
     // Another program changes the catalogue while the editor shows record 3 with typing in
-    // it: it replaces, removes, appends to or truncates it, or writes into it in place,
-    // keeping the inode and the length (cp of a backup, a record written by another
-    // program). Every command that writes refuses, writes nothing and keeps the typing; a
-    // delete refuses before its question. An empty catalogue appended to is refused alike.
+    // it, and a command comes before the window has followed the change: it replaces the
+    // file by a rename, removes, appends to or truncates it, or writes into it in place (cp
+    // of a backup, a record written). Only what the command puts at risk refuses: every
+    // command is refused on a removed file, WSTAW and USUŃ on a changed shown record, and
+    // ZAPISZ then asks whether to write the typing over it; all else lands on the file as the
+    // other program left it, keeping its records. A refusal asks for no restart: the same
+    // session saves, inserts and deletes afterwards.
     void zmianaZZewnatrz_data()
     {
         QTest::addColumn<int>("zmiana");
         QTest::addColumn<int>("polecenie");
         QTest::addColumn<bool>("pusty"); // the editor started on an empty catalogue
+        QTest::addColumn<int>("skutek");
         const char *zmiany[] = {"replaced", "removed", "appended", "truncated",
                                 "backup copied over", "shown record written", "another record written"};
         const char *polecenia[] = {"save", "new", "insert", "delete"};
         for (int z = 0; z < 7; ++z)
-            for (int p = 0; p < 4; ++p)
-                QTest::addRow("%s, %s", zmiany[z], polecenia[p]) << z << p << false;
-        QTest::addRow("empty catalogue appended to, save") << int(Zmiana::Dopisany) << int(Polecenie::Zapisz) << true;
-        QTest::addRow("empty catalogue appended to, new") << int(Zmiana::Dopisany) << int(Polecenie::Nowy) << true;
+            for (int p = 0; p < 4; ++p) {
+                Skutek skutek = Skutek::Laduje;
+                if (Zmiana(z) == Zmiana::Usuniety)
+                    skutek = Skutek::Odmowa;
+                else if (Zmiana(z) == Zmiana::RekordWMiejscu && Polecenie(p) == Polecenie::Zapisz)
+                    skutek = Skutek::Pyta;
+                else if (Zmiana(z) == Zmiana::RekordWMiejscu && Polecenie(p) != Polecenie::Nowy)
+                    skutek = Skutek::Odmowa;
+                QTest::addRow("%s, %s", zmiany[z], polecenia[p]) << z << p << false << int(skutek);
+            }
+        QTest::addRow("empty catalogue appended to, save")
+                << int(Zmiana::Dopisany) << int(Polecenie::Zapisz) << true << int(Skutek::Pyta);
+        QTest::addRow("empty catalogue appended to, new")
+                << int(Zmiana::Dopisany) << int(Polecenie::Nowy) << true << int(Skutek::Laduje);
     }
     void zmianaZZewnatrz()
     {
         QFETCH(int, zmiana);
         QFETCH(int, polecenie);
         QFETCH(bool, pusty);
+        QFETCH(int, skutek);
         OknoTestowe okno;
         QVERIFY(okno.Uruchom(pusty ? QByteArray() : ZestawRekordow(5)));
         if (!pusty) {
             okno.Przycisk("plcPrv")->click();
             okno.Przycisk("plcPrv")->click();
         }
+        const std::int32_t k = okno->PodajBiezacy();
         okno.Przycisk("plcEdit")->click();
         okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
         const QStringList pola = okno.Teksty();
-        const auto stan = qMakePair(okno->PodajIlosc(), okno->PodajBiezacy());
 
         const QByteArray obcy = Zmien(Zmiana(zmiana));
         const QStringList wpisy = Wpisy();
+        const int n = int(obcy.size() / 73);
         const char *przyciski[] = {"plcSave", "plcNew", "plcIns", "plcDel"};
+        const Polecenie p = Polecenie(polecenie);
+        if (Skutek(skutek) == Skutek::Pyta)
+            GdyOknoModalne([](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QVERIFY(box && box->objectName() == QStringLiteral("pytanieOZapis"));
+                QVERIFY2(box->text().contains(QStringLiteral("Inny program zmienił rekord")), qPrintable(box->text()));
+                box->button(QMessageBox::Yes)->click();
+            }, QStringLiteral("the question whether to write over the other program's record"));
+        if (Skutek(skutek) != Skutek::Odmowa && p == Polecenie::Usun)
+            GdyOknoModalne([](QWidget *w) { qobject_cast<QMessageBox *>(w)->button(QMessageBox::Yes)->click(); },
+                           QStringLiteral("the delete question"));
         okno.Przycisk(przyciski[polecenie])->click();
 
-        QCOMPARE(okno.bledy.size(), 1);
-        QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program"))
-                         && okno.bledy.front().contains(QStringLiteral("Uruchom edytor ponownie")),
-                 qPrintable(okno.bledy.front()));
-        // Not a byte of the other program's file changed, and nothing else was created.
-        QCOMPARE(Wpisy(), wpisy);
-        if (!obcy.isEmpty())
-            QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
-        QCOMPARE(okno.Teksty(), pola);
-        QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), stan);
+        if (Skutek(skutek) == Skutek::Odmowa) {
+            QCOMPARE(okno.bledy.size(), 1);
+            QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program"))
+                             && !okno.bledy.front().contains(QStringLiteral("ponownie")),
+                     qPrintable(okno.bledy.front()));
+            // Not a byte of the other program's file changed, and nothing else was created.
+            QCOMPARE(Wpisy(), wpisy);
+            if (!obcy.isEmpty())
+                QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
+            if (Zmiana(zmiana) == Zmiana::Usuniety) // no other file to show: the typing stays
+                QCOMPARE(okno.Teksty(), pola);
+            else // the fields, locked by the command, show the record as it is now
+                QCOMPARE(okno.Pole("txtTyp")->text(), QStringLiteral("OBCY"));
+            if (Zmiana(zmiana) == Zmiana::Usuniety)
+                return;
+        } else {
+            QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
+            QByteArray oczekiwane = obcy;
+            std::int32_t ilosc = n;
+            switch (p) {
+            case Polecenie::Zapisz: {
+                const QByteArray zapisany = RekordZPliku(CzytajPlik(QStringLiteral("katalog.dat")), k);
+                QCOMPARE(Dekoduj(*reinterpret_cast<const RekordBajty *>(zapisany.constData())).Typ.trimmed(),
+                         QStringLiteral("WPISANY"));
+                oczekiwane.replace((k - 1) * 73, 73, zapisany);
+                break;
+            }
+            case Polecenie::Nowy:
+                oczekiwane += Bajty(PustyRekord());
+                ilosc = n + 1;
+                break;
+            case Polecenie::Wstaw:
+                if (k < n)
+                    oczekiwane.insert(k * 73, QByteArray(73, '\0'));
+                ilosc = n + 1;
+                break;
+            case Polecenie::Usun:
+                oczekiwane.remove((k - 1) * 73, 73);
+                ilosc = n - 1;
+                break;
+            }
+            QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")).size() ? CzytajPlik(QStringLiteral("katalog.dat"))
+                                                                          : CzytajPlik(QStringLiteral("KATALOG.DAT")),
+                     oczekiwane);
+            QCOMPARE(okno->PodajIlosc(), ilosc);
+        }
+
+        // The same session goes on: a save, an insert and a delete land.
+        okno.bledy.clear();
+        okno.Przycisk("plcEdit")->click();
+        okno.Pole("txtTyp")->setText(QStringLiteral("DALEJ"));
+        okno.Przycisk("plcSave")->click();
+        QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
+        const QString nazwa = Wpisy().front();
+        const QByteArray poZapisie = CzytajPlik(nazwa);
+        QCOMPARE(Dekoduj(*reinterpret_cast<const RekordBajty *>(RekordZPliku(poZapisie, okno->PodajBiezacy()).constData()))
+                         .Typ.trimmed(),
+                 QStringLiteral("DALEJ"));
+        okno.Przycisk("plcIns")->click();
+        GdyOknoModalne([](QWidget *w) { qobject_cast<QMessageBox *>(w)->button(QMessageBox::Yes)->click(); },
+                       QStringLiteral("the delete question"));
+        okno.Przycisk("plcDel")->click();
+        QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
+        QCOMPARE(Wpisy().size(), 1);
+        QCOMPARE(CzytajPlik(Wpisy().front()).size(), poZapisie.size());
     }
 
     // The record changes while the delete question is open: Tak must not delete the record
@@ -346,13 +431,15 @@ private slots:
 
     // Where the change time our last write left is not known (the look at it failed), or
     // cannot tell (a file system that keeps it in whole seconds), the shown record's bytes
-    // alone must catch another program's write into it: at ZAPISZ, NOWY, WSTAW, and at Tak.
+    // alone must catch another program's write into it: ZAPISZ asks (answered Nie here:
+    // nothing is written, and the fields show the record as it is now), WSTAW refuses, and
+    // so does Tak to the delete question.
     void zmianaRekorduBezCzasuZmiany_data()
     {
         QTest::addColumn<int>("polecenie");
-        const char *polecenia[] = {"save", "new", "insert", "delete, during the question"};
-        for (int p = 0; p < 4; ++p)
-            QTest::addRow("%s", polecenia[p]) << p;
+        QTest::addRow("save") << int(Polecenie::Zapisz);
+        QTest::addRow("insert") << int(Polecenie::Wstaw);
+        QTest::addRow("delete, during the question") << int(Polecenie::Usun);
     }
     void zmianaRekorduBezCzasuZmiany()
     {
@@ -378,10 +465,10 @@ private slots:
         QCOMPARE(okno.bledy, QStringList{});
         okno.Przycisk("plcEdit")->click();
         okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
-        const QStringList pola = okno.Teksty();
 
         const auto zmien = [] { ZmienWMiejscu(WMiejscu::Rekord, 3); };
-        if (Polecenie(polecenie) == Polecenie::Usun)
+        const Polecenie p = Polecenie(polecenie);
+        if (p == Polecenie::Usun)
             GdyOknoModalne([&zmien](QWidget *w) {
                 zmien();
                 auto *box = qobject_cast<QMessageBox *>(w);
@@ -390,15 +477,25 @@ private slots:
             }, QStringLiteral("the delete question"));
         else
             zmien();
+        if (p == Polecenie::Zapisz)
+            GdyOknoModalne([](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QVERIFY(box && box->objectName() == QStringLiteral("pytanieOZapis"));
+                box->button(QMessageBox::No)->click();
+            }, QStringLiteral("the question whether to write over the other program's record"));
         const QByteArray obcy = ZestawRekordow(5).replace(2 * 73, 73, Bajty(Przyklad(QStringLiteral("OBCY"), 9)));
         const char *przyciski[] = {"plcSave", "plcNew", "plcIns", "plcDel"};
         okno.Przycisk(przyciski[polecenie])->click();
-        QCOMPARE(okno.bledy.size(), 1);
-        QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program zmienił rekord 3")), qPrintable(okno.bledy.front()));
+        if (p == Polecenie::Zapisz) {
+            QCOMPARE(okno.bledy, QStringList{});
+        } else {
+            QCOMPARE(okno.bledy.size(), 1);
+            QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program zmienił rekord 3")), qPrintable(okno.bledy.front()));
+        }
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
         QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
-        if (Polecenie(polecenie) != Polecenie::Usun)
-            QCOMPARE(okno.Teksty(), pola);
+        QCOMPARE(okno.Pole("txtTyp")->text(), QStringLiteral("OBCY"));
+        QVERIFY(okno.Zablokowane());
         QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), qMakePair(5, 3));
     }
 
@@ -430,9 +527,13 @@ private slots:
         QVERIFY(ZapiszRekord(plik, 1, Przyklad(QStringLiteral("DALEJ"))).Udany());
         QVERIFY(RozsunRekordy(plik, 5, 1).status.Udany());
         QVERIFY(SprawdzKatalog(plik).Udany());
-        // A change of the file's attributes moves its change time as well.
+        // A change of the file's attributes moves its change time, and puts nothing at risk:
+        // the check takes the new time as its own.
         QVERIFY(::chmod("KATALOG.DAT", 0640) == 0);
-        QVERIFY(SprawdzKatalog(plik).JestObcaZmiana());
+        QVERIFY(SprawdzKatalog(plik).Udany());
+        struct stat st = {};
+        QVERIFY(::stat("KATALOG.DAT", &st) == 0);
+        QCOMPARE(plik.CzasZmiany(), std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec);
     }
 
     // Editors lock one byte far past the records: a reader's locks of the records do not
@@ -1210,28 +1311,26 @@ private slots:
     }
 
     // An empty catalogue is one of known length too: a record that another program appends
-    // before the first save must not be overwritten by it.
-    void pustyKatalogDopisanyZZewnatrz_data()
-    {
-        QTest::addColumn<QString>("przycisk");
-        QTest::newRow("save") << "plcSave";
-        QTest::newRow("new") << "plcNew";
-    }
+    // before the first save is written over only when the user says so; answered Nie, the
+    // fields show it.
     void pustyKatalogDopisanyZZewnatrz()
     {
-        QFETCH(QString, przycisk);
         OknoTestowe okno;
         QVERIFY(okno.Uruchom(QByteArray()));
         okno.Przycisk("plcEdit")->click();
         okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
         const QByteArray obcy = Zmien(Zmiana::Dopisany);
         QCOMPARE(obcy.size(), 73);
-        okno.Przycisk(qPrintable(przycisk))->click();
-        QCOMPARE(okno.bledy.size(), 1);
-        QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program")), qPrintable(okno.bledy.front()));
+        GdyOknoModalne([](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box && box->objectName() == QStringLiteral("pytanieOZapis"));
+            box->button(QMessageBox::No)->click();
+        }, QStringLiteral("the question whether to write over the other program's record"));
+        okno.Przycisk("plcSave")->click();
+        QCOMPARE(okno.bledy, QStringList{});
         QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
-        QCOMPARE(okno.Pole("txtTyp")->text(), QStringLiteral("WPISANY"));
+        QCOMPARE(okno.Pole("txtTyp")->text(), QStringLiteral("OBCY"));
     }
 
     // The refusal of a link to the copy's name holds in every letter case: the leftover
