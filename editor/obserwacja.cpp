@@ -107,10 +107,13 @@ void frmKatalog::UzgodnijZDyskiem(bool powiadom, bool tylkoPlik)
         return;
     }
     if (przejety) {
-        ObserwujKatalog();
         UstawPolecenia();
         m_dlugoscWidziana = -1;
     }
+    // A watch on a file that was renamed or replaced is dropped; its name may have changed case.
+    if (przejety || !m_obserwator
+        || !m_obserwator->files().contains(QDir::current().absoluteFilePath(QString::fromLocal8Bit(NrPliku.Nazwa()))))
+        ObserwujKatalog();
     std::int64_t dlugosc = 0;
     if (!katalog::DlugoscKatalogu(NrPliku, dlugosc).Udany())
         return;

@@ -403,6 +403,166 @@ private slots:
         QCOMPARE(CzytajPlik(Wpisy().front()).size(), poZapisie.size());
     }
 
+    // The window follows another program's changes by itself, through the watch: a new
+    // length gives the count (Następny reaches the appended record), a file renamed over the
+    // catalogue is taken over, a shown record past the new end gives way to the last, a
+    // changed shown record is shown as it is now; typing is never replaced. The user hears
+    // once of what happened to the record shown, and nothing of the rest, nor of the
+    // editor's own writes.
+    void sledzenieZmian_data()
+    {
+        QTest::addColumn<int>("zmiana");
+        QTest::addColumn<bool>("wpisywanie");
+        QTest::addColumn<int>("ilosc");    // the count the window follows to
+        QTest::addColumn<int>("biezacy");  // the record it shows then
+        QTest::addColumn<QString>("typ");  // in txtTyp
+        QTest::addColumn<QString>("powiadomienie"); // empty: none
+        QTest::newRow("appended") << int(Zmiana::Dopisany) << false << 6 << 3 << "T3" << "";
+        QTest::newRow("another record written") << int(Zmiana::InnyRekordWMiejscu) << false << 5 << 3 << "T3" << "";
+        QTest::newRow("replaced, shown record kept") << int(Zmiana::Zastapiony) << false << 3 << 3 << "T3" << "";
+        QTest::newRow("truncated, shown record kept") << int(Zmiana::Obciety) << false << 4 << 3 << "T3" << "";
+        QTest::newRow("shown record written") << int(Zmiana::RekordWMiejscu) << false << 5 << 3 << "OBCY"
+                                              << "zmienił rekord 3, który edytor pokazuje";
+        QTest::newRow("shown record written while typing") << int(Zmiana::RekordWMiejscu) << true << 5 << 3 << "WPISANY"
+                                                           << "zmienił rekord 3, który edytujesz";
+        QTest::newRow("appended while typing") << int(Zmiana::Dopisany) << true << 6 << 3 << "WPISANY" << "";
+    }
+    void sledzenieZmian()
+    {
+        QFETCH(int, zmiana);
+        QFETCH(bool, wpisywanie);
+        QFETCH(int, ilosc);
+        QFETCH(int, biezacy);
+        QFETCH(QString, typ);
+        QFETCH(QString, powiadomienie);
+        OknoTestowe okno;
+        QVERIFY(okno.Uruchom(ZestawRekordow(5)));
+        okno.Przycisk("plcPrv")->click();
+        okno.Przycisk("plcPrv")->click();
+        // The editor's own save and rewrite are no outside change.
+        okno.Przycisk("plcSave")->click();
+        okno.Przycisk("plcIns")->click();
+        GdyOknoModalne([](QWidget *w) { qobject_cast<QMessageBox *>(w)->button(QMessageBox::Yes)->click(); },
+                       QStringLiteral("the delete question"));
+        okno.Przycisk("plcDel")->click();
+        okno.Przycisk("plcPrv")->click();
+        QVERIFY(::rename("KATALOG.DAT", "katalog.dat") == 0); // as the other program names it
+        QTest::qWait(400);
+        QCOMPARE(okno.bledy, QStringList{});
+        QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), qMakePair(5, 3));
+        if (wpisywanie) {
+            okno.Przycisk("plcEdit")->click();
+            okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
+        }
+        Zmien(Zmiana(zmiana));
+        QTRY_COMPARE(okno->PodajIlosc(), ilosc);
+        QTest::qWait(400); // one pause of the watch more: nothing else follows
+        QCOMPARE(okno->PodajBiezacy(), biezacy);
+        QCOMPARE(okno.Pole("txtTyp")->text(), typ);
+        QCOMPARE(okno.Zablokowane(), !wpisywanie);
+        if (powiadomienie.isEmpty()) {
+            QCOMPARE(okno.bledy, QStringList{});
+        } else {
+            QCOMPARE(okno.bledy.size(), 1);
+            QVERIFY2(okno.bledy.front().contains(powiadomienie), qPrintable(okno.bledy.front()));
+        }
+        okno.bledy.clear();
+        okno.Przycisk("plcNext")->click();
+        okno.Przycisk("plcNext")->click();
+        okno.Przycisk("plcNext")->click();
+        QCOMPARE(okno->PodajBiezacy(), ilosc);
+        // The session goes on in the file as it is now.
+        okno.Przycisk("plcEdit")->click();
+        okno.Pole("txtTyp")->setText(QStringLiteral("DALEJ"));
+        okno.Przycisk("plcSave")->click();
+        QCOMPARE(okno.bledy, QStringList{});
+        const QByteArray teraz = CzytajPlik(Wpisy().front());
+        QCOMPARE(teraz.size(), qsizetype(ilosc) * 73);
+        QCOMPARE(Dekoduj(*reinterpret_cast<const RekordBajty *>(RekordZPliku(teraz, ilosc).constData())).Typ.trimmed(),
+                 QStringLiteral("DALEJ"));
+    }
+
+    // A file renamed over the catalogue that another editor holds is not taken over: the
+    // user hears why, writes into the old file are refused, and once that editor has let go
+    // the next save takes the new file over and lands in it.
+    void zastapionyPrzezInnyEdytor()
+    {
+        OknoTestowe okno;
+        QVERIFY(okno.Uruchom(ZestawRekordow(5)));
+        ZapiszPlik(QStringLiteral("nowy.dat"), ZestawRekordow(5));
+        std::optional<PlikKatalogu> inny{std::in_place};
+        QVERIFY(OtworzKatalog("nowy.dat", *inny).Udany());
+        QVERIFY(::rename("nowy.dat", "katalog.dat") == 0);
+        QTRY_COMPARE(okno.bledy.size(), 1);
+        QVERIFY2(okno.bledy.front().contains(QStringLiteral("innym oknie edytora")), qPrintable(okno.bledy.front()));
+        okno.bledy.clear();
+        okno.Przycisk("plcEdit")->click();
+        okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
+        okno.Przycisk("plcSave")->click();
+        QCOMPARE(okno.bledy.size(), 1);
+        QVERIFY2(okno.bledy.front().contains(QStringLiteral("zastąpił")), qPrintable(okno.bledy.front()));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(5));
+        okno.bledy.clear();
+        inny.reset();
+        okno.Przycisk("plcSave")->click();
+        QCOMPARE(okno.bledy, QStringList{});
+        QCOMPARE(Dekoduj(*reinterpret_cast<const RekordBajty *>(RekordZPliku(CzytajPlik(QStringLiteral("katalog.dat")), 5)
+                                                                   .constData())).Typ.trimmed(),
+                 QStringLiteral("WPISANY"));
+    }
+
+    // At the catalogue layer, whatever count the caller still holds: a record another
+    // program appended stays through a delete, an insert and a new record, which goes
+    // behind it.
+    void dopisanyRekordZostaje()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        bool przejety = false; // the rename of a name's case takes nothing over
+        const QByteArray obcy = Zmien(Zmiana::Dopisany);
+        const WynikPrzepisania usun = UsunRekord(plik, 5, 2);
+        QVERIFY2(usun.status.Udany(), qPrintable(usun.status.Komunikat()));
+        QCOMPARE(usun.ilosc, 5);
+        QByteArray oczekiwane = obcy;
+        oczekiwane.remove(73, 73);
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane);
+        QVERIFY(::rename("KATALOG.DAT", "katalog.dat") == 0);
+        QVERIFY(OtworzPonownie(plik, przejety).Udany());
+        oczekiwane = Zmien(Zmiana::Dopisany);
+        const WynikPrzepisania wstaw = RozsunRekordy(plik, 5, 1);
+        QVERIFY2(wstaw.status.Udany(), qPrintable(wstaw.status.Komunikat()));
+        QCOMPARE(wstaw.ilosc, 7);
+        oczekiwane.insert(73, QByteArray(73, '\0'));
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane);
+        QVERIFY(::rename("KATALOG.DAT", "katalog.dat") == 0);
+        QVERIFY(OtworzPonownie(plik, przejety).Udany());
+        oczekiwane = Zmien(Zmiana::Dopisany);
+        std::int32_t numer = 0;
+        QVERIFY(DopiszRekord(plik, 7, RekordBajty{}, nullptr, numer).Udany());
+        QCOMPARE(numer, 9);
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), oczekiwane + QByteArray(73, '\0'));
+    }
+
+    // A shown record of zero bytes reads the same past the end of a file that another program
+    // cut short: the check must not take it for the record still there, or a save would
+    // write it back behind a gap of zero records, and a rewrite would act on a record that
+    // is gone.
+    void pokazanyZaKoncemSkroconego()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(4) + QByteArray(73, '\0'));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        RekordPokazany pokazany{5, {}};
+        QVERIFY(::truncate("katalog.dat", 3 * 73) == 0);
+        QVERIFY(ZapiszRekord(plik, 5, Przyklad(QStringLiteral("NIE")), &pokazany).JestObcaZmiana());
+        QVERIFY(UsunRekord(plik, 5, 5, &pokazany).status.JestObcaZmiana());
+        QVERIFY(RozsunRekordy(plik, 5, 5, &pokazany).status.JestObcaZmiana());
+        QVERIFY(UsunRekord(plik, 5, 5).status.JestObcaZmiana()); // with no record shown, the rewrite's own check
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
+        QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
+    }
+
     // The record changes while the delete question is open: Tak must not delete the record
     // that took its place.
     void zmianaPodczasPytania()
