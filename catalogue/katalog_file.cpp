@@ -125,24 +125,35 @@ Status SprawdzDowiazanie(const QByteArray &wpis, std::optional<platforma::Wlasci
         if (stFolderu.blad)
             return Status::Blad(QStringLiteral("Nie można odczytać właściwości folderu %1").arg(pelna(folder)),
                                 stFolderu.blad.Kod());
-        constexpr std::uint32_t kPiszaInni = 0002;
+        // Others may write the folder through its group bits too, which are an ACL's mask
+        // where it has one: a named user or group may write only when the mask lets them.
+        constexpr std::uint32_t kPiszaInni = 0022;
         const platforma::Wlasciwosci &link = st.wartosc;
         if ((stFolderu.wartosc.uprawnienia & kPiszaInni) && link.wlasciciel != platforma::Uzytkownik()
             && link.wlasciciel != stFolderu.wartosc.wlasciciel) {
-            const std::string nazwa = platforma::NazwaUzytkownika(link.wlasciciel);
-            const QString kto = !nazwa.empty() ? QStringLiteral("%1 (nr %2)").arg(QString::fromLocal8Bit(nazwa)).arg(link.wlasciciel)
-                                               : QStringLiteral("nr %1").arg(link.wlasciciel);
             const platforma::Wynik<std::string> koniec = platforma::CelDowiazania(sciezka.c_str());
-            QString dokad = !koniec.blad ? QString::fromLocal8Bit(koniec.wartosc)
-                                         : QFile::symLinkTarget(QString::fromLocal8Bit(sciezka.c_str()));
-            if (dokad.isEmpty())
-                dokad = QStringLiteral("(nie można ustalić)");
-            return Status::Blad(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, a samo dowiązanie "
-                                               "należy do użytkownika %3. Folder mogą zmieniać także inni użytkownicy, a dowiązanie "
-                                               "nie należy ani do Ciebie, ani do właściciela folderu, więc mógł je "
-                                               "podłożyć ktoś inny. Edytor nie otwiera katalogu przez takie dowiązanie; "
-                                               "jeśli prowadzi ono do Twojego katalogu, zastąp je własnym dowiązaniem")
-                                        .arg(pelna(sciezka), dokad, kto));
+            // A teammate's link to a file the teammate may write as well (the team's shared
+            // catalogue) leads nowhere they could not go themselves.
+            const platforma::Wynik<bool> moze = koniec.blad ? platforma::Wynik<bool>{false, koniec.blad}
+                                                            : platforma::UzytkownikMozePisac(koniec.wartosc.c_str(), link.wlasciciel);
+            if (moze.blad || !moze.wartosc) {
+                const std::string nazwa = platforma::NazwaUzytkownika(link.wlasciciel);
+                const QString kto = !nazwa.empty() ? QStringLiteral("%1 (nr %2)").arg(QString::fromLocal8Bit(nazwa)).arg(link.wlasciciel)
+                                                   : QStringLiteral("nr %1").arg(link.wlasciciel);
+                QString dokad = !koniec.blad ? QString::fromLocal8Bit(koniec.wartosc)
+                                             : QFile::symLinkTarget(QString::fromLocal8Bit(sciezka.c_str()));
+                if (dokad.isEmpty())
+                    dokad = QStringLiteral("(nie można ustalić)");
+                return Status::Blad(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, a samo dowiązanie "
+                                                   "należy do użytkownika %3. Folder mogą zmieniać także inni użytkownicy "
+                                                   "(wszyscy, jego grupa albo ci, których wymienia jego lista ACL), a "
+                                                   "dowiązanie nie należy ani do Ciebie, ani do właściciela folderu i prowadzi "
+                                                   "do pliku, którego jego właściciel nie może zmieniać, więc mógł je "
+                                                   "podłożyć ktoś inny. Edytor nie otwiera katalogu przez takie dowiązanie. "
+                                                   "Jeśli prowadzi ono do Twojego katalogu, zastąp je własnym dowiązaniem: "
+                                                   "usuń je (rm %1) i utwórz na nowo (ln -s %2 %1)")
+                                            .arg(pelna(sciezka), dokad, kto));
+            }
         }
         const platforma::Wynik<std::string> tresc = platforma::TrescDowiazania(sciezka.c_str());
         bezDrogi = tresc.blad.Kod() == ENOSYS;

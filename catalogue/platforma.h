@@ -87,6 +87,9 @@ std::string NazwaUzytkownika(std::uint32_t uzytkownik);
 Wynik<std::string> CelDowiazania(const char *wpis);
 // What the symbolic link `sciezka` holds, one step, not followed further.
 Wynik<std::string> TrescDowiazania(const char *sciezka);
+// Whether the user `uzytkownik` may write the file `sciezka` (a link followed) by its mode,
+// its POSIX ACL and that user's groups; false where the system cannot tell (Windows).
+Wynik<bool> UzytkownikMozePisac(const char *sciezka, std::uint32_t uzytkownik);
 // Opens the folder `sciezka` to name entries in it; closed with Zamknij.
 Wynik<int> OtworzFolder(const char *sciezka);
 

@@ -7,14 +7,17 @@
 #include "platforma.h"
 #include "przechwyt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <grp.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <string>
+#include <vector>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -596,5 +599,101 @@ Blad ZmienWielkoscLiter(const char *z, const char *na)
 }
 
 Blad UsunWpis(int folder, const char *nazwa) { return przechwycone::unlinkat(folder, nazwa); }
+
+namespace {
+
+// One entry of an access ACL in the kernel's xattr form, which is a 4-byte version (2) and
+// then entries of a 16-bit tag, 16-bit permissions and a 32-bit id, in host order.
+struct WpisAcl {
+    std::uint16_t znacznik, prawa;
+    std::uint32_t id;
+};
+constexpr std::uint16_t kAclWlasciciel = 0x01, kAclUzytkownik = 0x02, kAclGrupaPliku = 0x04, kAclGrupa = 0x08,
+                        kAclMaska = 0x10, kAclInni = 0x20;
+constexpr std::uint16_t kAclPisanie = 2;
+
+// The file's access ACL; none where it has none or the file system keeps none.
+Wynik<std::vector<WpisAcl>> CzytajAcl(const char *sciezka)
+{
+    constexpr char kAcl[] = "system.posix_acl_access";
+    std::vector<char> bajty;
+    for (int proba = 0; proba < 3; ++proba) {
+        const ssize_t ile = ::getxattr(sciezka, kAcl, nullptr, 0);
+        if (ile < 0)
+            return {{}, errno == ENODATA || BrakAtrybutow(errno) ? Blad() : Blad(errno)};
+        bajty.resize(std::size_t(ile));
+        const ssize_t n = ::getxattr(sciezka, kAcl, bajty.data(), bajty.size());
+        if (n >= 0) {
+            bajty.resize(std::size_t(n));
+            break;
+        }
+        if (errno != ERANGE) // grown meanwhile: once more
+            return {{}, Blad(errno)};
+    }
+    std::vector<WpisAcl> wpisy;
+    for (std::size_t p = 4; p + 8 <= bajty.size(); p += 8) {
+        WpisAcl w;
+        std::memcpy(&w.znacznik, bajty.data() + p, 2);
+        std::memcpy(&w.prawa, bajty.data() + p + 2, 2);
+        std::memcpy(&w.id, bajty.data() + p + 4, 4);
+        wpisy.push_back(w);
+    }
+    return {std::move(wpisy), {}};
+}
+
+} // namespace
+
+// The kernel's own order: the owner's entry for the owner, a named user's (masked), then the
+// groups' entries, any of which that matches ends the search, and last the others'.
+Wynik<bool> UzytkownikMozePisac(const char *sciezka, std::uint32_t uzytkownik)
+{
+    struct stat st;
+    if (const Blad b = przechwycone::fstatat(AT_FDCWD, sciezka, st, 0))
+        return {false, b};
+    if (uzytkownik == 0)
+        return {true, {}};
+    const Wynik<std::vector<WpisAcl>> acl = CzytajAcl(sciezka);
+    if (acl.blad)
+        return {false, acl.blad};
+    std::vector<gid_t> grupy;
+    if (const passwd *pw = ::getpwuid(uid_t(uzytkownik))) {
+        int ile = 32;
+        grupy.resize(std::size_t(ile));
+        if (::getgrouplist(pw->pw_name, pw->pw_gid, grupy.data(), &ile) < 0) {
+            grupy.resize(std::size_t(ile));
+            ::getgrouplist(pw->pw_name, pw->pw_gid, grupy.data(), &ile);
+        }
+        grupy.resize(std::size_t(std::max(ile, 0)));
+    }
+    const auto wGrupie = [&](std::uint32_t g) { return std::find(grupy.begin(), grupy.end(), gid_t(g)) != grupy.end(); };
+    if (st.st_uid == uzytkownik)
+        return {(st.st_mode & S_IWUSR) != 0, {}};
+    if (acl.wartosc.empty()) {
+        if (wGrupie(st.st_gid))
+            return {(st.st_mode & S_IWGRP) != 0, {}};
+        return {(st.st_mode & S_IWOTH) != 0, {}};
+    }
+    std::uint16_t maska = 0xffff;
+    for (const WpisAcl &w : acl.wartosc)
+        if (w.znacznik == kAclMaska)
+            maska = w.prawa;
+    for (const WpisAcl &w : acl.wartosc)
+        if (w.znacznik == kAclUzytkownik && w.id == uzytkownik)
+            return {(w.prawa & maska & kAclPisanie) != 0, {}};
+    bool grupaPasuje = false;
+    for (const WpisAcl &w : acl.wartosc)
+        if ((w.znacznik == kAclGrupaPliku && wGrupie(st.st_gid)) || (w.znacznik == kAclGrupa && wGrupie(w.id))) {
+            grupaPasuje = true;
+            if (w.prawa & maska & kAclPisanie)
+                return {true, {}};
+        }
+    if (grupaPasuje)
+        return {false, {}};
+    for (const WpisAcl &w : acl.wartosc)
+        if (w.znacznik == kAclInni)
+            return {(w.prawa & kAclPisanie) != 0, {}};
+    (void)kAclWlasciciel;
+    return {false, {}};
+}
 
 } // namespace katalog::platforma

@@ -569,6 +569,9 @@ Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiaz
 std::uint32_t Uzytkownik() { return 0; }
 std::string NazwaUzytkownika(std::uint32_t) { return {}; }
 
+// Windows has no owners in this sense, and its links are not planted this way.
+Wynik<bool> UzytkownikMozePisac(const char *, std::uint32_t) { return {false, Blad(ENOSYS)}; }
+
 Wynik<std::string> CelDowiazania(const char *wpis)
 {
     if (const int b = Odmowa("realpath", -1, wpis))

@@ -168,6 +168,8 @@ void UruchomPrzezDowiazanie(const QString &folder, bool odmowa, const QString &p
     QCOMPARE(okno.bledy.size(), 1);
     const QString &tekst = okno.bledy.front();
     QVERIFY2(tekst.contains(Sciezka(podlozone)) && tekst.contains(cel) && tekst.contains(kto), qPrintable(tekst));
+    // How to put a link of one's own in its place.
+    QVERIFY2(tekst.contains(QStringLiteral("ln -s %1 %2").arg(cel, Sciezka(podlozone))), qPrintable(tekst));
     QVERIFY(!okno->Otwarty());
 }
 
@@ -910,26 +912,38 @@ private slots:
     }
 
     // A symlinked katalog.dat is followed only by the rule of the kernel's
-    // protected_symlinks, here for every folder that others may write: the link planted by
-    // another user is refused with its name, owner and target; the rest open.
+    // protected_symlinks, here for every folder that others may write, through its group or
+    // an ACL as well: the link planted by another user is refused with its name, owner and
+    // target, unless it leads to a file that user may write too (a teammate's link to the
+    // team's catalogue); the rest open.
     void dowiazanieInnegoUzytkownika_data()
     {
         QTest::addColumn<int>("tryb");           // the folder's
+        QTest::addColumn<bool>("acl");           // the folder's ACL lets the other user write
         QTest::addColumn<bool>("folderInnego");  // the folder belongs to the other user
         QTest::addColumn<bool>("linkInnego");    // the link belongs to the other user
+        QTest::addColumn<bool>("celInnego");     // the other user may write the link's target
         QTest::addColumn<bool>("odmowa");
-        QTest::newRow("0777, another user's link") << 0777 << false << true << true;
-        QTest::newRow("1777, another user's link") << 01777 << false << true << true;
-        QTest::newRow("0755, another user's link") << 0755 << false << true << false;
-        QTest::newRow("0775, another user's link") << 0775 << false << true << false;
-        QTest::newRow("0777, the folder owner's link") << 0777 << true << true << false;
-        QTest::newRow("0777, one's own link") << 0777 << false << false << false;
+        QTest::newRow("0777, another user's link") << 0777 << false << false << true << false << true;
+        QTest::newRow("1777, another user's link") << 01777 << false << false << true << false << true;
+        QTest::newRow("0755, another user's link") << 0755 << false << false << true << false << false;
+        QTest::newRow("0775, another user's link") << 0775 << false << false << true << false << true;
+        QTest::newRow("2775, another user's link") << 02775 << false << false << true << false << true;
+        QTest::newRow("0755 with an ACL, another user's link") << 0755 << true << false << true << false << true;
+        QTest::newRow("2775, a teammate's link to a file they may write")
+                << 02775 << false << false << true << true << false;
+        QTest::newRow("0777, another user's link to a file they may write")
+                << 0777 << false << false << true << true << false;
+        QTest::newRow("0777, the folder owner's link") << 0777 << false << true << true << false << false;
+        QTest::newRow("0777, one's own link") << 0777 << false << false << false << false << false;
     }
     void dowiazanieInnegoUzytkownika()
     {
         QFETCH(int, tryb);
+        QFETCH(bool, acl);
         QFETCH(bool, folderInnego);
         QFETCH(bool, linkInnego);
+        QFETCH(bool, celInnego);
         QFETCH(bool, odmowa);
         const passwd *nobody = ::getpwnam("nobody");
         QVERIFY(nobody);
@@ -953,6 +967,13 @@ private slots:
             QVERIFY(zaloz());
         }
         QVERIFY(::chmod("wspolny", mode_t(tryb)) == 0);
+        if (acl) {
+            const QByteArray a = PrzykladowaAcl(inny);
+            if (::setxattr("wspolny", "system.posix_acl_access", a.constData(), size_t(a.size()), 0) != 0)
+                QSKIP(qPrintable(QStringLiteral("no ACLs here: %1").arg(std::strerror(errno))));
+        }
+        if (celInnego)
+            QVERIFY(::chmod("prywatny/dane.dat", 0666) == 0);
         struct stat st;
         QVERIFY(::lstat("wspolny/katalog.dat", &st) == 0);
         QCOMPARE(st.st_uid, linkInnego ? inny : ::geteuid());
