@@ -225,6 +225,10 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
             tylkoDoOdczytu = b;
             fd = platforma::Otworz(platforma::kFolderRoboczy, wpis.constData(), platforma::Tryb::Odczyt);
         }
+        // A socket in the catalogue's place cannot be opened at all (ENXIO), and is no more a
+        // catalogue than a FIFO or a device is.
+        if (fd.blad.Kod() == ENXIO)
+            return BladPliku(fd.blad, QStringLiteral("%1 nie jest zwykłym plikiem"), wpis);
         if (fd.blad)
             return BladPliku(fd.blad, QStringLiteral("Nie można otworzyć pliku %1"), wpis);
     }

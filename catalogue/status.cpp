@@ -86,6 +86,8 @@ QString PowodSystemowy(int blad)
         {ENOSYS, "system nie obsługuje tej operacji"},
         {EXDEV, "pliki leżą na różnych dyskach"},
         {ENOTDIR, "część ścieżki nie jest folderem"},
+        // Opening a socket, or a device whose driver is missing.
+        {ENXIO, "nie ma takiego urządzenia ani adresu"},
         {ENOLCK, "nie można założyć blokady pliku"},
         {EAGAIN, "zasób jest chwilowo niedostępny"},
         {ENOTCONN, "utracono połączenie z systemem plików"},

@@ -27,7 +27,9 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -1440,6 +1442,7 @@ private slots:
         QTest::newRow("not a file") << "folder" << "katalog.dat";
         // Opened for reading only, a FIFO would wait for a writer: the start must not hang.
         QTest::newRow("a FIFO not to be written") << "fifo" << "katalog.dat";
+        QTest::newRow("a socket") << "gniazdo" << "katalog.dat";
         QTest::newRow("two names") << "dwa" << "";
         QTest::newRow("folder unreadable") << "lista" << "";
         QTest::newRow("two leftover copies, no catalogue") << "kopie" << "";
@@ -1454,6 +1457,8 @@ private slots:
         const QByteArray pwd = qgetenv("PWD");
         const auto przywrocPwd = qScopeGuard([&pwd] { qputenv("PWD", pwd); });
         std::optional<Wywolania> wywolania;
+        int gniazdo = -1;
+        const auto zamknijGniazdo = qScopeGuard([&gniazdo] { gniazdo >= 0 && ::close(gniazdo); });
         if (przypadek == "usuniety") {
             folderStartu += QStringLiteral("/usuniety");
             QVERIFY(QDir().mkdir(folderStartu) && QDir::setCurrent(folderStartu));
@@ -1471,6 +1476,12 @@ private slots:
             // The open for writing is refused, as to a user not its owner.
             wywolania.emplace();
             wywolania->ZawiedzNazwane("openat", EACCES);
+        } else if (przypadek == "gniazdo") {
+            gniazdo = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un adres = {};
+            adres.sun_family = AF_UNIX;
+            std::strcpy(adres.sun_path, "katalog.dat");
+            QVERIFY(gniazdo >= 0 && ::bind(gniazdo, reinterpret_cast<sockaddr *>(&adres), sizeof adres) == 0);
         } else if (przypadek == "kopie") {
             ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(1));
             ZapiszPlik(QStringLiteral("katalog.tmp"), ZestawRekordow(1));
@@ -1488,6 +1499,10 @@ private slots:
         QCOMPARE(okno.bledy.size(), 1);
         const QString oczekiwana = nazwa.isEmpty() ? folderStartu : folderStartu + u'/' + nazwa;
         QVERIFY2(okno.bledy.front().contains(oczekiwana), qPrintable(okno.bledy.front()));
+        if (przypadek == "gniazdo")
+            QVERIFY2(okno.bledy.front().contains(QStringLiteral("nie jest zwykłym plikiem"))
+                             && okno.bledy.front().contains(QStringLiteral("nie ma takiego urządzenia ani adresu")),
+                     qPrintable(okno.bledy.front()));
         QCOMPARE(Wpisy(), przed);
     }
 
