@@ -267,23 +267,25 @@ Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &sz
         return Status::Blad(QStringLiteral("Za mało pamięci, by przeszukać plik %1"), PlikKomunikatu{kNazwaKatalogu, {}},
                             ENOMEM);
     }
-    for (std::int32_t pierwszy = 1; pierwszy <= ilosc;) {
+    // Record numbers in 64 bits: past the last block of a catalogue of 2^31 - 1 records, the
+    // next record's number is one that 32 bits cannot hold.
+    for (std::int64_t pierwszy = 1; pierwszy <= ilosc;) {
         // The records from `pierwszy` to `ostatni` overlap data; those between such stretches
         // lie wholly in holes.
-        std::int32_t ostatni = ilosc;
+        std::int64_t ostatni = ilosc;
         if (!czytajDziury) {
             std::int64_t dane = 0, koniec = 0;
-            if (!NastepneDane(plik.Deskryptor(), PozycjaRekordu(pierwszy), dane, koniec))
+            if (!NastepneDane(plik.Deskryptor(), (pierwszy - 1) * kDlugoscRekordu, dane, koniec))
                 break;
             const std::int64_t odRekordu = dane / kDlugoscRekordu + 1;
             if (odRekordu > ilosc)
                 break;
-            pierwszy = std::max(pierwszy, std::int32_t(odRekordu));
-            ostatni = std::int32_t(std::min<std::int64_t>(ilosc, koniec / kDlugoscRekordu + (koniec % kDlugoscRekordu != 0)));
+            pierwszy = std::max(pierwszy, odRekordu);
+            ostatni = std::min<std::int64_t>(ilosc, koniec / kDlugoscRekordu + (koniec % kDlugoscRekordu != 0));
         }
         while (pierwszy <= ostatni) {
-            const std::int32_t wBloku = std::int32_t(std::min<std::int64_t>(kRekordowWBloku, std::int64_t(ostatni) - pierwszy + 1));
-            const std::int64_t pozycja = PozycjaRekordu(pierwszy);
+            const std::int32_t wBloku = std::int32_t(std::min<std::int64_t>(kRekordowWBloku, ostatni - pierwszy + 1));
+            const std::int64_t pozycja = (pierwszy - 1) * kDlugoscRekordu;
             unsigned char *const blok = bufor.get() + pozycja % std::int64_t(kWyrownanieBufora);
             const Status s = CzytajBlok(plik, blok, std::int64_t(wBloku) * kDlugoscRekordu, pozycja);
             if (!s.Udany())
@@ -301,7 +303,7 @@ Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &sz
                         continue;
 #endif
                     if (TypZgodny(rekord(i), wzorzec)) {
-                        znaleziony = pierwszy + i;
+                        znaleziony = std::int32_t(pierwszy + i);
                         return Status::Powodzenie();
                     }
                 }

@@ -451,6 +451,36 @@ private slots:
         ZamknijKatalog(plik);
     }
 
+    // A sparse catalogue of the most records a record number can address: the search runs
+    // through its last block and past it without a counter that overflows, finds the last
+    // record, and answers nothing found, with no failure, for a type that is not there.
+    void szukanieWNajwiekszymKatalogu()
+    {
+        constexpr std::int32_t kNajwiecej = std::numeric_limits<std::int32_t>::max();
+        {
+            QFile f(QStringLiteral("katalog.dat"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(Bajty(Przyklad(QStringLiteral("PIERWSZY")))) == 73);
+            if (!f.resize(qint64(kNajwiecej) * 73))
+                QSKIP(qPrintable(QStringLiteral("no sparse file that large here: %1").arg(f.errorString())));
+            QVERIFY(f.seek(qint64(kNajwiecej - 1) * 73));
+            QVERIFY(f.write(Bajty(Przyklad(QStringLiteral("OSTATNI")))) == 73);
+        }
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        std::int32_t ilosc = 0;
+        QVERIFY(PoliczRekordy(plik, ilosc).Udany());
+        QCOMPARE(ilosc, kNajwiecej);
+        for (const auto &[szukany, oczekiwany] : {std::pair{QStringLiteral("OSTATNI"), kNajwiecej},
+                                                  std::pair{QStringLiteral("PIERWSZY"), 1},
+                                                  std::pair{QStringLiteral("BRAK"), 0}}) {
+            std::int32_t wynik = -1;
+            const Status s = ZnajdzTyp(plik, ilosc, szukany, wynik);
+            QVERIFY2(s.Udany(), qPrintable(szukany + QStringLiteral(": ") + s.Komunikat()));
+            QCOMPARE(wynik, oczekiwany);
+        }
+    }
+
     // The catalogue layer itself refuses every write to a catalogue it opened for reading
     // only, whatever the window in front of it does: a rewrite would otherwise replace a file
     // that the user may not change, through the folder's right to rename.
