@@ -234,6 +234,15 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     }
     PlikKatalogu otwarty(fd.wartosc, wpis, 0);
     otwarty.UstawTylkoDoOdczytu(tylkoDoOdczytu);
+    // Pages that another program dirtied through a shared mapping before we opened stay
+    // writable without a fault, so its further writes there would move neither the change
+    // time nor the length. Flushed now, the next such write faults and moves the change
+    // time. A file system that cannot flush still opens; one that fails to is reported, as
+    // the records on it may not be what they seem.
+    if (const platforma::Blad b = platforma::UtrwalDane(fd.wartosc);
+        b && b.Kod() != EINVAL && b.Kod() != ENOTSUP && b.Kod() != EOPNOTSUPP && b.Kod() != ENOSYS && b.Kod() != EROFS)
+        return BladPliku(b, QStringLiteral("Nie można utrwalić na dysku zmian pliku %1, które wprowadziły inne programy"),
+                         wpis);
     const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(fd.wartosc);
     if (st.blad)
         return BladPliku(st.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);

@@ -27,6 +27,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -546,6 +547,57 @@ private slots:
         QVERIFY(DopiszRekord(plik, 7, RekordBajty{}, nullptr, numer).Udany());
         QCOMPARE(numer, 9);
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), oczekiwane + QByteArray(73, '\0'));
+    }
+
+    // Another program writes through a shared mapping that it dirtied before the editor
+    // opened the catalogue. Its further writes there move the change time once the open has
+    // flushed those pages (else they stay writable and nothing moves), and the check before
+    // a save sees the shown record it wrote.
+    void zapisPrzezOdwzorowanie()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
+        int doDziecka[2], odDziecka[2];
+        QVERIFY(::pipe2(doDziecka, O_CLOEXEC) == 0 && ::pipe2(odDziecka, O_CLOEXEC) == 0);
+        const QByteArray obcy = Bajty(Przyklad(QStringLiteral("OBCY"), 9));
+        const pid_t dziecko = ::fork();
+        QVERIFY(dziecko >= 0);
+        if (dziecko == 0) {
+            ::close(doDziecka[1]); // so that the parent's close ends the child's wait
+            const int fd = ::open("katalog.dat", O_RDWR | O_CLOEXEC);
+            auto *mapa = fd < 0 ? MAP_FAILED : ::mmap(nullptr, 5 * 73, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (mapa == MAP_FAILED)
+                ::_exit(1);
+            char c = 0;
+            static_cast<char *>(mapa)[5] ^= 1; // record 1, dirtied before the editor starts
+            if (::write(odDziecka[1], "1", 1) != 1 || ::read(doDziecka[0], &c, 1) != 1)
+                ::_exit(2);
+            ::usleep(20000); // a later tick of the clock the change time is read from
+            std::memcpy(static_cast<char *>(mapa) + 2 * 73, obcy.constData(), 73); // record 3, the one shown
+            if (::write(odDziecka[1], "2", 1) != 1 || ::read(doDziecka[0], &c, 1) != 1)
+                ::_exit(3);
+            ::_exit(0);
+        }
+        const auto koniec = qScopeGuard([&] {
+            ::close(doDziecka[1]); // the child's read ends, and it exits
+            int status = 0;
+            ::waitpid(dziecko, &status, 0);
+            ::close(doDziecka[0]), ::close(odDziecka[0]), ::close(odDziecka[1]);
+        });
+        char c = 0;
+        QVERIFY(::read(odDziecka[0], &c, 1) == 1 && c == '1');
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        RekordPokazany pokazany{3, {}};
+        QVERIFY(CzytajSurowy(plik, 3, pokazany.bajty).Udany());
+        const std::int64_t czas = plik.CzasZmiany();
+        QVERIFY(::write(doDziecka[1], "g", 1) == 1);
+        QVERIFY(::read(odDziecka[0], &c, 1) == 1 && c == '2');
+        struct stat st = {};
+        QVERIFY(::stat("katalog.dat", &st) == 0);
+        QVERIFY2(std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec != czas,
+                 "the write through the mapping moved no change time");
+        QVERIFY(ZapiszRekord(plik, 3, Przyklad(QStringLiteral("NIE")), &pokazany).JestObcaZmiana());
+        QCOMPARE(RekordZPliku(CzytajPlik(QStringLiteral("katalog.dat")), 3), obcy);
     }
 
     // A shown record of zero bytes reads the same past the end of a file that another program
