@@ -253,6 +253,15 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
     // A read-only descriptor can take only a shared lock; it still keeps out an editor that
     // would write, and lets several read-only ones browse together.
     const platforma::Blokada blokada = tylkoDoOdczytu ? platforma::Blokada::Wspolna : platforma::Blokada::Wylaczna;
+    // A program that takes a whole-file flock(LOCK_EX) means to be alone with the file; an
+    // editor's own lock is the one that then says so.
+    if (platforma::ZablokowanyCalyPlik(fd.wartosc)) {
+        if (const platforma::Blokujacy kto = platforma::KtoBlokuje(fd.wartosc, blokada); kto.jest && kto.edytor)
+            return Status::Blad(OpisBlokujacego(kto, PelnaSciezka(wpis)));
+        return Status::Blad(QStringLiteral("Katalog %1 jest zablokowany przez inny program, który zablokował cały plik "
+                                           "(flock). Zamknij tamten program i uruchom edytor ponownie")
+                                    .arg(PelnaSciezka(wpis)));
+    }
     if (const platforma::Blad b = platforma::Zablokuj(fd.wartosc, blokada)) {
         if (b.Kod() == platforma::kZablokowany)
             return Status::Blad(OpisBlokujacego(platforma::KtoBlokuje(fd.wartosc, blokada), PelnaSciezka(wpis)));

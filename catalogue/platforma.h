@@ -134,6 +134,10 @@ struct Blokujacy {
     long pid = 0;        // the holding process for a POSIX record lock; 0 for an editor's
 };
 Blokujacy KtoBlokuje(int fd, Blokada rodzaj);
+// Whether another program holds a whole-file lock of the BSD kind (flock(LOCK_EX)) on the
+// file `fd`, which the editors' own record lock does not meet; false where nobody does, the
+// system has no such locks (Windows), or cannot tell. Leaves no lock behind.
+bool ZablokowanyCalyPlik(int fd);
 // Whether any other open of the file `fd` holds a lock anywhere in it (an editor's, a
 // rewrite's on its copy, or any program's); false too when the system cannot tell. Windows
 // can tell only of the editors' byte at kPozycjaBlokady.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -332,6 +333,21 @@ Blokujacy KtoBlokuje(int fd, Blokada rodzaj)
     kto.edytor = blokada.l_start == off_t(kPozycjaBlokady) && blokada.l_len == 1;
     kto.pid = blokada.l_pid > 0 ? long(blokada.l_pid) : 0;
     return kto;
+}
+
+// A shared flock conflicts only with an exclusive one, so the try keeps out nobody else's
+// shared lock. Tried before the editors' own lock is taken: where flock is carried out by
+// record locks (NFS), its release would otherwise release ours with it.
+bool ZablokowanyCalyPlik(int fd)
+{
+    int wynik;
+    do
+        wynik = ::flock(fd, LOCK_SH | LOCK_NB);
+    while (wynik < 0 && errno == EINTR);
+    if (wynik < 0)
+        return errno == EWOULDBLOCK;
+    (void)::flock(fd, LOCK_UN);
+    return false;
 }
 
 bool ZablokowanyPrzezInnych(int fd)

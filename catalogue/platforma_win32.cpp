@@ -649,6 +649,10 @@ Blad Zablokuj(int fd, Blokada rodzaj)
     return {};
 }
 
+// Windows has no whole-file locks of that kind: a program's LockFileEx ranges meet the
+// editors' own byte only where they cover it.
+bool ZablokowanyCalyPlik(int) { return false; }
+
 Blokujacy KtoBlokuje(int fd, Blokada rodzaj)
 {
     const Wynik<HANDLE> u = UchwytDla("fcntl", fd);

@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -754,10 +755,11 @@ private slots:
 
     // Editors lock one byte far past the records: a reader's locks of the records do not
     // keep the editor out. A lock over that byte is an editor's only when it is that byte
-    // alone; another is named as another program's, with its process where known.
+    // alone; another is named as another program's, with its process where known. A
+    // program's whole-file flock keeps the editor out when it is exclusive, not when shared.
     void blokadaCzytelnika_data()
     {
-        QTest::addColumn<int>("polecenie"); // F_SETLK (POSIX record lock) or F_OFD_SETLK
+        QTest::addColumn<int>("polecenie"); // F_SETLK (POSIX record lock), F_OFD_SETLK, or -1 for flock
         QTest::addColumn<int>("rodzaj");
         QTest::addColumn<qint64>("od");
         QTest::addColumn<qint64>("ile");
@@ -771,6 +773,9 @@ private slots:
                                                   << "jest zablokowany przez inny program";
         QTest::newRow("another editor") << F_OFD_SETLK << int(F_RDLCK) << qint64(platforma::kPozycjaBlokady) << 1ll
                                         << "jest już otwarty w innym oknie edytora";
+        QTest::newRow("flock LOCK_EX") << -1 << int(LOCK_EX) << 0ll << 0ll
+                                       << "jest zablokowany przez inny program, który zablokował cały plik";
+        QTest::newRow("flock LOCK_SH") << -1 << int(LOCK_SH) << 0ll << 0ll << "";
     }
     void blokadaCzytelnika()
     {
@@ -808,6 +813,8 @@ private slots:
                 ::waitpid(dziecko, nullptr, 0);
             }
             QVERIFY(zalozona);
+        } else if (polecenie < 0) { // of its own open file, as another program's would be
+            QVERIFY(::flock(czytelnik, rodzaj | LOCK_NB) == 0);
         } else {
             QVERIFY(::fcntl(czytelnik, F_OFD_SETLK, &blokada) == 0);
         }
@@ -825,6 +832,12 @@ private slots:
         if (odmowa.isEmpty()) {
             QVERIFY2(s.Udany(), qPrintable(s.Komunikat()));
             QVERIFY(ZapiszRekord(plik, 2, Przyklad(QStringLiteral("ZAPIS"))).Udany());
+            // The try of the flock left none behind: another program's exclusive one is granted.
+            const int inny = ::open("katalog.dat", O_RDONLY | O_CLOEXEC);
+            QVERIFY(inny >= 0);
+            const bool wolny = ::flock(inny, LOCK_EX | LOCK_NB) == 0;
+            ::close(inny);
+            QVERIFY(wolny || polecenie < 0);
             return;
         }
         QVERIFY(!s.Udany());
