@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -340,6 +341,57 @@ void SprawdzenieZRekordem(benchmark::State &state)
             state.SkipWithError("check failed");
 }
 
+// The same check after another program's harmless touch (a mode set again, a tag): the
+// remembered change time is stale every time, so each check looks closer and takes the new
+// one as its own.
+void SprawdzeniePoDotyku(benchmark::State &state)
+{
+    WFolderze f(Folder(kDoZapisu));
+    katalog::PlikKatalogu plik;
+    katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+    katalog::RekordPokazany pokazany{1, {}};
+    katalog::CzytajSurowy(plik, 1, pokazany.bajty);
+    for (auto _ : state) {
+        plik.UstawCzasZmiany(plik.CzasZmiany() - 1);
+        if (!katalog::SprawdzKatalog(plik, nullptr, &pokazany).Udany())
+            state.SkipWithError("check failed");
+    }
+}
+// The window's save while the window watches the catalogue and its folder: what the watch
+// adds to every write is the kernel's queueing of its events.
+void ZapisPodObserwacja(benchmark::State &state)
+{
+    WFolderze f(Folder(kDoZapisu));
+    QFileSystemWatcher obserwator;
+    obserwator.addPath(QDir::current().absoluteFilePath(QString::fromLatin1(katalog::kNazwaKatalogu)));
+    obserwator.addPath(QDir::currentPath());
+    katalog::PlikKatalogu plik;
+    katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+    katalog::RekordPokazany pokazany{1, {}};
+    katalog::Koduj(katalog::PustyRekord(), pokazany.bajty);
+    for (auto _ : state) {
+        if (!katalog::ZapiszSurowy(plik, 1, pokazany.bajty, &pokazany).Udany())
+            state.SkipWithError("save failed");
+        QCoreApplication::processEvents(); // the events read and dropped, as the window's pause does
+    }
+}
+// The window's look at the disk once a burst of the watch's events is over: whether the
+// name still denotes the open file (the folder listed), its length, the shown record.
+void Sledzenie(benchmark::State &state)
+{
+    WFolderze f(Folder(kDoZapisu));
+    katalog::PlikKatalogu plik;
+    katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+    katalog::RekordBajty bajty;
+    for (auto _ : state) {
+        bool przejety = false;
+        std::int64_t dlugosc = 0;
+        if (!katalog::OtworzPonownie(plik, przejety).Udany() || przejety || !katalog::DlugoscKatalogu(plik, dlugosc).Udany()
+            || !katalog::CzytajSurowy(plik, 1, bajty).Udany())
+            state.SkipWithError("look failed");
+    }
+}
+
 void Uruchomienie(benchmark::State &state, const std::string &folder)
 {
     WFolderze f(folder);
@@ -449,6 +501,15 @@ public:
         std::printf("%-9d %-44s %9.1f µs %9.1f µs %6.2fx\n", kDoZapisu, "check with the shown record (its save)",
                     m_czasy["SprawdzenieZRekordem/"].first, m_czasy["ZapisZRekordem/"].first,
                     m_czasy["SprawdzenieZRekordem/"].first / m_czasy["ZapisZRekordem/"].first);
+        std::printf("%-9d %-52s %9.1f µs %9.1f µs %6.2fx\n", kDoZapisu, "check after a harmless touch (check)",
+                    m_czasy["SprawdzeniePoDotyku/"].first, m_czasy["SprawdzenieZRekordem/"].first,
+                    m_czasy["SprawdzeniePoDotyku/"].first / m_czasy["SprawdzenieZRekordem/"].first);
+        std::printf("%-9d %-52s %9.1f µs %9.1f µs %6.2fx\n", kDoZapisu, "save, catalogue watched (save)",
+                    m_czasy["ZapisPodObserwacja/"].first, m_czasy["ZapisZRekordem/"].first,
+                    m_czasy["ZapisPodObserwacja/"].first / m_czasy["ZapisZRekordem/"].first);
+        std::printf("%-9d %-52s %9.1f µs %9.1f µs %6.2fx\n", kDoZapisu, "following a change (save)",
+                    m_czasy["Sledzenie/"].first, m_czasy["ZapisZRekordem/"].first,
+                    m_czasy["Sledzenie/"].first / m_czasy["ZapisZRekordem/"].first);
         const double spoczynek = m_liczniki["spoczynek_KiB"];
         std::printf("%-9d %-52s %8.0f KiB %8.0f KiB  +%.0f KiB\n", kNajwiekszy, "peak memory, search (at rest)",
                     m_liczniki["szukanie_KiB"], spoczynek, m_liczniki["szukanie_KiB"] - spoczynek);
@@ -499,6 +560,9 @@ void ZarejestrujPomiary()
     RegisterBenchmark("SprawdzenieKatalogu", SprawdzenieKatalogu)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("ZapisZRekordem", ZapisZRekordem)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("SprawdzenieZRekordem", SprawdzenieZRekordem)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    RegisterBenchmark("SprawdzeniePoDotyku", SprawdzeniePoDotyku)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    RegisterBenchmark("ZapisPodObserwacja", ZapisPodObserwacja)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    RegisterBenchmark("Sledzenie", Sledzenie)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("StartDuzy", StartDuzy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("StartPusty", StartPusty)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("Pamiec", Pamiec)->Iterations(1);
