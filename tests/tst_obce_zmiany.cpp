@@ -488,6 +488,44 @@ private slots:
                  QStringLiteral("DALEJ"));
     }
 
+    // The record being typed into is cut away by another program: ZAPISZ asks, and Tak
+    // writes the typing as a new record behind the file's last one, Nie shows the last.
+    void wpisywanyRekordUciety_data()
+    {
+        QTest::addColumn<bool>("tak");
+        QTest::newRow("Tak") << true;
+        QTest::newRow("Nie") << false;
+    }
+    void wpisywanyRekordUciety()
+    {
+        QFETCH(bool, tak);
+        OknoTestowe okno;
+        QVERIFY(okno.Uruchom(ZestawRekordow(5)));
+        okno.Przycisk("plcEdit")->click();
+        okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
+        QVERIFY(::truncate("katalog.dat", 3 * 73) == 0);
+        GdyOknoModalne([tak](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box && box->objectName() == QStringLiteral("pytanieOZapis"));
+            QVERIFY2(box->text().contains(QStringLiteral("nie ma w nim już rekordu 5")), qPrintable(box->text()));
+            box->button(tak ? QMessageBox::Yes : QMessageBox::No)->click();
+        }, QStringLiteral("the question whether to write the typing as a new record"));
+        okno.Przycisk("plcSave")->click();
+        QCOMPARE(okno.bledy, QStringList{});
+        const QByteArray teraz = CzytajPlik(QStringLiteral("katalog.dat"));
+        if (tak) {
+            QCOMPARE(teraz.left(3 * 73), ZestawRekordow(3));
+            QCOMPARE(teraz.size(), 4 * 73);
+            QCOMPARE(Dekoduj(*reinterpret_cast<const RekordBajty *>(RekordZPliku(teraz, 4).constData())).Typ.trimmed(),
+                     QStringLiteral("WPISANY"));
+            QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), qMakePair(4, 4));
+        } else {
+            QCOMPARE(teraz, ZestawRekordow(3));
+            QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), qMakePair(3, 3));
+            QCOMPARE(okno.Pole("txtTyp")->text(), QStringLiteral("T3"));
+        }
+    }
+
     // A file renamed over the catalogue that another editor holds is not taken over: the
     // user hears why, writes into the old file are refused, and once that editor has let go
     // the next save takes the new file over and lands in it.
