@@ -784,9 +784,37 @@ Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia)
     return SetFileInformationByHandle(h, FileBasicInfo, &podstawowe, sizeof podstawowe) ? Blad() : Niepowodzenie();
 }
 
-// Extended attributes in the Linux sense do not exist on Windows; a new file takes the
-// folder's inherited permissions.
-Blad PrzeniesAtrybuty(int, int) { return {}; }
+// Windows keeps no extended attributes in the Linux sense, and a new file takes the folder's
+// inherited permissions; what the user set on the catalogue are its attributes (attrib's H, S,
+// I, O), which a new file lacks. The copy takes them, keeping the read-only bit that
+// NadajUprawnienia gave it. It stays marked for backup (A), as any write to the catalogue
+// itself would have marked it.
+Blad PrzeniesAtrybuty(int zrodlo, int cel)
+{
+    constexpr DWORD kPrzenoszone =
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
+    const Wynik<HANDLE> z = UchwytDla("fgetxattr", zrodlo);
+    if (z.blad)
+        return z.blad;
+    FILE_BASIC_INFO katalog;
+    if (!GetFileInformationByHandleEx(z.wartosc, FileBasicInfo, &katalog, sizeof katalog))
+        return Niepowodzenie();
+    const Wynik<HANDLE> c = UchwytDla("fsetxattr", cel);
+    if (c.blad)
+        return c.blad;
+    FILE_BASIC_INFO kopia;
+    if (!GetFileInformationByHandleEx(c.wartosc, FileBasicInfo, &kopia, sizeof kopia))
+        return Niepowodzenie();
+    const DWORD atrybuty = (kopia.FileAttributes & ~(kPrzenoszone | FILE_ATTRIBUTE_NORMAL))
+            | (katalog.FileAttributes & kPrzenoszone) | FILE_ATTRIBUTE_ARCHIVE;
+    if (atrybuty == kopia.FileAttributes)
+        return {};
+    kopia.FileAttributes = atrybuty;
+    // Zero times leave the file's times as they are.
+    kopia.CreationTime.QuadPart = kopia.LastAccessTime.QuadPart = 0;
+    kopia.LastWriteTime.QuadPart = kopia.ChangeTime.QuadPart = 0;
+    return SetFileInformationByHandle(c.wartosc, FileBasicInfo, &kopia, sizeof kopia) ? Blad() : Niepowodzenie();
+}
 
 // The commit. Where the system has it (Windows 10 1809 and later, on NTFS), a rename with
 // POSIX semantics replaces the target in one step although handles of it stand open, as long

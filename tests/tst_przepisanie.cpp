@@ -15,6 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace katalog;
 
 namespace {
@@ -177,6 +181,45 @@ private slots:
         ZamknijKatalog(h);
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), dane);
     }
+
+#ifdef _WIN32
+    // The attributes the user gave the catalogue (attrib +h, +s) are the new file's after an
+    // insert or a delete. (Wine keeps only these two; Windows keeps I and O too, and they go
+    // the same way.)
+    void atrybutyUzytkownikaZostaja_data()
+    {
+        QTest::addColumn<bool>("rozsun");
+        QTest::addColumn<quint32>("atrybuty");
+        for (bool rozsun : {false, true}) {
+            const char *polecenie = rozsun ? "insert" : "delete";
+            QTest::addRow("%s: hidden", polecenie) << rozsun << quint32(FILE_ATTRIBUTE_HIDDEN);
+            QTest::addRow("%s: system", polecenie) << rozsun << quint32(FILE_ATTRIBUTE_SYSTEM);
+            QTest::addRow("%s: hidden and system", polecenie)
+                    << rozsun << quint32(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        }
+    }
+    void atrybutyUzytkownikaZostaja()
+    {
+        QFETCH(bool, rozsun);
+        QFETCH(quint32, atrybuty);
+        constexpr quint32 kUzytkownika = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        QVERIFY(SetFileAttributesW(L"katalog.dat", atrybuty));
+        // Where the file system keeps no attributes (Wine without extended attributes), the
+        // test has nothing to check.
+        if ((GetFileAttributesW(L"katalog.dat") & kUzytkownika) != atrybuty)
+            QSKIP("the file system does not keep these attributes");
+        PlikKatalogu h;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
+        const WynikPrzepisania w = Przepisz(rozsun, h, 3, 2);
+        QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
+        ZamknijKatalog(h);
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane(ZestawRekordow(3), rozsun, 3, 2));
+        const DWORD po = GetFileAttributesW(L"KATALOG.DAT");
+        QCOMPARE(po & kUzytkownika, atrybuty);
+        QVERIFY(!(po & FILE_ATTRIBUTE_READONLY));
+    }
+#endif
 
     void odmawiaGdyKatalogPodmieniono()
     {
