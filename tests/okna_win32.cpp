@@ -4,8 +4,9 @@
 // the commands it registers, with its exit status.
 //
 //   okna_win32 okno TITLE SECONDS       waits up to SECONDS for a visible window titled exactly
-//                                       TITLE and prints the texts of its visible controls, one a
-//                                       line, in UTF-8; status 1 when none came
+//                                       TITLE (or beginning so, for TITLE ending in "*") and prints
+//                                       the texts of its visible controls, one a line, in UTF-8;
+//                                       status 1 when none came
 //   okna_win32 nacisnij TITLE BUTTON    clicks the visible button BUTTON (its text, "&" included)
 //                                       of that window; status 1 when there is none
 //   okna_win32 uruchom COMMAND_LINE     runs COMMAND_LINE with CreateProcessW, waits for it and
@@ -14,6 +15,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -27,10 +29,19 @@ std::string Utf8(const std::wstring &tekst)
     return wynik;
 }
 
+// Asked of the window itself: GetWindowTextW gives another process's edit field only the text
+// it was created with.
 std::wstring Tekst(HWND okno)
 {
-    std::wstring wynik(std::size_t(GetWindowTextLengthW(okno)) + 1, L'\0');
-    wynik.resize(std::size_t(GetWindowTextW(okno, wynik.data(), int(wynik.size()))));
+    DWORD_PTR dlugosc = 0;
+    if (!SendMessageTimeoutW(okno, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &dlugosc))
+        return {};
+    std::wstring wynik(std::size_t(dlugosc) + 1, L'\0');
+    DWORD_PTR ile = 0;
+    if (!SendMessageTimeoutW(okno, WM_GETTEXT, wynik.size(), reinterpret_cast<LPARAM>(wynik.data()), SMTO_ABORTIFHUNG,
+                             5000, &ile))
+        return {};
+    wynik.resize(std::min<std::size_t>(ile, dlugosc));
     return wynik;
 }
 
@@ -42,7 +53,11 @@ struct Szukane {
 BOOL CALLBACK PorownajTytul(HWND okno, LPARAM dane)
 {
     auto *szukane = reinterpret_cast<Szukane *>(dane);
-    if (IsWindowVisible(okno) && Tekst(okno) == szukane->tytul) {
+    const std::wstring tytul = Tekst(okno);
+    const std::wstring &wzor = szukane->tytul;
+    const bool pasuje = !wzor.empty() && wzor.back() == L'*' ? tytul.compare(0, wzor.size() - 1, wzor, 0, wzor.size() - 1) == 0
+                                                             : tytul == wzor;
+    if (IsWindowVisible(okno) && pasuje) {
         szukane->znalezione = okno;
         return FALSE;
     }

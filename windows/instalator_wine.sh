@@ -30,6 +30,31 @@ menu=$(find "$prefix/drive_c/users" -path '*/Start Menu/Programs' -type d 2>/dev
 [ -n "$menu" ] || fail "no Start menu in the Wine prefix $prefix"
 rm -rf "$menu/ZWD EDYTOR"
 
+# The installer's pages as a user goes through them: the space the program needs is shown
+# on the program folder's page, not on the catalogue folder's. The installer is ended from
+# outside on the last page, where nothing is installed yet.
+strona() {
+  "$wine" "$okna" okno 'Instalator ZWD EDYTOR*' 30 | tr -d '\r' || fail "no installer window"
+}
+dalej() {
+  "$wine" "$okna" nacisnij 'Instalator ZWD EDYTOR*' '&Dalej >' || fail "no Dalej button on the page: $(strona | tr '\n' '|')"
+  sleep 1
+}
+"$wine" "$instalator" &
+app=$!
+strona >/dev/null
+dalej
+teksty=$(strona)
+grep -q '^Folder docelowy$' <<<"$teksty" && grep -q '^Wymagane miejsce: ' <<<"$teksty" \
+  || fail "the program folder's page does not show the space needed: $(tr '\n' '|' <<<"$teksty")"
+dalej
+teksty=$(strona)
+grep -q '^Folder katalogu$' <<<"$teksty" || fail "the second folder page is not the catalogue's: $(tr '\n' '|' <<<"$teksty")"
+! grep -q 'Wymagane miejsce' <<<"$teksty" || fail "the catalogue folder's page shows the program's space: $(tr '\n' '|' <<<"$teksty")"
+kill "$app"
+wait "$app" || true
+app=
+
 # A catalogue folder too long for a shortcut's working folder is refused before anything is
 # installed, with an exit status that says so.
 dlugi="$work/$(printf 'folder-o-dlugiej-nazwie-%02d/' $(seq 1 12))katalog"

@@ -45,7 +45,10 @@ Var FolderKatalogu
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Edytor otwiera plik katalog.dat w tym folderze. Jeśli go tam nie ma, utworzy pusty. Skrót w menu Start uruchomi edytor właśnie w nim."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Folder katalogu"
 !define MUI_DIRECTORYPAGE_VARIABLE $FolderKatalogu
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW PokazFolderKatalogu
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE SprawdzFolderKatalogu
+; The space the program needs is the program folder's: here it is neither shown nor checked.
+!define MUI_DIRECTORYPAGE_VERIFYONLEAVE
 !insertmacro MUI_PAGE_DIRECTORY
 
 !insertmacro MUI_PAGE_INSTFILES
@@ -112,7 +115,20 @@ FunctionEnd
 !macroend
 !define TEKST_ZA_DLUGI "Folder katalogu ma więcej niż ${NAJDLUZSZY_FOLDER} znaków, a Windows nie uruchomi w nim programu ze skrótu. Wybierz folder o krótszej ścieżce."
 
+; The page's "Wymagane miejsce" line (control 1023 of its dialog) is hidden.
+Function PokazFolderKatalogu
+  FindWindow $0 "#32770" "" $HWNDPARENT
+  GetDlgItem $1 $0 1023
+  ShowWindow $1 ${SW_HIDE}
+FunctionEnd
+
 Function SprawdzFolderKatalogu
+  ; Only a path that cannot be a folder is refused (1); too little space (2) does not matter.
+  GetInstDirError $0
+  ${If} $0 == 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION "Ta ścieżka nie może być folderem katalogu. Wybierz inny folder."
+    Abort
+  ${EndIf}
   !insertmacro ZaDlugiFolder $0
   ${If} $0 == 1
     MessageBox MB_OK|MB_ICONEXCLAMATION "${TEKST_ZA_DLUGI}"
