@@ -764,24 +764,34 @@ Blad NazwijKopie(int, int, const char *) { return Blad(EINVAL); }
 // Files have no owner by number here: there is nothing to carry over.
 Blad NadajWlasciciela(int, const Wlasciwosci &, const Wlasciwosci &) { return {}; }
 
+namespace {
+
+// Gives the file `h`, whose basic information is `podstawowe`, the attributes `atrybuty`
+// (FILE_ATTRIBUTE_NORMAL for none), leaving its times as they are.
+Blad UstawAtrybuty(HANDLE h, FILE_BASIC_INFO podstawowe, DWORD atrybuty)
+{
+    podstawowe.FileAttributes = atrybuty ? atrybuty : FILE_ATTRIBUTE_NORMAL;
+    // Zero times leave the file's times as they are.
+    podstawowe.CreationTime.QuadPart = podstawowe.LastAccessTime.QuadPart = 0;
+    podstawowe.LastWriteTime.QuadPart = podstawowe.ChangeTime.QuadPart = 0;
+    return SetFileInformationByHandle(h, FileBasicInfo, &podstawowe, sizeof podstawowe) ? Blad() : Niepowodzenie();
+}
+
+} // namespace
+
 // Only the write bit means anything on Windows: without it the file is read-only.
 Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia)
 {
     const Wynik<HANDLE> u = UchwytDla("fchmod", fd);
     if (u.blad)
         return u.blad;
-    const HANDLE h = u.wartosc;
     FILE_BASIC_INFO podstawowe;
-    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &podstawowe, sizeof podstawowe))
+    if (!GetFileInformationByHandleEx(u.wartosc, FileBasicInfo, &podstawowe, sizeof podstawowe))
         return Niepowodzenie();
     DWORD atrybuty = podstawowe.FileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL);
     if (!(uprawnienia & 0200))
         atrybuty |= FILE_ATTRIBUTE_READONLY;
-    podstawowe.FileAttributes = atrybuty ? atrybuty : FILE_ATTRIBUTE_NORMAL;
-    // Zero times leave the file's times as they are.
-    podstawowe.CreationTime.QuadPart = podstawowe.LastAccessTime.QuadPart = 0;
-    podstawowe.LastWriteTime.QuadPart = podstawowe.ChangeTime.QuadPart = 0;
-    return SetFileInformationByHandle(h, FileBasicInfo, &podstawowe, sizeof podstawowe) ? Blad() : Niepowodzenie();
+    return UstawAtrybuty(u.wartosc, podstawowe, atrybuty);
 }
 
 // Windows keeps no extended attributes in the Linux sense, and a new file takes the folder's
@@ -807,13 +817,7 @@ Blad PrzeniesAtrybuty(int zrodlo, int cel)
         return Niepowodzenie();
     const DWORD atrybuty = (kopia.FileAttributes & ~(kPrzenoszone | FILE_ATTRIBUTE_NORMAL))
             | (katalog.FileAttributes & kPrzenoszone) | FILE_ATTRIBUTE_ARCHIVE;
-    if (atrybuty == kopia.FileAttributes)
-        return {};
-    kopia.FileAttributes = atrybuty;
-    // Zero times leave the file's times as they are.
-    kopia.CreationTime.QuadPart = kopia.LastAccessTime.QuadPart = 0;
-    kopia.LastWriteTime.QuadPart = kopia.ChangeTime.QuadPart = 0;
-    return SetFileInformationByHandle(c.wartosc, FileBasicInfo, &kopia, sizeof kopia) ? Blad() : Niepowodzenie();
+    return atrybuty == kopia.FileAttributes ? Blad() : UstawAtrybuty(c.wartosc, kopia, atrybuty);
 }
 
 // The commit. Where the system has it (Windows 10 1809 and later, on NTFS), a rename with

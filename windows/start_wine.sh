@@ -55,12 +55,23 @@ mowi() {
   done
 }
 
-# The program ends within 20 s with status 1; the folder $1 holds no katalog.dat.
-odmowil() {
-  czekaj_na_koniec 20
-  [ "$status" = 1 ] || fail "exit status $status, not 1"
+# The folder $1 holds no katalog.dat.
+bez_katalogu() {
   [ -z "$(find "$1" -maxdepth 1 -iname katalog.dat)" ] || fail "a katalog.dat was made in $1"
 }
+
+# The editor's box says each of the texts given; once it is answered, the program ends within
+# 20 s with status 1, having made no katalog.dat in the current folder. Leaves the box's texts
+# in `teksty`.
+odmowa() {
+  teksty=$(pudelko 'ZWD - EDYTOR')
+  mowi "$teksty" "$@"
+  czekaj_na_koniec 20
+  [ "$status" = 1 ] || fail "exit status $status, not 1"
+  bez_katalogu "$PWD"
+}
+
+windowsowa() { printf 'Z:%s' "${1//\//\\}"; }
 
 mkdir "$work/dane"
 cd "$work/dane"
@@ -68,17 +79,13 @@ cd "$work/dane"
 bez=$(kopia_programu bez-wtyczki)
 rm "$bez/platforms/qwindows.dll"
 start "$bez/zwd-edytor.exe"
-teksty=$(pudelko 'ZWD - EDYTOR')
-mowi "$teksty" 'platforms\qwindows.dll' "$(printf 'Z:%s' "${bez//\//\\}")" 'Zainstaluj program ponownie'
-odmowil "$work/dane"
+odmowa 'platforms\qwindows.dll' "$(windowsowa "$bez")" 'Zainstaluj program ponownie'
 
 zepsuta=$(kopia_programu zepsuta-wtyczka)
 head -c 4096 /dev/zero >"$zepsuta/platforms/qwindows.dll"
 start "$zepsuta/zwd-edytor.exe"
 pudelko zwd-edytor >/dev/null
-teksty=$(pudelko 'ZWD - EDYTOR')
-mowi "$teksty" 'qwindows.dll' 'Zainstaluj program ponownie'
-odmowil "$work/dane"
+odmowa 'qwindows.dll' 'Zainstaluj program ponownie'
 if { printf '%s\n' "$teksty"; cat "$work/stderr"; } | grep -q DISPLAY; then
   fail "the failed start speaks of DISPLAY: $teksty $(cat "$work/stderr")"
 fi
@@ -88,17 +95,13 @@ dlugi="$work/$(printf 'folder-o-dlugiej-nazwie-%02d/' $(seq 1 12))"
 mkdir -p "$dlugi"
 cd "$dlugi"
 start "$paczka/zwd-edytor.exe"
-teksty=$(pudelko 'ZWD - EDYTOR')
-mowi "$teksty" 'Edytor uruchomiono w folderze C:\windows.' 'folder systemu Windows' 'Uruchom edytor w folderze, w którym leży katalog.dat' 'menu Start'
-odmowil "$kWindows"
-odmowil "$dlugi"
+odmowa 'Edytor uruchomiono w folderze C:\windows.' 'folder systemu Windows' 'Uruchom edytor w folderze, w którym leży katalog.dat' 'menu Start'
+bez_katalogu "$kWindows"
 
 program=$(kopia_programu folder-programu)
 cd "$program"
 start "$program/zwd-edytor.exe"
-teksty=$(pudelko 'ZWD - EDYTOR')
-mowi "$teksty" "Edytor uruchomiono w folderze $(printf 'Z:%s' "${program//\//\\}")." 'zainstalowano sam program'
-odmowil "$program"
+odmowa "Edytor uruchomiono w folderze $(windowsowa "$program")." 'zainstalowano sam program'
 
 # The user's own catalogue in the program's folder opens.
 head -c 73 /dev/zero >katalog.dat
