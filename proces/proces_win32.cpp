@@ -21,8 +21,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace proces {
@@ -141,12 +142,15 @@ std::wstring BrakWtyczkiOkien()
     const std::wstring program = FolderProgramu();
     std::vector<std::wstring> foldery{program + L"\\platforms",
                                       QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdWString() + L"\\platforms"};
-    for (const wchar_t *zmienna : {L"QT_PLUGIN_PATH", L"QT_QPA_PLATFORM_PLUGIN_PATH"}) {
+    // Plugin folders, whose platforms\ Qt reads, and the platform plugins' own folders.
+    const std::pair<const wchar_t *, const wchar_t *> kZmienne[] = {{L"QT_PLUGIN_PATH", L"\\platforms"},
+                                                                    {L"QT_QPA_PLATFORM_PLUGIN_PATH", L""}};
+    for (const auto &[zmienna, podfolder] : kZmienne) {
         const std::wstring lista = Zmienna(zmienna);
         for (std::size_t od = 0; od <= lista.size();) {
             const std::size_t koniec = std::min(lista.find(L';', od), lista.size());
             if (koniec > od)
-                foldery.push_back(lista.substr(od, koniec - od) + (zmienna[3] == L'P' ? L"\\platforms" : L""));
+                foldery.push_back(lista.substr(od, koniec - od) + podfolder);
             od = koniec + 1;
         }
     }
