@@ -366,6 +366,7 @@ private slots:
         QTest::newRow("holes reported") << 0;
         // Where hole reporting fails, the search reads everything, holes as well.
         QTest::newRow("no hole reporting") << EINVAL;
+        QTest::newRow("no hole reporting, as a FUSE server answers") << int(EOPNOTSUPP);
         QTest::newRow("hole reporting fails") << EIO;
     }
     void szukanieZgodneZDefinicja()

@@ -345,18 +345,25 @@ private slots:
     }
 
     // Where the change time our last write left is not known (the look at it failed), or
-    // cannot tell (a file system that keeps it in whole seconds), the shown record's bytes
-    // alone must catch another program's write into it: at ZAPISZ, NOWY, WSTAW, and at Tak.
+    // cannot tell (a file system that keeps it in whole seconds, where another program's
+    // write lands in the same step as our last save), the shown record's bytes alone must
+    // catch another program's write into it: at ZAPISZ, NOWY, WSTAW, before the delete
+    // question (which is then not asked) and at Tak. Any of its 73 bytes counts: here the
+    // whole record, or only its Ic while the user changes Pol.
     void zmianaRekorduBezCzasuZmiany_data()
     {
-        QTest::addColumn<int>("polecenie");
-        const char *polecenia[] = {"save", "new", "insert", "delete, during the question"};
-        for (int p = 0; p < 4; ++p)
-            QTest::addRow("%s", polecenia[p]) << p;
+        QTest::addColumn<int>("polecenie"); // Polecenie; past Usun, a delete changed before its question
+        QTest::addColumn<bool>("tylkoIc");
+        const char *polecenia[] = {"save", "new", "insert", "delete, during the question", "delete, before the question"};
+        for (int p = 0; p < 5; ++p)
+            for (bool tylkoIc : {false, true})
+                QTest::addRow("%s, %s", polecenia[p], tylkoIc ? "Ic changed" : "whole record changed") << p << tylkoIc;
     }
     void zmianaRekorduBezCzasuZmiany()
     {
         QFETCH(int, polecenie);
+        QFETCH(bool, tylkoIc);
+        const bool podczasPytania = Polecenie(polecenie) == Polecenie::Usun;
         OknoTestowe okno;
         QVERIFY(okno.Uruchom(ZestawRekordow(5)));
         okno.Przycisk("plcPrv")->click();
@@ -377,11 +384,25 @@ private slots:
         QVERIFY(zawiedzione);
         QCOMPARE(okno.bledy, QStringList{});
         okno.Przycisk("plcEdit")->click();
-        okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
+        okno.Pole("txtPol")->setText(QStringLiteral("PNP"));
         const QStringList pola = okno.Teksty();
 
-        const auto zmien = [] { ZmienWMiejscu(WMiejscu::Rekord, 3); };
-        if (Polecenie(polecenie) == Polecenie::Usun)
+        QByteArray obcy = ZestawRekordow(5);
+        if (tylkoIc) {
+            const float ic = 7.25f; // record 3's Ic is 1.5
+            QByteArray bajty(4, '\0');
+            std::memcpy(bajty.data(), &ic, 4); // little-endian, as the file stores it
+            obcy.replace(2 * 73 + format::kPozycjaIc, 4, bajty);
+        } else {
+            obcy.replace(2 * 73, 73, Bajty(Przyklad(QStringLiteral("OBCY"), 9)));
+        }
+        // Written in place: the inode and the length stay.
+        const auto zmien = [&obcy] {
+            const int fd = ::open("katalog.dat", O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::pwrite(fd, obcy.constData(), size_t(obcy.size()), 0) != obcy.size() || ::close(fd) != 0)
+                qFatal("pwrite: %s", std::strerror(errno));
+        };
+        if (podczasPytania)
             GdyOknoModalne([&zmien](QWidget *w) {
                 zmien();
                 auto *box = qobject_cast<QMessageBox *>(w);
@@ -389,15 +410,14 @@ private slots:
                 box->button(QMessageBox::Yes)->click();
             }, QStringLiteral("the delete question"));
         else
-            zmien();
-        const QByteArray obcy = ZestawRekordow(5).replace(2 * 73, 73, Bajty(Przyklad(QStringLiteral("OBCY"), 9)));
-        const char *przyciski[] = {"plcSave", "plcNew", "plcIns", "plcDel"};
+            zmien(); // a question before the delete would be an unexpected box, and fail
+        const char *przyciski[] = {"plcSave", "plcNew", "plcIns", "plcDel", "plcDel"};
         okno.Przycisk(przyciski[polecenie])->click();
         QCOMPARE(okno.bledy.size(), 1);
-        QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program zmienił rekord 3")), qPrintable(okno.bledy.front()));
+        QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program")), qPrintable(okno.bledy.front()));
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
         QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
-        if (Polecenie(polecenie) != Polecenie::Usun)
+        if (!podczasPytania)
             QCOMPARE(okno.Teksty(), pola);
         QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), qMakePair(5, 3));
     }
@@ -412,14 +432,17 @@ private slots:
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         RekordPokazany pokazany{2, {}};
         QVERIFY(CzytajSurowy(plik, 2, pokazany.bajty).Udany());
-        RekordPokazany inny = pokazany;
-        inny.bajty[5] ^= 1;
-        for (const RekordPokazany *r : {&inny}) {
-            QVERIFY(SprawdzKatalog(plik, nullptr, r).JestObcaZmiana());
-            QVERIFY(ZapiszRekord(plik, 2, Przyklad(QStringLiteral("NIE")), r).JestObcaZmiana());
-            QVERIFY(ZapiszRekord(plik, 6, Przyklad(QStringLiteral("NIE")), r).JestObcaZmiana());
-            QVERIFY(RozsunRekordy(plik, 5, 2, r).status.JestObcaZmiana());
-            QVERIFY(UsunRekord(plik, 5, 2, r).status.JestObcaZmiana());
+        // A byte of the type, of Ic, and the record's last one.
+        for (int bajt : {5, format::kPozycjaIc + 1, format::kDlugoscRekordu - 1}) {
+            RekordPokazany inny = pokazany;
+            inny.bajty[bajt] ^= 1;
+            const RekordPokazany *r = &inny;
+            const QByteArray kontekst = "byte " + QByteArray::number(bajt);
+            QVERIFY2(SprawdzKatalog(plik, nullptr, r).JestObcaZmiana(), kontekst);
+            QVERIFY2(ZapiszRekord(plik, 2, Przyklad(QStringLiteral("NIE")), r).JestObcaZmiana(), kontekst);
+            QVERIFY2(ZapiszRekord(plik, 6, Przyklad(QStringLiteral("NIE")), r).JestObcaZmiana(), kontekst);
+            QVERIFY2(RozsunRekordy(plik, 5, 2, r).status.JestObcaZmiana(), kontekst);
+            QVERIFY2(UsunRekord(plik, 5, 2, r).status.JestObcaZmiana(), kontekst);
         }
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(5));
         // Our own writes, one after another, pass.
@@ -433,6 +456,37 @@ private slots:
         // A change of the file's attributes moves its change time as well.
         QVERIFY(::chmod("KATALOG.DAT", 0640) == 0);
         QVERIFY(SprawdzKatalog(plik).JestObcaZmiana());
+    }
+
+    // Where the change time cannot tell (unknown, or kept in whole seconds), the length that
+    // our own operations left is what catches another program's append or truncation for a
+    // caller that shows no record: an empty catalogue too, whose length is 0.
+    void dlugoscBezCzasuZmiany_data()
+    {
+        QTest::addColumn<int>("przed"); // records when the editor opened it
+        QTest::addColumn<int>("po");    // records after the other program
+        QTest::newRow("empty catalogue appended to") << 0 << 1;
+        QTest::newRow("appended to") << 3 << 4;
+        QTest::newRow("truncated") << 3 << 2;
+        QTest::newRow("truncated to nothing") << 3 << 0;
+    }
+    void dlugoscBezCzasuZmiany()
+    {
+        QFETCH(int, przed);
+        QFETCH(int, po);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(przed));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        plik.UstawCzasZmiany(PlikKatalogu::kCzasNieznany);
+        const QByteArray obcy = ZestawRekordow(std::max(przed, po)).replace(0, 73, Bajty(Przyklad(QStringLiteral("OBCY"), 9))).left(po * 73);
+        ZapiszPlik(QStringLiteral("katalog.dat"), obcy);
+        QVERIFY(SprawdzKatalog(plik).JestObcaZmiana());
+        for (std::int32_t n : {1, po + 1})
+            QVERIFY2(ZapiszRekord(plik, n, Przyklad(QStringLiteral("NIE"))).JestObcaZmiana(), qPrintable(QString::number(n)));
+        QVERIFY(RozsunRekordy(plik, std::max(po, 1), 1).status.JestObcaZmiana());
+        QVERIFY(UsunRekord(plik, std::max(po, 1), 1).status.JestObcaZmiana());
+        QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
     }
 
     // Editors lock one byte far past the records: a reader's locks of the records do not
@@ -566,6 +620,94 @@ private slots:
                  Bajty(Przyklad(QStringLiteral("WIDAC"))));
         QVERIFY(ZamknijKatalog(plik).Udany());
         QVERIFY(OtworzKatalog(kNazwaKatalogu, drugi).Udany());
+    }
+
+    // Right after the commit a backup or sync tool puts a file of its own, of the same length,
+    // under the catalogue's name: the editor must not take that file for its catalogue, so the
+    // next save writes nothing into it.
+    void nazwaPodmienionaPoZatwierdzeniu()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        const QByteArray obcy = ZestawRekordow(4).replace(0, 73, Bajty(Przyklad(QStringLiteral("OBCY"), 9)));
+        bool zatwierdzone = false, podmienione = false;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            // The commit is the rename onto the catalogue's name; whatever opens that name
+            // afterwards finds the other file.
+            if (qstrcmp(w.nazwa, "renameat2") == 0 && w.cel && RowneBezWielkosci(w.cel, kNazwaKatalogu))
+                zatwierdzone = true;
+            else if (zatwierdzone && !podmienione && qstrcmp(w.nazwa, "openat") == 0 && w.sciezka
+                     && RowneBezWielkosci(w.sciezka, kNazwaKatalogu)) {
+                podmienione = true;
+                ZapiszPlik(QStringLiteral("kopia.zapas"), obcy);
+                if (::rename("kopia.zapas", w.sciezka) != 0)
+                    qFatal("rename: %s", std::strerror(errno));
+            }
+            return 0;
+        });
+        const WynikPrzepisania w = UsunRekord(plik, 5, 1);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(w.zatwierdzony);
+        QVERIFY(podmienione);
+        const QStringList wpisy = Wpisy();
+        QCOMPARE(wpisy.size(), 1);
+        QCOMPARE(CzytajPlik(wpisy.front()), obcy);
+        const Status s = ZapiszRekord(plik, 3, Przyklad(QStringLiteral("NIE")));
+        QVERIFY2(!s.Udany(), "the save was reported as done");
+        QCOMPARE(Wpisy(), wpisy);
+        QCOMPARE(CzytajPlik(wpisy.front()), obcy);
+    }
+
+    // A rewrite that fails after its copy got the name KATALOG.TMP removes that name only
+    // while it is still the copy's: another editor's rewrite may have taken it meanwhile, and
+    // its copy stays. Either at the commit, or, where the copy is named from the start, during
+    // the copy.
+    void cudzaNazwaKopiiPoAwarii_data()
+    {
+        QTest::addColumn<bool>("nazwanaOdPoczatku"); // a file system without unnamed files
+        QTest::newRow("commit fails") << false;
+        QTest::newRow("copy fails, named from the start") << true;
+    }
+    void cudzaNazwaKopiiPoAwarii()
+    {
+        QFETCH(bool, nazwanaOdPoczatku);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        const QByteArray cudza = ZestawRekordow(2);
+        bool podmieniona = false;
+        const auto podmien = [&] {
+            podmieniona = true;
+            ZapiszPlik(QStringLiteral("cudza"), cudza);
+            if (::rename("cudza", "KATALOG.TMP") != 0)
+                qFatal("rename: %s", std::strerror(errno));
+        };
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (podmieniona)
+                return 0;
+            if (nazwanaOdPoczatku) {
+                // No unnamed file: the copy is opened as KATALOG.TMP; its first write fails.
+                if (OtwarcieBezNazwy(w))
+                    return int(EOPNOTSUPP);
+                if (qstrcmp(w.nazwa, "pwrite") == 0 && QFileInfo::exists(QStringLiteral("KATALOG.TMP"))) {
+                    podmien();
+                    return int(EIO);
+                }
+            } else if (qstrcmp(w.nazwa, "renameat2") == 0 && w.sciezka && qstrcmp(w.sciezka, "KATALOG.TMP") == 0) {
+                podmien();
+                return int(EIO);
+            }
+            return 0;
+        });
+        const WynikPrzepisania w = UsunRekord(plik, 5, 1);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(podmieniona);
+        QVERIFY(!w.zatwierdzony);
+        QVERIFY(!w.status.Udany());
+        QCOMPARE(Wpisy(), (QStringList{"KATALOG.TMP", "katalog.dat"}));
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.TMP")), cudza);
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(5));
     }
 
     // A KATALOG.TMP that another editor's rewrite holds is never removed, nor one in a folder
@@ -890,7 +1032,7 @@ private slots:
         const QByteArray przed = ZestawRekordow(4);
         const QByteArray po = przed.left(73) + przed.mid(146);
         int udane = 0;
-        for (int k = 1;; ++k) {
+        KazdeWywolanieZawodzi(EIO, false, [&](ProbaAwarii &proba) {
             FolderTestowy folder;
             QVERIFY(QDir().mkdir(QStringLiteral("wspolny")));
             ZapiszPlik(QStringLiteral("wspolny/baza.dat"), przed);
@@ -898,33 +1040,28 @@ private slots:
             const bool atrybut = ::setxattr("wspolny/baza.dat", "user.zwd", "znak", 4, 0) == 0;
             PlikKatalogu plik;
             QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-            auto wywolania = std::make_optional<Wywolania>();
-            wywolania->ZawiedzNr(k, EIO);
+            proba.Wlacz();
             const WynikPrzepisania w = UsunRekord(plik, 4, 2);
-            const int wywolanie = wywolania->Ile();
-            const QByteArray nieudane = wywolania->Nieudane();
-            wywolania.reset();
-            const QString kontekst = QStringLiteral("call %1 (%2)").arg(k).arg(QString::fromLatin1(nieudane));
-            QVERIFY2(QFileInfo(QStringLiteral("katalog.dat")).isSymLink(), qPrintable(kontekst));
+            proba.Wylacz();
+            const QByteArray kontekst = proba.Opis();
+            QVERIFY2(QFileInfo(QStringLiteral("katalog.dat")).isSymLink(), kontekst);
             QCOMPARE(Wpisy(), (QStringList{"katalog.dat", "wspolny"}));
             QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden), QStringList{"baza.dat"});
-            QCOMPARE(CzytajPlik(QStringLiteral("wspolny/baza.dat")), w.zatwierdzony ? po : przed);
+            QVERIFY2(CzytajPlik(QStringLiteral("wspolny/baza.dat")) == (w.zatwierdzony ? po : przed), kontekst);
             if (atrybut)
                 QCOMPARE(Xattr("wspolny/baza.dat", "user.zwd"), QByteArray("znak"));
-            if (nieudane != "close")
-                QVERIFY2(w.status.Udany() == (wywolanie < k), qPrintable(kontekst));
+            if (proba.Nieudane() != "close")
+                QVERIFY2(w.status.Udany() == !proba.Trafiona(), kontekst);
             // The copy lies beside the target, not in the folder the editor started in.
             const QString komunikat = w.status.Komunikat();
             QVERIFY2(!komunikat.contains(QStringLiteral("KATALOG.TMP"))
                              || komunikat.contains(Sciezka(QStringLiteral("wspolny/KATALOG.TMP"))),
-                     qPrintable(kontekst + u' ' + komunikat));
+                     qPrintable(QString::fromLatin1(kontekst) + u' ' + komunikat));
             // The editor goes on: the next delete works through the link.
             QVERIFY(UsunRekord(plik, w.zatwierdzony ? 3 : 4, 1).status.Udany());
             QVERIFY(QFileInfo(QStringLiteral("katalog.dat")).isSymLink());
-            if (wywolanie < k)
-                break;
-            udane += w.zatwierdzony;
-        }
+            udane += proba.Trafiona() && w.zatwierdzony;
+        });
         QVERIFY(udane > 0);
     }
 
@@ -1236,18 +1373,30 @@ private slots:
 
     // The refusal of a link to the copy's name holds in every letter case: the leftover
     // clean-up matches KATALOG.TMP in any case and would remove the catalogue itself.
+    // A folder with a catalogue of its own is where the clean-up would go ahead: a lone copy
+    // is refused for its own sake.
     void dowiazanieDoKopiiWKazdejWielkosci_data()
     {
         QTest::addColumn<QString>("cel");
-        QTest::newRow("lower case") << "katalog.tmp";
-        QTest::newRow("mixed case") << "Katalog.Tmp";
+        QTest::addColumn<bool>("wlasnyKatalog"); // the target's folder holds a katalog.dat too
+        QTest::newRow("lower case") << "katalog.tmp" << false;
+        QTest::newRow("mixed case") << "Katalog.Tmp" << false;
+        QTest::newRow("lower case, beside a catalogue of that folder") << "katalog.tmp" << true;
+        QTest::newRow("mixed case, beside a catalogue of that folder") << "Katalog.Tmp" << true;
     }
     void dowiazanieDoKopiiWKazdejWielkosci()
     {
         QFETCH(QString, cel);
+        QFETCH(bool, wlasnyKatalog);
         QVERIFY(QDir().mkdir(QStringLiteral("wspolny")));
         const QString sciezkaCelu = QStringLiteral("wspolny/") + cel;
         ZapiszPlik(sciezkaCelu, ZestawRekordow(4));
+        QStringList wFolderze{cel};
+        if (wlasnyKatalog) {
+            ZapiszPlik(QStringLiteral("wspolny/katalog.dat"), ZestawRekordow(2));
+            wFolderze << QStringLiteral("katalog.dat");
+        }
+        wFolderze.sort();
         QVERIFY(QFile::link(sciezkaCelu, QStringLiteral("katalog.dat")));
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
@@ -1258,7 +1407,9 @@ private slots:
             system::UstawPrzechwyt(nullptr);
             QVERIFY(!w.zatwierdzony);
             QVERIFY2(w.status.Komunikat().contains(Sciezka(sciezkaCelu)), qPrintable(w.status.Komunikat()));
-            QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden), QStringList{cel});
+            QStringList zostaly = QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden);
+            zostaly.sort();
+            QCOMPARE(zostaly, wFolderze);
             QCOMPARE(CzytajPlik(sciezkaCelu), ZestawRekordow(4));
         }
         QVERIFY(ZapiszRekord(plik, 4, Przyklad(QStringLiteral("DALEJ"))).Udany());
