@@ -215,6 +215,47 @@ private slots:
         QCOMPARE(trzeci.Teksty().front(), QStringLiteral("T3"));
     }
 
+    // Where the system has no locks to give (a kernel without open file description locks, a
+    // file system without locks, an NFS mount whose lock service does not answer), the editor
+    // starts without one and its saves and inserts work; a lock that fails otherwise refuses
+    // the start, with the reason.
+    void bezBlokad_data()
+    {
+        QTest::addColumn<int>("blad");
+        QTest::addColumn<bool>("startuje");
+        QTest::newRow("EINVAL: no such locks in the kernel") << int(EINVAL) << true;
+        QTest::newRow("EOPNOTSUPP: no locks on this file system") << int(EOPNOTSUPP) << true;
+        QTest::newRow("ENOLCK: the lock service does not answer") << int(ENOLCK) << true;
+        QTest::newRow("EIO: the lock failed") << int(EIO) << false;
+    }
+    void bezBlokad()
+    {
+        QFETCH(int, blad);
+        QFETCH(bool, startuje);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        Wywolania wywolania;
+        wywolania.ZawiedzNazwane("fcntl", blad, true);
+        OknoTestowe okno;
+        QCOMPARE(okno.Uruchom(), startuje);
+        QVERIFY(wywolania.Ile("fcntl") > 0);
+        if (!startuje) {
+            QCOMPARE(okno.bledy.size(), 1);
+            QVERIFY2(okno.bledy.front().contains(PowodSystemowy(blad)), qPrintable(okno.bledy.front()));
+            QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
+            QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
+            return;
+        }
+        QCOMPARE(okno.bledy, QStringList{});
+        okno.Przycisk("plcEdit")->click();
+        okno.Pole("txtTyp")->setText(QStringLiteral("BEZ BLOKAD"));
+        okno.Przycisk("plcSave")->click();
+        okno.Przycisk("plcIns")->click();
+        QCOMPARE(okno.bledy, QStringList{});
+        const QByteArray oczekiwany = ZestawRekordow(2) + Bajty(Przyklad(QStringLiteral("BEZ BLOKAD"), 3));
+        QCOMPARE(Wpisy(), QStringList{NazwaPoPrzepisaniu()});
+        QCOMPARE(CzytajPlik(Wpisy().front()), oczekiwany);
+    }
+
     // Another editor's rewrite lands between this editor's open and its lock: the old file,
     // which nobody locks any more, must not be taken for the catalogue.
     void blokadaPoZastapieniuPrzedBlokada()
