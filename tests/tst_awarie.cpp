@@ -100,9 +100,10 @@ private slots:
                 const char *przycisk[] = {"", "plcSave", "plcNew", "plcIns", "plcDel"};
                 okno.Przycisk(przycisk[polecenie])->click();
                 // A delete checks the catalogue before its question: a failure there is
-                // reported instead of the question.
-                if (p == Polecenie::Usun && !NieotwarteOkna().isEmpty())
-                    QVERIFY2(!okno.bledy.isEmpty(), "the question was not asked, and nothing was said");
+                // reported instead of the question, which then no longer waits to be answered.
+                if (const QStringList nieotwarte = ZapomnijNieotwarteOkna(); p == Polecenie::Usun && !nieotwarte.isEmpty())
+                    QVERIFY2(!okno.bledy.isEmpty(), qPrintable(QStringLiteral("%1 did not open, and no message was shown")
+                                                                       .arg(nieotwarte.join(QStringLiteral(", ")))));
                 uruchomiony = true;
             }
             proba.Wylacz();

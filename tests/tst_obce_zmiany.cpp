@@ -146,7 +146,8 @@ QString Sciezka(const QString &nazwa) { return QDir::current().canonicalPath() +
 // Starts the window in `folder`, whose katalog.dat leads through links to a catalogue of
 // three records. Refused: one message naming the link `podlozone`, its target `cel` and its
 // owner `kto`, and no catalogue open; else the catalogue open with no message. Either way
-// the files `nietkniete` keep their bytes.
+// the files `nietkniete` keep their bytes. Every check is made, and a failure lists all that
+// differed, with the messages the editor gave.
 void UruchomPrzezDowiazanie(const QString &folder, bool odmowa, const QString &podlozone, const QString &cel,
                             const QString &kto, const QList<QPair<QString, QByteArray>> &nietkniete)
 {
@@ -154,18 +155,29 @@ void UruchomPrzezDowiazanie(const QString &folder, bool odmowa, const QString &p
     OknoTestowe okno;
     const bool uruchomiony = okno.Uruchom();
     QVERIFY(QDir::setCurrent(QStringLiteral("..")));
-    QCOMPARE(uruchomiony, !odmowa);
+    QStringList rozne;
+    if (uruchomiony == odmowa)
+        rozne << (uruchomiony ? QStringLiteral("the editor started") : QStringLiteral("the editor did not start"));
     for (const auto &[plik, bajty] : nietkniete)
-        QCOMPARE(CzytajPlik(plik), bajty);
-    if (!odmowa) {
-        QVERIFY(okno.bledy.isEmpty());
-        QCOMPARE(okno->PodajIlosc(), 3);
-        return;
+        if (CzytajPlik(plik) != bajty)
+            rozne << QStringLiteral("%1 changed").arg(plik);
+    if (odmowa) {
+        if (okno.bledy.size() != 1)
+            rozne << QStringLiteral("%1 messages, not one").arg(okno.bledy.size());
+        else
+            for (const QString &nazwane : {Sciezka(podlozone), cel, kto})
+                if (!okno.bledy.front().contains(nazwane))
+                    rozne << QStringLiteral("the refusal does not name %1").arg(nazwane);
+        if (okno->Otwarty())
+            rozne << QStringLiteral("a catalogue is open");
+    } else {
+        if (!okno.bledy.isEmpty())
+            rozne << QStringLiteral("a message was shown");
+        if (uruchomiony && okno->PodajIlosc() != 3)
+            rozne << QStringLiteral("%1 records, not 3").arg(okno->PodajIlosc());
     }
-    QCOMPARE(okno.bledy.size(), 1);
-    const QString &tekst = okno.bledy.front();
-    QVERIFY2(tekst.contains(Sciezka(podlozone)) && tekst.contains(cel) && tekst.contains(kto), qPrintable(tekst));
-    QVERIFY(!okno->Otwarty());
+    QVERIFY2(rozne.isEmpty(), qPrintable(rozne.join(QStringLiteral("; ")) + QStringLiteral("\nMessages: ")
+                                        + (okno.bledy.isEmpty() ? QStringLiteral("none") : okno.bledy.join(QStringLiteral("\n---\n")))));
 }
 
 // Runs `dzialanie` in a child process as the user and group `uid`; true when it succeeded.
