@@ -822,11 +822,16 @@ private slots:
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(4));
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-        // The copy is built unnamed here and linked as KATALOG.TMP; the first look at that
-        // name is the check just before the rename, and another file takes the name then.
-        bool podmieniona = false;
+        // Another file takes the name right after the copy got it, whenever that is: on the
+        // first call after the link that names the copy, or after the open that creates it
+        // named where it cannot be unnamed.
+        bool nazwana = false, podmieniona = false;
         system::UstawPrzechwyt([&](const system::Wywolanie &w) {
-            if (qstrcmp(w.nazwa, "fstatat") == 0 && w.sciezka && qstrcmp(w.sciezka, "KATALOG.TMP") == 0 && !podmieniona) {
+            if (!nazwana) {
+                nazwana = (qstrcmp(w.nazwa, "linkat") == 0 && w.cel && qstrcmp(w.cel, "KATALOG.TMP") == 0)
+                        || (qstrcmp(w.nazwa, "openat") == 0 && w.sciezka && qstrcmp(w.sciezka, "KATALOG.TMP") == 0
+                            && (w.flagi & O_CREAT));
+            } else if (!podmieniona) {
                 podmieniona = true;
                 ZapiszPlik(QStringLiteral("obcy"), ZestawRekordow(1));
                 if (::rename("obcy", "KATALOG.TMP") != 0)
@@ -1278,7 +1283,6 @@ private slots:
     {
         QFETCH(int, blad);
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
-        std::optional<Wywolania> wywolania;
         struct Odblokuj {
             bool wlaczona = false;
             ~Odblokuj() { wlaczona && UstawNiezmiennosc("katalog.dat", false); }
@@ -1292,12 +1296,17 @@ private slots:
                 QSKIP("root may write a mode-444 file; the other rows fail the open for writing");
             QVERIFY(::chmod("katalog.dat", 0444) == 0);
         } else {
-            wywolania.emplace();
-            wywolania->ZawiedzNazwane("openat", blad); // the first openat is the one for writing
+            // Every open of the catalogue for writing, as the mount or the rights refuse it.
+            system::UstawPrzechwyt([blad](const system::Wywolanie &w) {
+                return qstrcmp(w.nazwa, "openat") == 0 && w.sciezka && RowneBezWielkosci(w.sciezka, kNazwaKatalogu)
+                                && (w.flagi & O_ACCMODE) != O_RDONLY
+                        ? blad
+                        : 0;
+            });
         }
         OknoTestowe okno;
         QVERIFY(okno.Uruchom());
-        wywolania.reset();
+        system::UstawPrzechwyt(nullptr);
         QVERIFY(okno->TylkoDoOdczytu());
         QCOMPARE(okno.bledy.size(), 1);
         QVERIFY2(okno.bledy.front().contains(Sciezka(QStringLiteral("katalog.dat")))
