@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cerrno>
@@ -444,7 +445,7 @@ private slots:
         if (tylkoIc) {
             const float ic = 7.25f; // record 3's Ic is 1.5
             QByteArray bajty(4, '\0');
-            std::memcpy(bajty.data(), &ic, 4); // little-endian, as the file stores it
+            qToLittleEndian(ic, bajty.data()); // as the file stores it
             obcy.replace(2 * 73 + format::kPozycjaIc, 4, bajty);
         } else {
             obcy.replace(2 * 73, 73, Bajty(Przyklad(QStringLiteral("OBCY"), 9)));
