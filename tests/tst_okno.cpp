@@ -176,9 +176,9 @@ private slots:
         QCOMPARE(wszystkie, 1);
     }
 
-    // ZAPISZ stays the one default button whichever button had the focus, by Tab or by the
-    // mouse, and after every command; a focused button looks default only while it has it.
-    void zapiszPozostajeDomyslny()
+    // Only the button Enter presses is drawn as the default one: the focused button while a
+    // button has the focus (by Tab, by the mouse, after a command), ZAPISZ while a field has it.
+    void domyslnyToTenKtoryNaciskaEnter()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(5)));
         const auto domyslne = [&] {
@@ -188,6 +188,18 @@ private slots:
                     l << p->objectName();
             return l;
         };
+        const auto oczekiwane = [&] {
+            auto *b = qobject_cast<QPushButton *>(w()->focusWidget());
+            return QStringList{b ? b->objectName() : QStringLiteral("plcSave")};
+        };
+        QCOMPARE(domyslne(), QStringList{QStringLiteral("plcSave")});
+        // Tab from the last field over every button, and back into the first field.
+        okno->Pole("txtTypObud")->setFocus();
+        for (int i = 0; i <= 10; ++i) {
+            QTest::keyClick(w()->focusWidget(), Qt::Key_Tab);
+            QVERIFY2(domyslne() == oczekiwane(), qPrintable(w()->focusWidget()->objectName()));
+        }
+        QCOMPARE(w()->focusWidget(), okno->Pole("txtTyp"));
         for (QPushButton *p : w()->findChildren<QPushButton *>()) {
             if (p->objectName() == QLatin1String("plcKoniec"))
                 continue;
@@ -198,8 +210,13 @@ private slots:
             if (p->objectName() == QLatin1String("PlcAbout"))
                 OdpowiedzOknu(QMessageBox::Ok);
             QTest::mouseClick(p, Qt::LeftButton);
-            QCOMPARE(domyslne(), QStringList{QStringLiteral("plcSave")});
+            // A window manager activates the window again after a box; the offscreen platform
+            // leaves that to the test.
+            w()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w()));
+            QVERIFY2(domyslne() == oczekiwane(), qPrintable(p->objectName()));
             p->setFocus();
+            QCOMPARE(domyslne(), QStringList{p->objectName()});
             okno->Pole("txtVCE")->setFocus();
             QVERIFY2(domyslne() == QStringList{QStringLiteral("plcSave")}, qPrintable(p->objectName()));
         }

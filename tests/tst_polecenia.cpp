@@ -164,20 +164,28 @@ private slots:
         QTest::addColumn<QString>("pole");
         QTest::addColumn<QString>("tekst");
         QTest::addColumn<QString>("podpis");
-        QTest::newRow("empty Ic") << "txtIc" << "" << "Ic [A]";
-        QTest::newRow("letters in VCE") << "txtVCE" << "abc" << "Vce [V]";
-        QTest::newRow("group separator in Ft") << "txtFt" << "1 234" << "Ft [MHz]";
-        QTest::newRow("inf in Power") << "txtPower" << "inf" << "Ptot [W]";
-        QTest::newRow("nan in Cob") << "txtCob" << "nan" << "C ob [pF]";
-        QTest::newRow("beyond single in Temp") << "txtTemp" << "1E39" << "Tj max [°C]";
-        QTest::newRow("HFE beyond int16") << "txtHFE" << "40000" << "hFE";
-        QTest::newRow("decimal point under a comma locale") << "txtVCB" << "1.5" << "Vcb [V]";
+        QTest::addColumn<QString>("wyjasnienie"); // what the message tells the user to write
+        const QString separator = QStringLiteral("liczba z „,” jako separatorem dziesiętnym, na przykład 12,5.");
+        QTest::newRow("empty Ic") << "txtIc" << "" << "Ic [A]" << "jest puste.";
+        QTest::newRow("letters in VCE") << "txtVCE" << "abc" << "Vce [V]" << separator;
+        QTest::newRow("group separator in Ft") << "txtFt" << "1 234" << "Ft [MHz]" << separator;
+        QTest::newRow("inf in Power") << "txtPower" << "inf" << "Ptot [W]" << separator;
+        QTest::newRow("nan in Cob") << "txtCob" << "nan" << "C ob [pF]" << separator;
+        // In words, and the largest number as a user types it, not 3,402823E+38.
+        QTest::newRow("beyond single in Temp")
+                << "txtTemp" << "1E39" << "Tj max [°C]"
+                << "jest za duża. Największa liczba, jaką można zapisać, to 3,4E38.";
+        QTest::newRow("nearer zero than a single in VEB")
+                << "txtVEB" << "1E-50" << "Veb [V]" << "jest tak bliska zera, że nie można jej zapisać";
+        QTest::newRow("HFE beyond int16") << "txtHFE" << "40000" << "hFE" << "liczbą całkowitą od -32768 do 32767.";
+        QTest::newRow("decimal point under a comma locale") << "txtVCB" << "1.5" << "Vcb [V]" << separator;
     }
     void nieczytelnaLiczbaNicNieZapisuje()
     {
         QFETCH(QString, pole);
         QFETCH(QString, tekst);
         QFETCH(QString, podpis);
+        QFETCH(QString, wyjasnienie);
         QVERIFY(okno->Uruchom(ZestawRekordow(2)));
         const Tranzystor przed = w()->PodajRekord();
         okno->Przycisk("plcEdit")->click();
@@ -192,7 +200,9 @@ private slots:
         QVERIFY2(komunikat.contains(QStringLiteral("„%1”").arg(podpis)), qPrintable(komunikat));
         if (!tekst.isEmpty())
             QVERIFY2(komunikat.contains(QStringLiteral("„%1”").arg(tekst)), qPrintable(komunikat));
-        QVERIFY(komunikat.contains(pole == "txtHFE" ? QStringLiteral("całkowita") : QStringLiteral("„,”")));
+        QVERIFY2(komunikat.contains(wyjasnienie), qPrintable(komunikat));
+        QVERIFY2(komunikat.endsWith(QStringLiteral("Rekord nie został zapisany.")), qPrintable(komunikat));
+        QVERIFY2(!komunikat.contains(QStringLiteral("E+")), qPrintable(komunikat));
         QCOMPARE(w()->focusWidget(), zle);
         QCOMPARE(zle->selectedText(), tekst);
         QVERIFY(!zle->isReadOnly() && !okno->Pole("txtTyp")->isReadOnly());
