@@ -312,6 +312,49 @@ private slots:
         QCOMPARE(opis.tytul, QStringLiteral("Pytanie"));
     }
 
+    // The delete question's buttons answer their keys on the press, with Alt or, as a message
+    // box takes them, without: the answer is given before the key event returns, where Qt's
+    // animated click would give it 100 ms later. And a key held down after it, now reaching
+    // the window, is not lost into the box.
+    void klawiszeDostepuPytania_data()
+    {
+        QTest::addColumn<int>("klawisz");
+        QTest::addColumn<bool>("alt");
+        QTest::addColumn<QString>("odpowiedz");
+        QTest::newRow("Alt+T") << int(Qt::Key_T) << true << "&Tak";
+        QTest::newRow("T") << int(Qt::Key_T) << false << "&Tak";
+        QTest::newRow("Alt+N") << int(Qt::Key_N) << true << "&Nie";
+        QTest::newRow("N") << int(Qt::Key_N) << false << "&Nie";
+    }
+    void klawiszeDostepuPytania()
+    {
+        QFETCH(int, klawisz);
+        QFETCH(bool, alt);
+        QFETCH(QString, odpowiedz);
+        QVERIFY(okno->Uruchom(ZestawRekordow(3)));
+        QString odpowiedziano;
+        GdyOknoModalne(
+                [&](QWidget *pudelko) {
+                    auto *pytanie = qobject_cast<QMessageBox *>(pudelko);
+                    QVERIFY(pytanie);
+                    QAbstractButton *domyslny = pytanie->defaultButton();
+                    // Shortcuts go to the active window, as the window manager makes the box.
+                    pytanie->activateWindow();
+                    QVERIFY(QTest::qWaitForWindowActive(pytanie));
+                    // Through the box's window, as the system delivers a key.
+                    QTest::keyClick(pytanie->windowHandle(), Qt::Key(klawisz), alt ? Qt::AltModifier : Qt::NoModifier);
+                    if (pytanie->clickedButton())
+                        odpowiedziano = pytanie->clickedButton()->text();
+                    QVERIFY(domyslny);
+                },
+                QStringLiteral("the delete question"));
+        okno->Przycisk("plcDel")->click();
+        QCOMPARE(odpowiedziano, odpowiedz);
+        QCOMPARE(okno->bledy, QStringList());
+        QCOMPARE(Wpisy().size(), 1);
+        QCOMPARE(CzytajPlik(Wpisy().front()).size(), odpowiedz == QLatin1String("&Tak") ? 2 * 73 : 3 * 73);
+    }
+
     // Every press of an access key counts, however quick, and so does every auto-repeat of
     // a held key; the button looks pressed for a moment after, then not.
     void klawiszDostepuLiczyKazdeNacisniecie_data()
