@@ -229,25 +229,25 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
     connect(plcNext, &QPushButton::clicked, this, &frmKatalog::plcNext_Click);
     connect(plcKoniec, &QPushButton::clicked, this, &frmKatalog::plcKoniec_Click);
     connect(PlcAbout, &QPushButton::clicked, this, &frmKatalog::PlcAbout_Click);
-    auto *dalej = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    connect(dalej, &QShortcut::activated, this, [this] { SzukajKolejnego(false); });
-    auto *wstecz = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
-    connect(wstecz, &QShortcut::activated, this, [this] { SzukajKolejnego(true); });
+    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(f3, &QShortcut::activated, this, [this] { SzukajKolejnego(false); });
+    auto *shiftF3 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(shiftF3, &QShortcut::activated, this, [this] { SzukajKolejnego(true); });
     connect(qApp, &QApplication::focusChanged, this, &frmKatalog::UstawDomyslny);
     m_ramka = new QTimer(this);
     m_ramka->setInterval(kCzasPytaniaORamke);
     connect(m_ramka, &QTimer::timeout, this, &frmKatalog::WysrodkujZRamka);
 
     QWidget *poprzedni = nullptr;
-    const auto nastepny = [&](QWidget *w) {
+    const auto dalej = [&](QWidget *w) {
         if (poprzedni)
             setTabOrder(poprzedni, w);
         poprzedni = w;
     };
     for (const OpisPola &o : kPola)
-        nastepny(this->*o.kontrolka);
+        dalej(this->*o.kontrolka);
     for (const OpisPrzycisku &o : kPrzyciski)
-        nastepny(this->*o.kontrolka);
+        dalej(this->*o.kontrolka);
 
     DopasujCzcionke();
     ZabezpieczPola();
