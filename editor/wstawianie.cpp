@@ -2,6 +2,7 @@
 // Inserting a position behind the current record and deleting the current record.
 
 #include "frmkatalog.h"
+#include "platforma.h" // EDQUOT on Windows
 #include "rewrite.h"
 
 #include <QCloseEvent>
