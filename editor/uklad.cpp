@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <set>
@@ -263,6 +264,8 @@ frmKatalog::~frmKatalog()
 {
     disconnect(qApp, nullptr, this, nullptr);
     m_konczy = true;
+    // A field's tip has no parent on Windows, where it would otherwise outlive the window.
+    QToolTip::hideText();
 }
 
 void frmKatalog::UstawZabezpieczenie(bool zabezpieczone)
