@@ -173,6 +173,29 @@ void SzukanieBezTrafienia(benchmark::State &state)
     katalog::ZamknijKatalog(plik);
 }
 
+// F3 from record 1 and Shift+F3 from the last, for a type no record has: each reads the
+// whole catalogue, as Znajdź's miss does, Shift+F3 in stretches towards the first record.
+void KolejnyBezTrafienia(benchmark::State &state)
+{
+    WFolderze f(Folder(state.range(0), kZwykly));
+    katalog::PlikKatalogu plik;
+    katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+    std::int32_t ilosc = 0;
+    katalog::PoliczRekordy(plik, ilosc);
+    const QString szukany = BrakujacyTyp(kZwykly);
+    const bool wstecz = state.range(1) != 0;
+    for (auto _ : state) {
+        std::int32_t znaleziony = -1;
+        if (wstecz)
+            katalog::ZnajdzPoprzedniTyp(plik, ilosc, szukany, znaleziony);
+        else
+            katalog::ZnajdzNastepnyTyp(plik, 1, ilosc, szukany, znaleziony);
+        if (znaleziony != 0)
+            state.SkipWithError("found a type that no record has");
+    }
+    katalog::ZamknijKatalog(plik);
+}
+
 void TrwalaKopia(const std::string &z, const std::string &na, unsigned char *bufor)
 {
     const int we = ::open(z.c_str(), O_RDONLY);
@@ -426,6 +449,8 @@ public:
             wiersz(n, "search miss, every type Polish (read)", "SzukanieBezTrafienia/1", "OdczytPliku/1");
             wiersz(n, "search miss, every type behind a space (read)", "SzukanieBezTrafienia/2", "OdczytPliku/2");
             wiersz(n, "search miss, every record zero bytes (read)", "SzukanieBezTrafienia/3", "OdczytPliku/3");
+            wiersz(n, "F3 miss from record 1 (search miss)", "KolejnyBezTrafienia/0", "SzukanieBezTrafienia/0");
+            wiersz(n, "Shift+F3 miss from the last (search miss)", "KolejnyBezTrafienia/1", "SzukanieBezTrafienia/0");
             wiersz(n, "delete record 1 (durable replacement)", "UsunieciePierwszego", "TrwalaZamiana");
             wiersz(n, "delete last (durable replacement)", "UsuniecieOstatniego", "TrwalaZamiana");
             wiersz(n, "insert at record 1 (durable replacement)", "WstawieniePierwszego", "TrwalaZamiana");
@@ -475,6 +500,9 @@ void ZarejestrujPomiary()
                     continue;
                 RegisterBenchmark("OdczytPliku", OdczytPliku)->Args({n, rodzaj})->Unit(benchmark::kMillisecond)->MinTime(2.0);
                 RegisterBenchmark("SzukanieBezTrafienia", SzukanieBezTrafienia)->Args({n, rodzaj})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+                if (rodzaj == kZwykly)
+                    for (const int wstecz : {0, 1})
+                        RegisterBenchmark("KolejnyBezTrafienia", KolejnyBezTrafienia)->Args({n, wstecz})->Unit(benchmark::kMillisecond)->MinTime(2.0);
             }
     for (const std::int32_t n : kRozmiary) {
         if (tylkoPrzepisania && std::find(std::begin(kRozmiaryPrzepisan), std::end(kRozmiaryPrzepisan), n) == std::end(kRozmiaryPrzepisan))

@@ -216,14 +216,32 @@ void frmKatalog::PrzechwycWyjscie(std::function<void(int)> zakoncz) { m_zakoncz 
 
 void frmKatalog::PokazBlad(const Status &status) { PokazBlad(TrescBledu(status)); }
 
-void frmKatalog::PokazBlad(const QString &tekst)
+namespace {
+// Every sentence of a message ends with its full stop, also one whose end comes from the data
+// layer or the system ("Powód: brak uprawnień").
+QString ZKropkami(const QString &tekst)
 {
+    QStringList wiersze = tekst.split(u'\n');
+    for (QString &w : wiersze) {
+        const QString bez = w.trimmed();
+        if (!bez.isEmpty() && (bez.back().isLetterOrNumber() || bez.back() == u'”' || bez.back() == u')'
+                               || bez.back() == u'\''))
+            w = bez + u'.';
+    }
+    return wiersze.join(u'\n');
+}
+} // namespace
+
+void frmKatalog::PokazBlad(const QString &komunikat)
+{
+    const QString tekst = ZKropkami(komunikat);
     if (m_zglosBlad) {
         m_zglosBlad(tekst);
         return;
     }
     QMessageBox okno(QMessageBox::Warning, QString::fromUtf8(ustawienia::kTytulAplikacji), tekst,
                      QMessageBox::Ok, this);
+    NaciskajNatychmiast(okno);
     okno.exec();
 }
 
