@@ -192,7 +192,9 @@ Blad PrzeniesAtrybuty(int zrodlo, int cel);
 // own open descriptors of the catalogue could not take it again: they fail every call since.
 Blad ZastapKatalog(int folder, const char *kopia, const char *katalog);
 inline constexpr int kUtraconyUchwyt = ENOTRECOVERABLE;
-// Renames `z` to `na` in the working folder, never over an existing `na`: EEXIST then.
+// Renames `z` to `na` in the working folder, never over an existing `na`: EEXIST then. Where
+// the file system has no such rename, `na` is looked up first and the rename is a plain one,
+// which the editors' lock keeps other editors out of.
 Blad ZmienNazwe(const char *z, const char *na);
 // Renames `z` to `na` in the working folder where `na` finds `z` itself under another letter
 // case, as on a case-blind file system: the name's case changes and nothing else.

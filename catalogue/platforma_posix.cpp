@@ -572,21 +572,21 @@ Blad ZastapKatalog(int folder, const char *kopia, const char *katalog)
     return przechwycone::renameat2(folder, kopia, folder, katalog, 0);
 }
 
-// Where the file system has no RENAME_NOREPLACE (FUSE, NFS), a link to the new name and the
-// removal of the old one stand in.
+// Where the file system has no RENAME_NOREPLACE (FUSE, NFS), a plain rename once `na` is
+// known to be free. Not a link and the old name's removal: exFAT and FAT have no links, and
+// on FUSE the removal of a name that an open descriptor holds leaves the file under a hidden
+// name (.fuse_hidden…, .ghost-ntfs-3g-…), a second name that stays as long as the descriptor.
+// Between the look and the rename only a program that is no editor could take the name: the
+// callers hold the editors' lock.
 Blad ZmienNazwe(const char *z, const char *na)
 {
     const Blad b = przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, RENAME_NOREPLACE);
     if (!BrakFunkcji(b.Kod()))
         return b;
-    if (const Blad link = przechwycone::linkat(AT_FDCWD, z, AT_FDCWD, na, 0))
-        return link;
-    const Blad usun = przechwycone::unlinkat(AT_FDCWD, z);
-    // Both names would stand for one file, which the next start refuses as two catalogues.
-    if (usun) {
-        [[maybe_unused]] const Blad cofniete = przechwycone::unlinkat(AT_FDCWD, na);
-    }
-    return usun;
+    struct stat st;
+    if (const Blad jest = przechwycone::fstatat(AT_FDCWD, na, st, AT_SYMLINK_NOFOLLOW); jest.Kod() != ENOENT)
+        return jest ? jest : Blad(EEXIST);
+    return przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0);
 }
 
 // A plain rename: over the same file it replaces nothing and changes only the case.

@@ -385,31 +385,41 @@ private slots:
             QSKIP("this process may not link a descriptor; the refusal was checked");
     }
 
-    // Where the file system has no RENAME_NOREPLACE, the name KATALOG.DAT is a new link and
-    // the old name's removal: when that removal fails, the new link goes again, since one file
-    // under two names reads at the next start as two catalogues.
+    // Where the file system has no RENAME_NOREPLACE, the name KATALOG.DAT comes from a plain
+    // rename once that name is seen free, never from a link and the old name's removal: exFAT
+    // and FAT have no links, and FUSE keeps a removed name that a descriptor holds as a
+    // hidden second name. A failed rename is said, and the catalogue keeps its one name.
+    void zmianaNazwyBezDrugiejNazwy_data()
+    {
+        QTest::addColumn<int>("blad"); // of the plain rename
+        QTest::newRow("renamed") << 0;
+        QTest::newRow("the rename fails") << int(EIO);
+    }
     void zmianaNazwyBezDrugiejNazwy()
     {
+        QFETCH(int, blad);
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
         PlikKatalogu h;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
-        bool dowiazane = false;
+        int proby = 0, linki = 0;
         system::UstawPrzechwyt([&](const system::Wywolanie &w) {
-            if (qstrcmp(w.nazwa, "renameat2") == 0 && qstrcmp(w.cel, kNazwaPoPrzepisaniu) == 0)
-                return int(EINVAL);
             if (qstrcmp(w.nazwa, "linkat") == 0 && qstrcmp(w.cel, kNazwaPoPrzepisaniu) == 0)
-                dowiazane = true;
-            if (dowiazane && qstrcmp(w.nazwa, "unlinkat") == 0 && qstrcmp(w.sciezka, "katalog.dat") == 0)
-                return int(EIO);
+                ++linki;
+            if (qstrcmp(w.nazwa, "renameat2") == 0 && qstrcmp(w.cel, kNazwaPoPrzepisaniu) == 0)
+                return ++proby == 1 ? int(EINVAL) : blad;
             return 0;
         });
         const WynikPrzepisania w = UsunRekord(h, 5, 2);
         system::UstawPrzechwyt(nullptr);
-        QVERIFY(dowiazane);
+        QCOMPARE(proby, 2);
+        QCOMPARE(linki, 0);
         QVERIFY(w.zatwierdzony);
-        QVERIFY(!w.status.Udany()); // the name could not be changed: said, not hidden
-        QCOMPARE(Wpisy(), QStringList{QStringLiteral("katalog.dat")});
-        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), oczekiwane(ZestawRekordow(5), false, 5, 2));
+        QCOMPARE(w.status.Udany(), blad == 0); // a name that could not be changed is said, not hidden
+        const QString nazwa = blad == 0 ? QStringLiteral("KATALOG.DAT") : QStringLiteral("katalog.dat");
+        QCOMPARE(Wpisy(), QStringList{nazwa});
+        QCOMPARE(CzytajPlik(nazwa), oczekiwane(ZestawRekordow(5), false, 5, 2));
+        QCOMPARE(QString::fromLatin1(h.Nazwa()), nazwa);
+        ZamknijKatalog(h);
     }
 #endif
 };

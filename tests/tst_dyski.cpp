@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The editor on the disks and shares its users keep the catalogue on, through this machine's
+// own user-space drivers (the kernel here has none of vfat, exfat, ntfs3, cifs, nfs): NTFS
+// through ntfs-3g and lowntfs-3g, exFAT, FAT32, and a folder served over SSH. Each row is
+// one driver; the window runs the user's whole sequence several times in one session and
+// must meet no refusal, leave the records as the commands made them, and leave no entry of
+// its own in the folder. A driver that cannot start here skips its row and says why; the
+// whole test then ends with 77.
+
+#include "dyski.h"
+#include "okno_pomoc.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace katalog;
+
+namespace {
+
+QStringList g_pominiete; // "kind: why" of the rows skipped
+
+} // namespace
+
+class tst_dyski : public TestOkna
+{
+    Q_OBJECT
+
+    // Mounts the row's driver in the test's folder and makes its mount the working folder;
+    // skips the row when the driver cannot start here.
+    std::unique_ptr<Dysk> Zamontuj(const QString &rodzaj)
+    {
+        if (const QString brak = Dysk::Niedostepny(rodzaj); !brak.isEmpty()) {
+            g_pominiete << rodzaj + QStringLiteral(": ") + brak;
+            return nullptr;
+        }
+        auto dysk = std::make_unique<Dysk>(rodzaj, folder->Sciezka());
+        if (!dysk->Gotowy()) {
+            g_pominiete << rodzaj + QStringLiteral(": ") + dysk->Powod();
+            return nullptr;
+        }
+        if (!QDir::setCurrent(dysk->Sciezka()))
+            return nullptr;
+        return dysk;
+    }
+
+    QByteArray Plik() const
+    {
+        const QStringList wpisy = Wpisy();
+        return wpisy.isEmpty() ? QByteArray() : CzytajPlik(wpisy.front());
+    }
+
+    // Once the window has ended, the folder holds the catalogue alone, with `rekordy`, as
+    // KATALOG.DAT; a case-blind driver may show that name in its own case (lowntfs-3g's
+    // ignore_case lists every name in lower case).
+    static void ZostalSamKatalog(const Dysk &dysk, const QByteArray &rekordy)
+    {
+        const QStringList wpisy = QDir(QStringLiteral(".")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                      | QDir::NoDotAndDotDot);
+        QCOMPARE(wpisy.size(), 1);
+        QVERIFY2(wpisy.front().compare(QStringLiteral("KATALOG.DAT"),
+                                       dysk.RozrozniaWielkosc() ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0,
+                 qPrintable(wpisy.front()));
+        QCOMPARE(CzytajPlik(wpisy.front()), rekordy);
+    }
+
+    // The window's records, one by one, against the model of what the commands did.
+    static QByteArray Zlacz(const QList<QByteArray> &rekordy) { return rekordy.join(); }
+
+private slots:
+    void sekwencja_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        QTest::addColumn<QString>("nazwa"); // the catalogue's entry at the start
+        // With the saves in place: fusefat puts a write at an offset of a file it has read
+        // from elsewhere (73 bytes at byte 292 land at byte 146), which is its own fault, so
+        // there only the rewrites run, whose copy is written from its start onwards.
+        QTest::addColumn<bool>("zapisy");
+        for (const QString &rodzaj : Dysk::Rodzaje())
+            for (const char *nazwa : {"katalog.dat", "KATALOG.DAT"})
+                QTest::addRow("%s, %s", qPrintable(rodzaj), nazwa)
+                        << rodzaj << QString::fromLatin1(nazwa) << (rodzaj != QLatin1String("fusefat"));
+    }
+    // Start, then three rounds of EDYTUJ + ZAPISZ, WSTAW + ZAPISZ, USUŃ, NOWY + ZAPISZ and
+    // Znajdź; the window then ends and the folder holds the catalogue alone.
+    void sekwencja()
+    {
+        QFETCH(QString, rodzaj);
+        QFETCH(QString, nazwa);
+        QFETCH(bool, zapisy);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        QList<QByteArray> model;
+        for (int i = 1; i <= 6; ++i)
+            model << RekordZPliku(ZestawRekordow(6), i);
+        ZapiszPlik(nazwa, Zlacz(model));
+        QVERIFY(okno->Uruchom());
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        const auto sprawdz = [&](const char *krok, int runda) {
+            if (!okno->bledy.isEmpty())
+                return QStringLiteral("round %1, %2: %3").arg(runda).arg(QLatin1String(krok), okno->bledy.join(u'\n'));
+            if (Plik() != Zlacz(model))
+                return QStringLiteral("round %1, %2: the file is not what the commands made:\n%3\n%4")
+                        .arg(runda).arg(QLatin1String(krok), QString::fromLatin1(Plik().toHex()), QString::fromLatin1(Zlacz(model).toHex()));
+            if (w()->PodajIlosc() != model.size())
+                return QStringLiteral("round %1, %2: the window counts %3 records, not %4")
+                        .arg(runda).arg(QLatin1String(krok)).arg(w()->PodajIlosc()).arg(model.size());
+            return QString();
+        };
+        for (int runda = 1; runda <= 3; ++runda) {
+            const QString znacznik = QString::number(runda);
+            // EDYTUJ and ZAPISZ of the record before the shown one.
+            okno->Przycisk("plcPrv")->click();
+            if (zapisy) {
+                okno->Przycisk("plcEdit")->click();
+                okno->Pole("txtTyp")->setText(QStringLiteral("ZMIANA") + znacznik);
+                okno->Przycisk("plcSave")->click();
+                model[w()->PodajBiezacy() - 1] = Bajty(w()->PodajRekord());
+                if (QString b = sprawdz("save", runda); !b.isEmpty())
+                    QFAIL(qPrintable(b));
+            }
+            // WSTAW behind it, and ZAPISZ of the new record.
+            const int przed = w()->PodajBiezacy();
+            okno->Przycisk("plcIns")->click();
+            if (przed < model.size())
+                model.insert(przed, QByteArray(73, '\0'));
+            if (QString b = sprawdz("insert", runda); !b.isEmpty())
+                QFAIL(qPrintable(b));
+            if (zapisy) {
+                okno->Pole("txtTyp")->setText(QStringLiteral("WSTAWIONY") + znacznik);
+                okno->Przycisk("plcSave")->click();
+                if (w()->PodajBiezacy() > model.size())
+                    model << QByteArray();
+                model[w()->PodajBiezacy() - 1] = Bajty(w()->PodajRekord());
+                if (QString b = sprawdz("save of the inserted record", runda); !b.isEmpty())
+                    QFAIL(qPrintable(b));
+            }
+            // USUŃ of the first record, which the inserted one, behind another, never is.
+            while (w()->PodajBiezacy() > 1)
+                okno->Przycisk("plcPrv")->click();
+            OdpowiedzOknu(QMessageBox::Yes);
+            okno->Przycisk("plcDel")->click();
+            model.removeFirst();
+            if (QString b = sprawdz("delete", runda); !b.isEmpty())
+                QFAIL(qPrintable(b));
+            if (zapisy) {
+                // NOWY at the end, and ZAPISZ of it.
+                okno->Przycisk("plcNew")->click();
+                model << Bajty(PustyRekord());
+                if (QString b = sprawdz("new", runda); !b.isEmpty())
+                    QFAIL(qPrintable(b));
+                okno->Pole("txtTyp")->setText(QStringLiteral("NOWY") + znacznik);
+                okno->Przycisk("plcSave")->click();
+                model.last() = Bajty(w()->PodajRekord());
+                if (QString b = sprawdz("save of the new record", runda); !b.isEmpty())
+                    QFAIL(qPrintable(b));
+            }
+            // Znajdź the record inserted in this round (without saves, the last of the start).
+            const QString szukany = zapisy ? QStringLiteral("WSTAWIONY") + znacznik : QStringLiteral("T6");
+            OdpowiedzPytaniu(szukany.toLower());
+            okno->Przycisk("plcZnajdz")->click();
+            QCOMPARE(okno->Pole("txtTyp")->text(), szukany);
+            if (QString b = sprawdz("search", runda); !b.isEmpty())
+                QFAIL(qPrintable(b));
+        }
+        okno.reset();
+        ZostalSamKatalog(*dysk, Zlacz(model));
+    }
+
+    // The start-up's restore of a KATALOG.TMP that an interrupted rewrite left without a
+    // catalogue: on exFAT and FAT there are no hard links to rename it by.
+    void przywrocenie_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        for (const QString &rodzaj : Dysk::Rodzaje())
+            QTest::newRow(qPrintable(rodzaj)) << rodzaj;
+    }
+    void przywrocenie()
+    {
+        QFETCH(QString, rodzaj);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(5));
+        OdpowiedzOknu(QMessageBox::Yes);
+        QVERIFY(okno->Uruchom());
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        QCOMPARE(w()->PodajIlosc(), 5);
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno->Przycisk("plcDel")->click();
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        okno.reset();
+        ZostalSamKatalog(*dysk, ZestawRekordow(5).left(4 * 73));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication aplikacja(argc, argv);
+    tst_dyski test;
+    const int wynik = QTest::qExec(&test, argc, argv);
+    g_pominiete.removeDuplicates();
+    for (const QString &p : std::as_const(g_pominiete))
+        std::printf("SKIP: %s\n", qPrintable(p));
+    return wynik == 0 && !g_pominiete.isEmpty() ? 77 : wynik;
+}
+
+#include "tst_dyski.moc"
