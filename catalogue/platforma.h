@@ -183,6 +183,11 @@ Blad NazwijKopie(int fd, int folder, const char *nazwa);
 // own; where the system refuses the owner, at least the group. The first refusal.
 Blad NadajWlasciciela(int fd, const Wlasciwosci &katalog, const Wlasciwosci &kopia);
 Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia);
+// Whether the file `fd` lives on a network file system (NFS, SMB, CIFS) or a FUSE one (an
+// NTFS or exFAT driver, sshfs, a share): its client may serve what it has cached rather than
+// what the disk or server holds, and it may answer a call it cannot do with an error that on
+// a local disk would be a real failure. False where the system cannot tell.
+bool DyskZdalnyLubFuse(int fd);
 // Makes the copy's extended attributes, ACLs among them, those of the catalogue: copies each,
 // and removes an ACL that the copy gained from its folder and the catalogue has not.
 Blad PrzeniesAtrybuty(int zrodlo, int cel);

@@ -18,6 +18,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -536,6 +537,29 @@ Blad UsunNabytaAcl(int zrodlo, int cel)
 }
 
 } // namespace
+
+// By the file system's magic number of statfs(2).
+bool DyskZdalnyLubFuse(int fd)
+{
+    if (Odmowa("fstatfs", fd))
+        return false;
+    struct statfs st;
+    if (::fstatfs(fd, &st) != 0)
+        return false;
+    switch (static_cast<unsigned long>(st.f_type) & 0xffffffffUL) {
+    case 0x65735546UL: // FUSE
+    case 0x6969UL:     // NFS
+    case 0x517bUL:     // SMB
+    case 0xff534d42UL: // CIFS
+    case 0xfe534d42UL: // SMB2
+    case 0x01021997UL: // 9P
+    case 0x00c36400UL: // Ceph
+    case 0x5346414fUL: // AFS
+        return true;
+    default:
+        return false;
+    }
+}
 
 // POSIX ACLs are the system.posix_acl_* attributes. A file system without attributes has
 // none to carry over.

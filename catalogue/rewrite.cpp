@@ -416,11 +416,22 @@ Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKa
 }
 
 // Copies the catalogue's extended attributes and ACLs to the copy and puts it on the disk.
-Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik, const PlikKatalogu &kopia)
+// On a network or FUSE file system a failure there is no failure of the rewrite: such a
+// driver answers what it cannot list or set with any error (a share through smbnetfs says
+// EIO to flistxattr), and holds no ACL that the copy could lose; `atrybuty` then holds the
+// warning for after it. On a local disk the catalogue's ACL would be lost, so the rewrite
+// stops.
+Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik, const PlikKatalogu &kopia,
+                       Status &atrybuty)
 {
-    if (const Blad b = platforma::PrzeniesAtrybuty(plik.Deskryptor(), kopia.Deskryptor()))
-        return BladKopii(miejsce, QStringLiteral("Nie można przenieść atrybutów rozszerzonych katalogu (w tym list "
-                                                 "uprawnień ACL) na plik %1"), b);
+    if (const Blad b = platforma::PrzeniesAtrybuty(plik.Deskryptor(), kopia.Deskryptor())) {
+        if (!platforma::DyskZdalnyLubFuse(kopia.Deskryptor()))
+            return BladKopii(miejsce, QStringLiteral("Nie można przenieść atrybutów rozszerzonych katalogu (w tym "
+                                                     "list uprawnień ACL) na plik %1"), b);
+        atrybuty = Status::Blad(QStringLiteral("Katalog został zmieniony, ale ten dysk sieciowy lub FUSE nie "
+                                               "pozwolił przenieść na jego nową wersję atrybutów rozszerzonych "
+                                               "starej"), b.Kod());
+    }
     if (const Blad b = platforma::Utrwal(kopia.Deskryptor()))
         return BladKopii(miejsce, QStringLiteral("Nie można utrwalić pliku %1 na dysku"), b);
     return Status::Powodzenie();
@@ -516,7 +527,8 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
         return porzuc(BladKopii(miejsce, QStringLiteral("Nie można skopiować katalogu do pliku %1"), bladKopii));
     if (Status s = NadajWlascicielaIUprawnienia(miejsce, kopia, *stKopii, stKatalogu, wlasciciel); !s.Udany())
         return porzuc(s);
-    if (Status s = ZabezpieczKopie(miejsce, plik, kopia); !s.Udany())
+    Status atrybuty;
+    if (Status s = ZabezpieczKopie(miejsce, plik, kopia, atrybuty); !s.Udany())
         return porzuc(s);
     if (!nazwana) {
         if (const Blad b = platforma::NazwijKopie(kopia.Deskryptor(), miejsce.folder, kNazwaTymczasowa))
@@ -549,10 +561,11 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     if (const Blad b = PrzejdzNaNazwe(plik, miejsce, *stKopii, nienazwana); b && wynik.status.Udany())
         wynik.status = Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się go ponownie otworzyć "
                                                    "pod jego nazwą"), b.Kod());
-    if (!wlasciciel.Udany())
-        wynik.status = wynik.status.Udany()
-                ? wlasciciel
-                : Status::Blad(wynik.status.Komunikat() + QStringLiteral("\n") + wlasciciel.Komunikat());
+    for (const Status *ostrzezenie : {&wlasciciel, &atrybuty})
+        if (!ostrzezenie->Udany())
+            wynik.status = wynik.status.Udany()
+                    ? *ostrzezenie
+                    : Status::Blad(wynik.status.Komunikat() + QStringLiteral("\n") + ostrzezenie->Komunikat());
     return wynik;
 }
 

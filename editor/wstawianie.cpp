@@ -52,7 +52,11 @@ void frmKatalog::plcIns_Click()
     ZabezpieczPola();
     if (WolnoZmieniac() && JestMiejsce()) {
         const katalog::WynikPrzepisania w = katalog::RozsunRekordy(NrPliku, Ilosc, Biezacy, Pokazywany());
-        if (!w.status.Udany())
+        // A failure names the step that failed (the copy, its attributes): the user is told
+        // what became of the command given.
+        if (!w.status.Udany() && !w.zatwierdzony)
+            PokazBlad(TrescBledu(w.status) + QStringLiteral("\n\nRekord nie został wstawiony."));
+        else if (!w.status.Udany())
             PokazBlad(w.status);
         if (w.zatwierdzony) {
             // Record Biezacy kept its place, so it stays current if the new one cannot be shown.
@@ -76,7 +80,9 @@ void frmKatalog::plcDel_Click()
         PokazBlad(TrescBledu(s) + QStringLiteral("\n\nRekord nie został usunięty."));
     } else if (ZapytajOUsuniecie()) {
         const katalog::WynikPrzepisania w = katalog::UsunRekord(NrPliku, Ilosc, Biezacy, Pokazywany());
-        if (!w.status.Udany())
+        if (!w.status.Udany() && !w.zatwierdzony)
+            PokazBlad(TrescBledu(w.status) + QStringLiteral("\n\nRekord nie został usunięty."));
+        else if (!w.status.Udany())
             PokazBlad(w.status);
         if (w.zatwierdzony) {
             // The record the fields show is gone: until the one now at its place is read,

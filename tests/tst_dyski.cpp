@@ -9,12 +9,15 @@
 
 #include "dyski.h"
 #include "okno_pomoc.h"
+#include "przechwyt.h"
 
 #include <QDir>
 #include <QMessageBox>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 using namespace katalog;
 
@@ -168,6 +171,54 @@ private slots:
         }
         okno.reset();
         ZostalSamKatalog(*dysk, Zlacz(model));
+    }
+
+    // Extended attributes that the file system cannot list (a share through smbnetfs answers
+    // flistxattr with EIO): on a FUSE or network mount, WSTAW and USUŃ go through with one
+    // warning each and leave no KATALOG.TMP; on a local disk, where the catalogue's ACL would
+    // be lost, the command is refused and says which command it was.
+    void atrybutyNieczytelne_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        for (const QString &rodzaj : Dysk::Rodzaje())
+            if (rodzaj != QLatin1String("fusefat"))
+                QTest::newRow(qPrintable(rodzaj)) << rodzaj;
+    }
+    void atrybutyNieczytelne()
+    {
+        QFETCH(QString, rodzaj);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        const bool lokalny = rodzaj == QLatin1String("lokalny");
+        const QByteArray rekordy = ZestawRekordow(4);
+        ZapiszPlik(QStringLiteral("katalog.dat"), rekordy);
+        QVERIFY(okno->Uruchom());
+        int odmowy = 0;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            return std::strcmp(w.nazwa, "flistxattr") == 0 ? (++odmowy, int(EIO)) : 0;
+        });
+        okno->Przycisk("plcPrv")->click();
+        okno->Przycisk("plcIns")->click();
+        QVERIFY(odmowy > 0);
+        QCOMPARE(okno->bledy.size(), 1);
+        if (lokalny) {
+            QVERIFY2(okno->bledy.front().contains(QStringLiteral("atrybutów rozszerzonych"))
+                             && okno->bledy.front().endsWith(QStringLiteral("Rekord nie został wstawiony.")),
+                     qPrintable(okno->bledy.front()));
+            QCOMPARE(Wpisy(), QStringList{QStringLiteral("katalog.dat")});
+            QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), rekordy);
+            QCOMPARE(w()->PodajIlosc(), 4);
+            return;
+        }
+        QVERIFY2(okno->bledy.front().contains(QStringLiteral("atrybutów rozszerzonych")), qPrintable(okno->bledy.front()));
+        QCOMPARE(w()->PodajIlosc(), 5);
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno->Przycisk("plcDel")->click();
+        QCOMPARE(okno->bledy.size(), 2);
+        system::UstawPrzechwyt(nullptr);
+        okno.reset();
+        ZostalSamKatalog(*dysk, rekordy);
     }
 
     // The start-up's restore of a KATALOG.TMP that an interrupted rewrite left without a
