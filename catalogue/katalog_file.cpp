@@ -62,6 +62,39 @@ std::int32_t LiczbaRekordow(std::int64_t dlugosc)
     return std::int32_t(std::clamp<std::int64_t>(RekordyWPliku(dlugosc), 1, std::numeric_limits<std::int32_t>::max()));
 }
 
+namespace {
+
+// A network or FUSE client may list a folder from its cache (sshfs keeps a listing for 20 s):
+// after another computer's insert or delete there, a catalogue listed as katalog.dat may be
+// KATALOG.DAT on the server. An open of one name asks the server, so each entry listed is
+// opened, the gone ones are dropped and, when none is left, the name's two usual forms
+// (as given, and in capitals, as a rewrite leaves it) are tried instead. Only once an entry
+// listed has proved gone: some drivers take a second open badly (fusefat then reads zeros).
+void SprawdzUSerwera(const char *nazwa, std::vector<QByteArray> &wpisy, const char *folder)
+{
+    const auto sciezka = [folder](const QByteArray &wpis) {
+        return std::strcmp(folder, ".") == 0 ? wpis : QByteArray(folder) + '/' + wpis;
+    };
+    // An open, as its attributes may come from the cache too; a link is not followed.
+    const auto jest = [&](const QByteArray &wpis) {
+        const platforma::Wynik<int> fd =
+                platforma::Otworz(platforma::kFolderRoboczy, sciezka(wpis).constData(), platforma::Tryb::OdczytBezDowiazan);
+        if (!fd.blad)
+            (void)platforma::Zamknij(fd.wartosc); // read nothing: nothing to lose
+        return fd.blad.Kod() != ENOENT;
+    };
+    const auto koniec = std::remove_if(wpisy.begin(), wpisy.end(), [&](const QByteArray &w) { return !jest(w); });
+    const bool zniknely = koniec != wpisy.end();
+    wpisy.erase(koniec, wpisy.end());
+    if (!wpisy.empty() || !zniknely)
+        return;
+    for (const QByteArray &forma : {QByteArray(nazwa), QByteArray(nazwa).toUpper()})
+        if (jest(forma) && std::find(wpisy.begin(), wpisy.end(), forma) == wpisy.end())
+            wpisy.push_back(forma);
+}
+
+} // namespace
+
 Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char *folder)
 {
     const platforma::Wynik<std::vector<std::string>> nazwy = platforma::CzytajFolder(folder);
@@ -175,11 +208,13 @@ Status SprawdzDowiazanie(const QByteArray &wpis, std::optional<platforma::Wlasci
     return Status::Powodzenie();
 }
 
-Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
+Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba, bool uSerwera = false)
 {
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(nazwa, wpisy); !s.Udany())
         return s;
+    if (uSerwera)
+        SprawdzUSerwera(nazwa, wpisy, ".");
     if (wpisy.size() > 1) {
         QStringList nazwy;
         for (const QByteArray &w : wpisy)
@@ -219,6 +254,9 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
             return BladPliku(fd.blad, QStringLiteral("Nie można utworzyć pliku %1"), wpis);
     } else {
         fd = platforma::Otworz(platforma::kFolderRoboczy, wpis.constData(), platforma::Tryb::Zapis);
+        // A name listed from a network or FUSE client's cache, gone on the server.
+        if (fd.blad.Kod() == ENOENT && !uSerwera && platforma::FolderZdalnyLubFuse("."))
+            return OtworzKatalog(nazwa, plik, proba, true);
         // A file we may not write, one on a read-only disk, or one that another program
         // holds open without letting others write (Windows) can still be browsed.
         if (const int b = fd.blad.Kod(); b == EACCES || b == EROFS || b == EPERM || b == ETXTBSY) {
@@ -290,6 +328,13 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
 } // namespace
 
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik) { return OtworzKatalog(nazwa, plik, 0); }
+
+void TylkoDoPrzegladania(PlikKatalogu &plik, int powod)
+{
+    plik.UstawTylkoDoOdczytu(powod);
+    // A lock that cannot be changed stays the exclusive one, which keeps out more than needed.
+    (void)platforma::Zablokuj(plik.Deskryptor(), platforma::Blokada::Wspolna);
+}
 
 Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st, const RekordPokazany *pokazany)
 {

@@ -133,6 +133,10 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
 // planted it, by the rule the kernel's protected_symlinks applies to sticky folders: the
 // link is the user's own or the folder owner's, or others may not write the folder.
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik);
+// Makes a catalogue opened for writing one that is only browsed, for the reason `powod` (an
+// errno value): every write is refused from now on, and its lock becomes the shared one of a
+// read-only editor, which other read-only editors may share.
+void TylkoDoPrzegladania(PlikKatalogu &plik, int powod);
 // The check before every write: the working folder's entry still denotes the open file
 // (device and inode), the file is as long as this editor's own operations left it and has
 // the change time they left it, and the record `pokazany`, when given, still holds on disk

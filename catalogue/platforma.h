@@ -188,6 +188,8 @@ Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia);
 // what the disk or server holds, and it may answer a call it cannot do with an error that on
 // a local disk would be a real failure. False where the system cannot tell.
 bool DyskZdalnyLubFuse(int fd);
+// The same of the folder `sciezka`.
+bool FolderZdalnyLubFuse(const char *sciezka);
 // Makes the copy's extended attributes, ACLs among them, those of the catalogue: copies each,
 // and removes an ACL that the copy gained from its folder and the catalogue has not.
 Blad PrzeniesAtrybuty(int zrodlo, int cel);

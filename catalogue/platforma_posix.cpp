@@ -538,14 +538,11 @@ Blad UsunNabytaAcl(int zrodlo, int cel)
 
 } // namespace
 
+namespace {
+
 // By the file system's magic number of statfs(2).
-bool DyskZdalnyLubFuse(int fd)
+bool Zdalny(const struct statfs &st)
 {
-    if (Odmowa("fstatfs", fd))
-        return false;
-    struct statfs st;
-    if (::fstatfs(fd, &st) != 0)
-        return false;
     switch (static_cast<unsigned long>(st.f_type) & 0xffffffffUL) {
     case 0x65735546UL: // FUSE
     case 0x6969UL:     // NFS
@@ -559,6 +556,20 @@ bool DyskZdalnyLubFuse(int fd)
     default:
         return false;
     }
+}
+
+} // namespace
+
+bool DyskZdalnyLubFuse(int fd)
+{
+    struct statfs st;
+    return !Odmowa("fstatfs", fd) && ::fstatfs(fd, &st) == 0 && Zdalny(st);
+}
+
+bool FolderZdalnyLubFuse(const char *sciezka)
+{
+    struct statfs st;
+    return !Odmowa("statfs", AT_FDCWD, sciezka) && ::statfs(sciezka, &st) == 0 && Zdalny(st);
 }
 
 // POSIX ACLs are the system.posix_acl_* attributes. A file system without attributes has

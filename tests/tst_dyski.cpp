@@ -7,12 +7,15 @@
 // its own in the folder. A driver that cannot start here skips its row and says why; the
 // whole test then ends with 77.
 
+#include "blokada_katalogu.h"
 #include "dyski.h"
 #include "okno_pomoc.h"
 #include "przechwyt.h"
 
 #include <QDir>
 #include <QMessageBox>
+#include <QProcess>
+#include <QSysInfo>
 #include <QtTest>
 
 #include <cerrno>
@@ -67,6 +70,17 @@ class tst_dyski : public TestOkna
                                        dysk.RozrozniaWielkosc() ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0,
                  qPrintable(wpisy.front()));
         QCOMPARE(CzytajPlik(wpisy.front()), rekordy);
+    }
+
+    // Whether the window only browses: the commands that write are off, the others on.
+    static bool TylkoPrzegladanie(const OknoTestowe &o)
+    {
+        if (!o->TylkoDoOdczytu())
+            return false;
+        for (const char *p : {"plcEdit", "plcSave", "plcNew", "plcIns", "plcDel"})
+            if (o.Przycisk(p)->isEnabled())
+                return false;
+        return o.Przycisk("plcZnajdz")->isEnabled() && o.Przycisk("plcPrv")->isEnabled();
     }
 
     // The window's records, one by one, against the model of what the commands did.
@@ -219,6 +233,109 @@ private slots:
         system::UstawPrzechwyt(nullptr);
         okno.reset();
         ZostalSamKatalog(*dysk, rekordy);
+    }
+
+    // Two computers on one share, as two mounts of one folder (where the lock byte of one
+    // kernel binds neither): the second editor is told who holds the catalogue, where and
+    // since when, and only browses it; the lock file goes with the first editor, not with
+    // the second, and then the catalogue opens for writing again.
+    void dwaKomputery()
+    {
+        const std::unique_ptr<Dysk> dysk = Zamontuj(QStringLiteral("sshfs"));
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        QString powod;
+        const QString drugi = dysk->DrugiKomputer(&powod);
+        QVERIFY2(!drugi.isEmpty(), qPrintable(powod));
+        const QString pierwszy = dysk->Sciezka();
+        const QByteArray rekordy = ZestawRekordow(4);
+        ZapiszPlik(QStringLiteral("katalog.dat"), rekordy);
+        QVERIFY(okno->Uruchom());
+        QVERIFY(okno->bledy.isEmpty());
+        QVERIFY(QFile::exists(QString::fromLatin1(kNazwaBlokady)));
+
+        QVERIFY(QDir::setCurrent(drugi));
+        auto b = std::make_unique<OknoTestowe>();
+        QVERIFY(b->Uruchom());
+        QCOMPARE(b->bledy.size(), 1);
+        const QString komunikat = b->bledy.front();
+        for (const QString &czesc : {QStringLiteral("zmienia właśnie inny edytor"), QSysInfo::machineHostName(),
+                                     QStringLiteral("proces nr %1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("tylko do odczytu")})
+            QVERIFY2(komunikat.contains(czesc), qPrintable(czesc + QStringLiteral(" not in: ") + komunikat));
+        QVERIFY(TylkoPrzegladanie(*b));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), rekordy);
+        b.reset();
+        QVERIFY2(QFile::exists(QString::fromLatin1(kNazwaBlokady)), "the browsing editor removed the other's lock file");
+
+        // The first one writes on, and lets go when it ends.
+        QVERIFY(QDir::setCurrent(pierwszy));
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno->Przycisk("plcDel")->click();
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        okno.reset();
+        QVERIFY(!QFile::exists(QString::fromLatin1(kNazwaBlokady)));
+
+        QVERIFY(QDir::setCurrent(drugi));
+        b = std::make_unique<OknoTestowe>();
+        QVERIFY2(b->Uruchom(), qPrintable(b->bledy.join(u'\n')));
+        QVERIFY2(b->bledy.isEmpty(), qPrintable(b->bledy.join(u'\n')));
+        OdpowiedzOknu(QMessageBox::Yes);
+        b->Przycisk("plcDel")->click();
+        QVERIFY2(b->bledy.isEmpty(), qPrintable(b->bledy.join(u'\n')));
+        b.reset();
+        ZostalSamKatalog(*dysk, rekordy.left(2 * 73));
+        QVERIFY(QDir::setCurrent(pierwszy));
+    }
+
+    // A lock file left behind: by a process of this computer that has ended it is stale, and
+    // the editor takes it over; by another computer's editor it is that editor's, whatever
+    // its age, and the catalogue is only browsed, the file left as it was.
+    void pozostalaBlokada_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        QTest::addColumn<bool>("tenKomputer");
+        for (const QString &rodzaj : Dysk::Rodzaje()) {
+            QTest::addRow("%s, this computer, process gone", qPrintable(rodzaj)) << rodzaj << true;
+            QTest::addRow("%s, another computer", qPrintable(rodzaj)) << rodzaj << false;
+        }
+    }
+    void pozostalaBlokada()
+    {
+        QFETCH(QString, rodzaj);
+        QFETCH(bool, tenKomputer);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        qint64 pid = 424242;
+        if (tenKomputer) {
+            QProcess skonczony;
+            skonczony.start(QStringLiteral("true"), QStringList{});
+            QVERIFY(skonczony.waitForFinished());
+            pid = skonczony.processId() > 0 ? skonczony.processId() : pid;
+        }
+        const QString komputer = tenKomputer ? QSysInfo::machineHostName() : QStringLiteral("PC-W-BIURZE");
+        const QByteArray blokada = QStringLiteral("%1\nzwd-edytor\n%2\n").arg(pid).arg(komputer).toUtf8();
+        ZapiszPlik(QString::fromLatin1(kNazwaBlokady), blokada);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        QVERIFY(okno->Uruchom());
+        if (tenKomputer) {
+            QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+            QVERIFY(CzytajPlik(QString::fromLatin1(kNazwaBlokady)).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+            OdpowiedzOknu(QMessageBox::Yes);
+            okno->Przycisk("plcDel")->click();
+            QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+            okno.reset();
+            ZostalSamKatalog(*dysk, ZestawRekordow(2));
+            return;
+        }
+        QCOMPARE(okno->bledy.size(), 1);
+        QVERIFY2(okno->bledy.front().contains(QStringLiteral("na komputerze PC-W-BIURZE (proces nr 424242, zwd-edytor, od ")),
+                 qPrintable(okno->bledy.front()));
+        QVERIFY(TylkoPrzegladanie(*okno));
+        okno.reset();
+        QCOMPARE(CzytajPlik(QString::fromLatin1(kNazwaBlokady)), blokada);
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
     }
 
     // The start-up's restore of a KATALOG.TMP that an interrupted rewrite left without a
