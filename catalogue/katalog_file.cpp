@@ -340,6 +340,9 @@ Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st, cons
 {
     if (plik.TylkoDoOdczytu())
         return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu"), kKatalog);
+    // What the server holds, not the client's cache: another computer's change must be seen.
+    if (plik.Sieciowy())
+        platforma::OdswiezZSerwera(plik.Deskryptor());
     const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(plik.Deskryptor());
     if (stPliku.blad)
         return BladPliku(stPliku.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"));
@@ -484,7 +487,8 @@ PlikKatalogu::PlikKatalogu(PlikKatalogu &&inny) noexcept
       m_nazwa(std::move(inny.m_nazwa)),
       m_dlugosc(inny.m_dlugosc),
       m_czasZmiany(inny.m_czasZmiany),
-      m_tylkoDoOdczytu(inny.m_tylkoDoOdczytu)
+      m_tylkoDoOdczytu(inny.m_tylkoDoOdczytu),
+      m_sieciowy(inny.m_sieciowy)
 {
 }
 
@@ -501,8 +505,16 @@ PlikKatalogu &PlikKatalogu::operator=(PlikKatalogu &&inny) noexcept
         m_dlugosc = inny.m_dlugosc;
         m_czasZmiany = inny.m_czasZmiany;
         m_tylkoDoOdczytu = inny.m_tylkoDoOdczytu;
+        m_sieciowy = inny.m_sieciowy;
     }
     return *this;
+}
+
+bool PlikKatalogu::Sieciowy() const
+{
+    if (m_sieciowy < 0)
+        m_sieciowy = platforma::DyskSieciowy(m_fd) ? 1 : 0;
+    return m_sieciowy == 1;
 }
 
 void PlikKatalogu::UstawDeskryptorWeWy(int fd)

@@ -70,6 +70,9 @@ public:
     // for a catalogue open for writing.
     int PowodTylkoDoOdczytu() const { return m_tylkoDoOdczytu; }
     bool TylkoDoOdczytu() const { return m_tylkoDoOdczytu != 0; }
+    // Whether it lives where another computer may change it (platforma::DyskSieciowy), asked
+    // once per descriptor.
+    bool Sieciowy() const;
 
     void UstawNazwe(QByteArray nazwa) { m_nazwa = std::move(nazwa); }
     void UstawDlugosc(std::int64_t dlugosc) { m_dlugosc = dlugosc; }
@@ -87,6 +90,7 @@ private:
     std::int64_t m_dlugosc = 0;
     std::int64_t m_czasZmiany = kCzasNieznany;
     int m_tylkoDoOdczytu = 0;
+    mutable signed char m_sieciowy = -1; // unknown until asked
 };
 
 // The record the window shows, as the editor read it from the file: the check before a write

@@ -77,6 +77,11 @@ Wynik<QString> SciezkaFolderuRoboczego();
 // Names of all entries of the folder `sciezka` except "." and "..".
 Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka);
 Wynik<Wlasciwosci> WlasciwosciPliku(int fd);
+// For the check before a write on a network or FUSE file system: fetches the file's
+// attributes from the server again, into the client's cache that WlasciwosciPliku then
+// reads, and drops the client's cached pages of the file, so that the reads after it (the
+// shown record, a rewrite's copy) fetch the data from the server too.
+void OdswiezZSerwera(int fd);
 // The entry `nazwa` of `folder`; a symbolic link itself with `zaDowiazaniem` false, else
 // what it leads to.
 Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiazaniem);
@@ -190,6 +195,11 @@ Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia);
 bool DyskZdalnyLubFuse(int fd);
 // The same of the folder `sciezka`.
 bool FolderZdalnyLubFuse(const char *sciezka);
+// Whether `fd` lives where another computer may change it behind this one's cache: a network
+// file system, or a FUSE driver of one (sshfs, a share through smbnetfs). Not a FUSE driver
+// of a disk (ntfs-3g, exFAT, FAT over a device or an image file): every program of this
+// computer reads that disk through the one page cache, which stays true to it.
+bool DyskSieciowy(int fd);
 // Makes the copy's extended attributes, ACLs among them, those of the catalogue: copies each,
 // and removes an ACL that the copy gained from its folder and the catalogue has not.
 Blad PrzeniesAtrybuty(int zrodlo, int cel);

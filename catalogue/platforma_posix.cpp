@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -18,6 +19,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
@@ -205,6 +207,18 @@ Wynik<Wlasciwosci> WlasciwosciPliku(int fd)
     if (const Blad b = przechwycone::fstat(fd, st))
         return {{}, b};
     return {ZeStat(st), {}};
+}
+
+// AT_STATX_FORCE_SYNC makes FUSE and NFS ask the server for the attributes, which then stand
+// in the client's cache for the fstat after it. POSIX_FADV_DONTNEED drops the clean cached
+// pages (FUSE keeps them for as long as the file stays open, and the editor keeps it open).
+// Neither can fail the check: what they could not refresh, the fstat after them reads as
+// before.
+void OdswiezZSerwera(int fd)
+{
+    struct statx sx;
+    (void)::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx);
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
 Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiazaniem)
@@ -540,7 +554,8 @@ Blad UsunNabytaAcl(int zrodlo, int cel)
 
 namespace {
 
-// By the file system's magic number of statfs(2).
+// By the file system's magic number of statfs(2). These questions cannot fail a catalogue
+// operation (an unanswered one counts as a local disk), so they bypass the test hook.
 bool Zdalny(const struct statfs &st)
 {
     switch (static_cast<unsigned long>(st.f_type) & 0xffffffffUL) {
@@ -563,13 +578,57 @@ bool Zdalny(const struct statfs &st)
 bool DyskZdalnyLubFuse(int fd)
 {
     struct statfs st;
-    return !Odmowa("fstatfs", fd) && ::fstatfs(fd, &st) == 0 && Zdalny(st);
+    return ::fstatfs(fd, &st) == 0 && Zdalny(st);
+}
+
+// By the mount's entry in /proc/self/mountinfo, found by the file's device: a FUSE disk
+// driver is known by its type, or mounts a device or an image file named by its absolute
+// path. Any other FUSE mount counts as a network one, whose cache is refreshed: the safe side.
+bool DyskSieciowy(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0 || !Zdalny(fs))
+        return false;
+    if ((static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) != 0x65735546UL)
+        return true; // NFS, SMB and the others are network file systems
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return true;
+    const std::string urzadzenie = std::to_string(major(st.st_dev)) + ':' + std::to_string(minor(st.st_dev));
+    FILE *mountinfo = std::fopen("/proc/self/mountinfo", "re");
+    if (!mountinfo)
+        return true;
+    bool sieciowy = true;
+    char *linia = nullptr;
+    std::size_t rozmiar = 0;
+    while (::getline(&linia, &rozmiar, mountinfo) > 0) {
+        // "36 35 0:45 / /mnt rw,relatime - fuse.sshfs user@host:/folder rw,..."
+        char id[32];
+        if (std::sscanf(linia, "%*s %*s %31s", id) != 1 || urzadzenie != id)
+            continue;
+        const char *koniecPol = std::strstr(linia, " - ");
+        char typ[256], zrodlo[4096];
+        if (!koniecPol || std::sscanf(koniecPol + 3, "%255s %4095s", typ, zrodlo) != 2)
+            break;
+        // fuseblk is a driver over a block device; fusefat names itself, not its image.
+        static constexpr const char *kDyskowe[] = {"fuseblk", "fuse.ntfs-3g", "fuse.lowntfs-3g", "fuse.exfat",
+                                                   "fuse.fusefat", "fuse.fuse-ext2"};
+        for (const char *t : kDyskowe)
+            sieciowy = sieciowy && std::strcmp(typ, t) != 0;
+        struct stat stZrodla;
+        if (sieciowy && zrodlo[0] == '/' && ::stat(zrodlo, &stZrodla) == 0)
+            sieciowy = !(S_ISBLK(stZrodla.st_mode) || S_ISREG(stZrodla.st_mode));
+        break;
+    }
+    std::free(linia);
+    std::fclose(mountinfo);
+    return sieciowy;
 }
 
 bool FolderZdalnyLubFuse(const char *sciezka)
 {
     struct statfs st;
-    return !Odmowa("statfs", AT_FDCWD, sciezka) && ::statfs(sciezka, &st) == 0 && Zdalny(st);
+    return ::statfs(sciezka, &st) == 0 && Zdalny(st);
 }
 
 // POSIX ACLs are the system.posix_acl_* attributes. A file system without attributes has

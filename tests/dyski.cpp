@@ -250,6 +250,12 @@ QString Dysk::UruchomSshd()
     return QStringLiteral("no free port for sshd");
 }
 
+QString Dysk::Serwer() const
+{
+    const Opis *o = Znajdz(m_rodzaj);
+    return o && o->program && !o->mkfs ? m_folder + QStringLiteral("/udzial") : QString();
+}
+
 QString Dysk::DrugiKomputer(QString *powod)
 {
     const QString mnt = m_folder + QStringLiteral("/mnt2");

@@ -37,6 +37,8 @@ public:
     // A second mount of the same disk or share, as another computer sees it; only where the
     // driver allows two mounts of one image (sshfs). Empty with `powod` when it failed.
     QString DrugiKomputer(QString *powod = nullptr);
+    // The folder that a share serves, as the server itself sees it; empty for a disk.
+    QString Serwer() const;
     // Whether the file system tells names apart by letter case.
     bool RozrozniaWielkosc() const { return m_wielkosc; }
 

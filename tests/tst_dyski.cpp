@@ -288,6 +288,59 @@ private slots:
         QVERIFY(QDir::setCurrent(pierwszy));
     }
 
+    // A program on the server changes the catalogue in place just after the window read all
+    // of it (Znajdź): the change is never lost. A ZAPISZ of a record it changed is refused;
+    // a USUŃ is refused, or its copy carries the server's records.
+    void zmianaNaSerwerze_data()
+    {
+        QTest::addColumn<QString>("polecenie");
+        QTest::newRow("save of the changed record") << QStringLiteral("plcSave");
+        QTest::newRow("delete of another record") << QStringLiteral("plcDel");
+        QTest::newRow("insert behind another record") << QStringLiteral("plcIns");
+    }
+    void zmianaNaSerwerze()
+    {
+        QFETCH(QString, polecenie);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(QStringLiteral("sshfs"));
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        const int n = 300;
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(n));
+        QVERIFY(okno->Uruchom());
+        OdpowiedzPytaniu(QStringLiteral("t1"));
+        okno->Przycisk("plcZnajdz")->click(); // reads the whole file; record 1 is shown
+        QCOMPARE(w()->PodajBiezacy(), 1);
+        // Record 1 for the save, record 200 for the rewrites.
+        const int zmieniony = polecenie == QLatin1String("plcSave") ? 1 : 200;
+        const QByteArray nowy = Bajty(Przyklad(QStringLiteral("SERWER"), 77));
+        {
+            QFile plik(dysk->Serwer() + QStringLiteral("/katalog.dat"));
+            QVERIFY(plik.open(QIODevice::ReadWrite));
+            QVERIFY(plik.seek(qint64(zmieniony - 1) * 73));
+            QCOMPARE(plik.write(nowy), qint64(73));
+        }
+        QByteArray naSerwerze = CzytajPlik(dysk->Serwer() + QStringLiteral("/katalog.dat"));
+        if (polecenie == QLatin1String("plcSave")) {
+            okno->Przycisk("plcEdit")->click();
+            okno->Pole("txtTyp")->setText(QStringLiteral("NADPISANY"));
+        } else if (polecenie == QLatin1String("plcDel")) {
+            OdpowiedzOknu(QMessageBox::Yes);
+        }
+        okno->Przycisk(qPrintable(polecenie))->click();
+        const QByteArray potem = CzytajPlik(dysk->Serwer() + QStringLiteral("/") + QDir(dysk->Serwer()).entryList(QDir::Files).value(0));
+        if (okno->bledy.isEmpty()) {
+            QVERIFY2(polecenie != QLatin1String("plcSave"), "a save over the server's record was not refused");
+            QByteArray oczekiwane = naSerwerze;
+            if (polecenie == QLatin1String("plcDel"))
+                oczekiwane.remove(0, 73);
+            else
+                oczekiwane.insert(73, QByteArray(73, '\0'));
+            QVERIFY2(potem == oczekiwane, "the rewrite's copy lost the server's record");
+        } else {
+            QCOMPARE(potem, naSerwerze);
+        }
+    }
+
     // A lock file left behind: by a process of this computer that has ended it is stale, and
     // the editor takes it over; by another computer's editor it is that editor's, whatever
     // its age, and the catalogue is only browsed, the file left as it was.
