@@ -341,6 +341,25 @@ private slots:
         }
     }
 
+    // After a rewrite the catalogue is KATALOG.DAT, and a refusal names that entry: on a disk
+    // that tells case apart, katalog.dat is no file at all.
+    void komunikatNazywaWpis()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        QVERIFY(okno->Uruchom());
+        okno->Przycisk("plcIns")->click();
+        QVERIFY(okno->bledy.isEmpty());
+        QCOMPARE(Wpisy(), QStringList{QStringLiteral("KATALOG.DAT")});
+        // Another program puts a copy of its own in the catalogue's place.
+        ZapiszPlik(QStringLiteral("nowy.dat"), ZestawRekordow(4));
+        QVERIFY(::rename("nowy.dat", "KATALOG.DAT") == 0);
+        okno->Przycisk("plcSave")->click();
+        QCOMPARE(okno->bledy.size(), 1);
+        const QString oczekiwana = QDir::current().absoluteFilePath(QStringLiteral("KATALOG.DAT"));
+        QVERIFY2(okno->bledy.front().contains(oczekiwana), qPrintable(okno->bledy.front()));
+        QVERIFY2(!okno->bledy.front().contains(QStringLiteral("katalog.dat")), qPrintable(okno->bledy.front()));
+    }
+
     // A lock file left behind: by a process of this computer that has ended it is stale, and
     // the editor takes it over; by another computer's editor it is that editor's, whatever
     // its age, and the catalogue is only browsed, the file left as it was.
