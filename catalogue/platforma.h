@@ -200,6 +200,10 @@ bool FolderZdalnyLubFuse(const char *sciezka);
 // of a disk (ntfs-3g, exFAT, FAT over a device or an image file): every program of this
 // computer reads that disk through the one page cache, which stays true to it.
 bool DyskSieciowy(int fd);
+// Whether `fd` lives on a share reached through a FUSE client (sshfs, smbnetfs): such a
+// client keeps no ACLs or other extended attributes a copy could lose, and smbnetfs answers
+// flistxattr with EIO and then every call on the share with EIO for some 3 s.
+bool UdzialPrzezFuse(int fd);
 // Makes the copy's extended attributes, ACLs among them, those of the catalogue: copies each,
 // and removes an ACL that the copy gained from its folder and the catalogue has not.
 Blad PrzeniesAtrybuty(int zrodlo, int cel);

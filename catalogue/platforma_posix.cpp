@@ -625,6 +625,13 @@ bool DyskSieciowy(int fd)
     return sieciowy;
 }
 
+bool UdzialPrzezFuse(int fd)
+{
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && (static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) == 0x65735546UL
+            && DyskSieciowy(fd);
+}
+
 bool FolderZdalnyLubFuse(const char *sciezka)
 {
     struct statfs st;

@@ -794,6 +794,7 @@ bool DyskZdalnyLubFuse(int) { return false; }
 void OdswiezZSerwera(int) {}
 bool FolderZdalnyLubFuse(const char *) { return false; }
 bool DyskSieciowy(int) { return false; }
+bool UdzialPrzezFuse(int) { return false; }
 
 // The commit. Where the system has it (Windows 10 1809 and later, on NTFS), a rename with
 // POSIX semantics replaces the target in one step although handles of it stand open, as long

@@ -424,7 +424,10 @@ Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKa
 Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik, const PlikKatalogu &kopia,
                        Status &atrybuty)
 {
-    if (const Blad b = platforma::PrzeniesAtrybuty(plik.Deskryptor(), kopia.Deskryptor())) {
+    // A share through a FUSE client has none to carry, and smbnetfs's answer to the question
+    // would make the share fail every call for seconds: the copy's name among them.
+    const bool bezAtrybutow = plik.Sieciowy() && platforma::UdzialPrzezFuse(kopia.Deskryptor());
+    if (const Blad b = bezAtrybutow ? Blad() : platforma::PrzeniesAtrybuty(plik.Deskryptor(), kopia.Deskryptor())) {
         if (!platforma::DyskZdalnyLubFuse(kopia.Deskryptor()))
             return BladKopii(miejsce, QStringLiteral("Nie można przenieść atrybutów rozszerzonych katalogu (w tym "
                                                      "list uprawnień ACL) na plik %1"), b);

@@ -188,9 +188,10 @@ private slots:
     }
 
     // Extended attributes that the file system cannot list (a share through smbnetfs answers
-    // flistxattr with EIO): on a FUSE or network mount, WSTAW and USUŃ go through with one
-    // warning each and leave no KATALOG.TMP; on a local disk, where the catalogue's ACL would
-    // be lost, the command is refused and says which command it was.
+    // flistxattr with EIO): on a FUSE disk driver, WSTAW and USUŃ go through with one warning
+    // each and leave no KATALOG.TMP; a share through a FUSE client is not asked for them at
+    // all; on a local disk, where the catalogue's ACL would be lost, the command is refused
+    // and says which command it was.
     void atrybutyNieczytelne_data()
     {
         QTest::addColumn<QString>("rodzaj");
@@ -205,6 +206,8 @@ private slots:
         if (!dysk)
             QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
         const bool lokalny = rodzaj == QLatin1String("lokalny");
+        // A share through a FUSE client is not asked at all.
+        const bool udzial = !dysk->Serwer().isEmpty();
         const QByteArray rekordy = ZestawRekordow(4);
         ZapiszPlik(QStringLiteral("katalog.dat"), rekordy);
         QVERIFY(okno->Uruchom());
@@ -214,8 +217,8 @@ private slots:
         });
         okno->Przycisk("plcPrv")->click();
         okno->Przycisk("plcIns")->click();
-        QVERIFY(odmowy > 0);
-        QCOMPARE(okno->bledy.size(), 1);
+        QCOMPARE(odmowy > 0, !udzial);
+        QCOMPARE(okno->bledy.size(), udzial ? 0 : 1);
         if (lokalny) {
             QVERIFY2(okno->bledy.front().contains(QStringLiteral("atrybutów rozszerzonych"))
                              && okno->bledy.front().endsWith(QStringLiteral("Rekord nie został wstawiony.")),
@@ -225,11 +228,12 @@ private slots:
             QCOMPARE(w()->PodajIlosc(), 4);
             return;
         }
-        QVERIFY2(okno->bledy.front().contains(QStringLiteral("atrybutów rozszerzonych")), qPrintable(okno->bledy.front()));
+        if (!udzial)
+            QVERIFY2(okno->bledy.front().contains(QStringLiteral("atrybutów rozszerzonych")), qPrintable(okno->bledy.front()));
         QCOMPARE(w()->PodajIlosc(), 5);
         OdpowiedzOknu(QMessageBox::Yes);
         okno->Przycisk("plcDel")->click();
-        QCOMPARE(okno->bledy.size(), 2);
+        QCOMPARE(okno->bledy.size(), udzial ? 0 : 2);
         system::UstawPrzechwyt(nullptr);
         okno.reset();
         ZostalSamKatalog(*dysk, rekordy);
