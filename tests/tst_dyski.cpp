@@ -11,6 +11,8 @@
 #include "dyski.h"
 #include "okno_pomoc.h"
 #include "przechwyt.h"
+#include "rewrite.h"
+#include "wywolania.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -21,6 +23,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace katalog;
 
@@ -412,6 +417,73 @@ private slots:
         okno.reset();
         QCOMPARE(CzytajPlik(QString::fromLatin1(kNazwaBlokady)), blokada);
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
+    }
+
+    // A process killed at each system call of an insert or a delete: the catalogue is the old
+    // or the new one, under one name, and the next start opens it and rewrites it, leaving
+    // nothing else in the folder.
+    void zabicie_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        QTest::addColumn<bool>("rozsun");
+        // fusefat spins at full load after a writer was killed in its middle: its own fault.
+        for (const QString &rodzaj : Dysk::Rodzaje()) {
+            if (rodzaj == QLatin1String("fusefat"))
+                continue;
+            QTest::addRow("%s, delete", qPrintable(rodzaj)) << rodzaj << false;
+            QTest::addRow("%s, insert", qPrintable(rodzaj)) << rodzaj << true;
+        }
+    }
+    void zabicie()
+    {
+        QFETCH(QString, rodzaj);
+        QFETCH(bool, rozsun);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        const int n = 300, k = n / 2;
+        const QByteArray przed = ZestawRekordow(n);
+        const QByteArray po = rozsun ? przed.left(k * 73) + QByteArray(73, '\0') + przed.mid(k * 73)
+                                     : przed.left((k - 1) * 73) + przed.mid(k * 73);
+        int punkty = 0;
+        for (int zabij = 1;; ++zabij) {
+            for (const QString &w : QDir(QStringLiteral(".")).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                QVERIFY(QFile::remove(w));
+            ZapiszPlik(QStringLiteral("katalog.dat"), przed);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                Wywolania wywolania;
+                wywolania.ZabijNr(zabij);
+                PlikKatalogu plik;
+                if (!OtworzKatalog(kNazwaKatalogu, plik).Udany())
+                    ::_exit(2);
+                const WynikPrzepisania w = rozsun ? RozsunRekordy(plik, n, k) : UsunRekord(plik, n, k);
+                ::_exit(w.status.Udany() ? 0 : 1);
+            }
+            int status = 0;
+            QVERIFY(::waitpid(pid, &status, 0) == pid);
+            const bool zabity = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            const QString gdzie = QStringLiteral("killed at call %1, status %2").arg(zabij).arg(status);
+            QVERIFY2(zabity || (WIFEXITED(status) && WEXITSTATUS(status) == 0), qPrintable(gdzie));
+            const QStringList katalogi = WpisyBezWielkosci("katalog.dat");
+            QVERIFY2(katalogi.size() == 1, qPrintable(gdzie + u' ' + Wpisy().join(u' ')));
+            const QByteArray teraz = CzytajPlik(katalogi.front());
+            QVERIFY2(teraz == przed || teraz == po, qPrintable(gdzie));
+            if (!zabity)
+                QCOMPARE(teraz, po);
+            PlikKatalogu plik;
+            QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+            std::int32_t ilosc = 0;
+            QVERIFY(PoliczRekordy(plik, ilosc).Udany());
+            const WynikPrzepisania nastepny = UsunRekord(plik, ilosc, 1);
+            QVERIFY2(nastepny.status.Udany(), qPrintable(gdzie + u' ' + nastepny.status.Komunikat()));
+            ZamknijKatalog(plik);
+            ZostalSamKatalog(*dysk, teraz.mid(73));
+            if (!zabity)
+                break;
+            ++punkty;
+        }
+        QVERIFY(punkty > 5);
     }
 
     // The start-up's restore of a KATALOG.TMP that an interrupted rewrite left without a
