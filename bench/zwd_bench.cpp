@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -49,6 +50,17 @@ constexpr std::size_t kBlok = katalog::kRozmiarBufora;
 // what bench.sh runs on the XFS and btrfs images.
 constexpr std::int32_t kRozmiaryPrzepisan[] = {1'000'000, 4'000'000};
 bool tylkoPrzepisania = false;
+// With --rekordy N beside --przepisania, the rewrites of one catalogue of N records instead:
+// what bench.sh runs on an NTFS image through ntfs-3g, where the larger ones take minutes.
+std::int32_t rekordyPrzepisan = 0;
+bool MierzonePrzepisanie(std::int32_t n)
+{
+    if (!tylkoPrzepisania)
+        return true;
+    if (rekordyPrzepisan > 0)
+        return n == rekordyPrzepisan;
+    return std::find(std::begin(kRozmiaryPrzepisan), std::end(kRozmiaryPrzepisan), n) != std::end(kRozmiaryPrzepisan);
+}
 // The worst cases of the search, each a catalogue of its own of these sizes: every type with a
 // Polish letter, every type behind a leading space, every record zero bytes.
 constexpr std::int32_t kRozmiaryNajgorsze[] = {1'000'000, 4'000'000};
@@ -351,6 +363,22 @@ void ZapisZRekordem(benchmark::State &state)
         if (!katalog::ZapiszSurowy(plik, 1, pokazany.bajty, &pokazany).Udany())
             state.SkipWithError("save failed");
 }
+// The system calls of that check alone, as it made them before it asked the file system's
+// kind (a network or FUSE one is asked for fresh attributes and data): fstat, fstatat, and a
+// read of the 73 bytes, each checked as the check does. The figure beside it is what that
+// question costs a local disk.
+void WywolaniaSprawdzenia(benchmark::State &state)
+{
+    WFolderze f(Folder(kDoZapisu));
+    const int fd = ::open("KATALOG.DAT", O_RDWR | O_CLOEXEC);
+    unsigned char rekord[73];
+    struct stat a, b;
+    for (auto _ : state)
+        if (::fstat(fd, &a) != 0 || ::fstatat(AT_FDCWD, "KATALOG.DAT", &b, 0) != 0 || a.st_ino != b.st_ino
+            || ::pread(fd, rekord, sizeof rekord, 0) != ssize_t(sizeof rekord))
+            state.SkipWithError("check's calls failed");
+    ::close(fd);
+}
 void SprawdzenieZRekordem(benchmark::State &state)
 {
     WFolderze f(Folder(kDoZapisu));
@@ -444,7 +472,10 @@ public:
         };
         char szukanie[64];
         std::snprintf(szukanie, sizeof szukanie, "search miss \"%s\" (read 1 MiB blocks)", kBrakujacyTyp);
-        for (const std::int32_t n : kRozmiary) {
+        std::vector<std::int32_t> rozmiary(std::begin(kRozmiary), std::end(kRozmiary));
+        if (rekordyPrzepisan > 0)
+            rozmiary = {rekordyPrzepisan};
+        for (const std::int32_t n : rozmiary) {
             wiersz(n, szukanie, "SzukanieBezTrafienia/0", "OdczytPliku/0");
             wiersz(n, "search miss, every type Polish (read)", "SzukanieBezTrafienia/1", "OdczytPliku/1");
             wiersz(n, "search miss, every type behind a space (read)", "SzukanieBezTrafienia/2", "OdczytPliku/2");
@@ -474,6 +505,9 @@ public:
         std::printf("%-9d %-44s %9.1f µs %9.1f µs %6.2fx\n", kDoZapisu, "check with the shown record (its save)",
                     m_czasy["SprawdzenieZRekordem/"].first, m_czasy["ZapisZRekordem/"].first,
                     m_czasy["SprawdzenieZRekordem/"].first / m_czasy["ZapisZRekordem/"].first);
+        std::printf("%-9d %-44s %9.2f µs %9.2f µs %6.2fx\n", kDoZapisu, "check with the shown record (its bare calls)",
+                    m_czasy["SprawdzenieZRekordem/"].first, m_czasy["WywolaniaSprawdzenia/"].first,
+                    m_czasy["SprawdzenieZRekordem/"].first / m_czasy["WywolaniaSprawdzenia/"].first);
         const double spoczynek = m_liczniki["spoczynek_KiB"];
         std::printf("%-9d %-52s %8.0f KiB %8.0f KiB  +%.0f KiB\n", kNajwiekszy, "peak memory, search (at rest)",
                     m_liczniki["szukanie_KiB"], spoczynek, m_liczniki["szukanie_KiB"] - spoczynek);
@@ -504,8 +538,11 @@ void ZarejestrujPomiary()
                     for (const int wstecz : {0, 1})
                         RegisterBenchmark("KolejnyBezTrafienia", KolejnyBezTrafienia)->Args({n, wstecz})->Unit(benchmark::kMillisecond)->MinTime(2.0);
             }
-    for (const std::int32_t n : kRozmiary) {
-        if (tylkoPrzepisania && std::find(std::begin(kRozmiaryPrzepisan), std::end(kRozmiaryPrzepisan), n) == std::end(kRozmiaryPrzepisan))
+    std::vector<std::int32_t> rozmiary(std::begin(kRozmiary), std::end(kRozmiary));
+    if (rekordyPrzepisan > 0)
+        rozmiary = {rekordyPrzepisan};
+    for (const std::int32_t n : rozmiary) {
+        if (!MierzonePrzepisanie(n))
             continue;
         const auto przepisanie = [n](const char *nazwa, void (*pomiar)(benchmark::State &)) {
             RegisterBenchmark(nazwa, pomiar)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -526,6 +563,7 @@ void ZarejestrujPomiary()
     RegisterBenchmark("Zapis", Zapis)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("SprawdzenieKatalogu", SprawdzenieKatalogu)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("ZapisZRekordem", ZapisZRekordem)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    RegisterBenchmark("WywolaniaSprawdzenia", WywolaniaSprawdzenia)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("SprawdzenieZRekordem", SprawdzenieZRekordem)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("StartDuzy", StartDuzy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("StartPusty", StartPusty)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -713,7 +751,12 @@ int main(int argc, char **argv)
             tylkoPrzepisania = true;
             std::copy(argv + i + 1, argv + argc + 1, argv + i);
             --argc;
-            break;
+            --i;
+        } else if (std::strcmp(argv[i], "--rekordy") == 0 && i + 1 < argc) {
+            rekordyPrzepisan = std::max(1, std::atoi(argv[i + 1]));
+            std::copy(argv + i + 2, argv + argc + 1, argv + i);
+            argc -= 2;
+            --i;
         }
     struct statfs fs;
     if (::statfs(folderPomiarow.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC)
@@ -727,8 +770,11 @@ int main(int argc, char **argv)
         QDir(folder.path()).mkdir(QStringLiteral("pusty"));
         Napisz(folderPomiarow + "/pusty/katalog.dat", 0);
     }
-    for (const std::int32_t n : kRozmiary) {
-        if (tylkoPrzepisania && std::find(std::begin(kRozmiaryPrzepisan), std::end(kRozmiaryPrzepisan), n) == std::end(kRozmiaryPrzepisan))
+    std::vector<std::int32_t> rozmiary(std::begin(kRozmiary), std::end(kRozmiary));
+    if (rekordyPrzepisan > 0)
+        rozmiary = {rekordyPrzepisan};
+    for (const std::int32_t n : rozmiary) {
+        if (!MierzonePrzepisanie(n))
             continue;
         std::fprintf(stderr, "generating %d records in %s\n", n, Folder(n).c_str());
         QDir().mkpath(QString::fromStdString(Folder(n)));

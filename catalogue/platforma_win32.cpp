@@ -820,6 +820,14 @@ Blad PrzeniesAtrybuty(int zrodlo, int cel)
     return atrybuty == kopia.FileAttributes ? Blad() : UstawAtrybuty(c.wartosc, kopia, atrybuty);
 }
 
+// The copy on Windows carries nothing that a share could refuse, and a share's client there
+// reads through to the server: nothing depends on the answer yet.
+bool DyskZdalnyLubFuse(int) { return false; }
+void OdswiezZSerwera(int) {}
+bool FolderZdalnyLubFuse(const char *) { return false; }
+bool DyskSieciowy(int) { return false; }
+bool UdzialPrzezFuse(int) { return false; }
+
 // The commit. Where the system has it (Windows 10 1809 and later, on NTFS), a rename with
 // POSIX semantics replaces the target in one step although handles of it stand open, as long
 // as each lets others delete it; every handle of ours does, and keeps reading the old file,

@@ -4,6 +4,7 @@
 // the editor state behind them. The catalogue itself stays on disk; only the current record
 // is held here.
 
+#include "blokada_katalogu.h"
 #include "katalog_file.h"
 #include "tranzystor.h"
 
@@ -169,6 +170,10 @@ private:
 
     // Editor state. Invariant after start-up and after every command: 1 <= Biezacy <= Ilosc.
     katalog::PlikKatalogu NrPliku;
+    // The lock file that other computers see, held while the catalogue is open for writing;
+    // when another editor holds it, who that is, and the catalogue is only browsed.
+    katalog::BlokadaKatalogu m_blokadaKomputerow;
+    QString m_zmieniaInny;
     static constexpr std::int32_t DlugoscRekordu = katalog::format::kDlugoscRekordu;
     std::int32_t Biezacy = 0;
     std::int32_t Ilosc = 0;

@@ -139,6 +139,7 @@ void frmKatalog::plcKoniec_Click()
     // Ends at once: no question, and text typed but not saved is not saved.
     ZabezpieczPola();
     katalog::ZamknijKatalog(NrPliku);
+    m_blokadaKomputerow.Zwolnij();
     if (m_zakoncz)
         m_zakoncz(0);
     else
