@@ -99,6 +99,13 @@ bool LimitPlikowWystarczy()
 
 } // namespace
 
+void ZglosBrakOkien()
+{
+    std::fputs("zwd-edytor: nie można otworzyć okna, bo nie jest dostępny żaden ekran graficzny "
+               "(sprawdź zmienną DISPLAY lub WAYLAND_DISPLAY).\n", stderr);
+    std::fflush(stderr);
+}
+
 bool PrzygotujProces()
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

@@ -22,7 +22,7 @@ const char *const kPola[] = {"txtTyp", "txtPol", "txtTO", "txtIc", "txtVCB", "tx
 OknoTestowe::~OknoTestowe()
 {
     // Every box a scenario expected must have opened by the time its window goes.
-    if (const QStringList brak = NieotwarteOkna(); !brak.isEmpty())
+    if (const QStringList brak = ZapomnijNieotwarteOkna(); !brak.isEmpty())
         QTest::qFail(qPrintable(QStringLiteral("Expected boxes never opened: ") + brak.join(QStringLiteral("; "))),
                      __FILE__, __LINE__);
 }
@@ -44,6 +44,8 @@ void TestOkna::cleanup()
     katalog::system::UstawPrzechwyt(nullptr);
     okno.reset();
     folder.reset();
+    // A tip the window hid as it went deletes itself later (on Windows it has no parent).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
@@ -190,6 +192,12 @@ QStringList NieotwarteOkna()
     QStringList l;
     for (const StraznikOkien::Oczekiwanie &o : Straznik().kolejka)
         l << o.opis;
+    return l;
+}
+
+QStringList ZapomnijNieotwarteOkna()
+{
+    const QStringList l = NieotwarteOkna();
     Straznik().kolejka.clear();
     return l;
 }

@@ -11,13 +11,13 @@ PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev libxcb1-dev fonts-dejavu-core)
 # with fusepy for the case-blind file system of the tests' own, and the tools that make XFS and
 # btrfs images, where the rewrite shares the records it does not move, and setfattr and setfacl
 # for the harmless touches of the catalogue that another program makes.
-PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3 xfsprogs btrfs-progs attr acl)
+PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3 xfsprogs btrfs-progs ntfs-3g exfat-fuse exfatprogs fusefat dosfstools sshfs openssh-server openssh-client attr acl)
 # What package.sh needs to build the Debian package and check it: dpkg-buildpackage itself
 # requires build-essential besides the Build-Depends.
 PAKIETY_PAKIETU=(build-essential dpkg-dev debhelper lintian)
 # The benchmark's library with the tools for its XFS and btrfs images, and the compiler and
 # runtime of the libFuzzer build.
-PAKIETY_BENCH=(libbenchmark-dev xfsprogs btrfs-progs)
+PAKIETY_BENCH=(libbenchmark-dev xfsprogs btrfs-progs ntfs-3g)
 PAKIETY_FUZZ=(clang libclang-rt-14-dev)
 
 # Installs those of the given packages that are not installed yet; asks apt nothing when
