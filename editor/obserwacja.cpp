@@ -12,7 +12,10 @@
 #include <QFileSystemWatcher>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <iterator>
 
 namespace {
 // A writer's burst of changes (a copy written block by block, a rename after it) is followed
