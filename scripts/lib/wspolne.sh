@@ -39,13 +39,19 @@ zainstaluj_brakujace() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${brak[@]}"
 }
 
-# Configures and builds the tree in `$1` (a build folder) with any further cmake options. The
+# Configures and builds the tree in `$1` (a build folder) with any further cmake options;
+# `--cel TARGET` first builds that target alone (run.sh builds the editor, not the suite). The
 # first run configures (Release unless the options say otherwise); a later one configures
 # again only when given options, which then change the folder's cache, so that no option is
 # ignored because the folder exists already. Says what it does on stderr: the configuring,
 # then one line a compiled file or linked target with the build's progress; the compiler's
 # messages pass through as they are.
 zbuduj() {
+  local cel=()
+  if [ "${1:-}" = --cel ]; then
+    cel=(--target "$2")
+    shift 2
+  fi
   local katalog=$1; shift
   if [ ! -f "$katalog/CMakeCache.txt" ]; then
     echo "Konfiguruję budowę w $katalog" >&2
@@ -54,11 +60,17 @@ zbuduj() {
     echo "Konfiguruję ponownie budowę w $katalog" >&2
     cmake -S "$ZWD_ZRODLA" -B "$katalog" "$@" >/dev/null
   fi
-  cmake --build "$katalog" -j"$(nproc)" \
-    | sed -u -n -e 's|^\[ *\([0-9]*%\)\] Building [A-Z]* object \(.*/\)\{0,1\}CMakeFiles/[^/]*\.dir/\(.*\)\.o$|[\1] kompiluję \2\3|p' \
-        -e 's|^\[ *\([0-9]*%\)\] Linking [A-Z]* [a-z ]* \(.*\)$|[\1] łączę \2|p' >&2
+  cmake --build "$katalog" -j"$(nproc)" "${cel[@]}" | pokaz_postep_budowy >&2
   local status=("${PIPESTATUS[@]}")
   [ "${status[0]}" -eq 0 ] || return "${status[0]}"
+}
+
+# Of a build's output, the lines a user waits through: one a compiled file or linked target,
+# with the build's progress, in Polish. Line by line, so each shows as it comes. Further sed
+# options (`-e SCRIPT`) print more.
+pokaz_postep_budowy() {
+  sed -u -n "$@" -e 's|^\[ *\([0-9]*%\)\] Building [A-Z]* object \(.*/\)\{0,1\}CMakeFiles/[^/]*\.dir/\(.*\)\.o$|[\1] kompiluję \2\3|p' \
+    -e 's|^\[ *\([0-9]*%\)\] Linking [A-Z]* [a-z ]* \(.*\)$|[\1] łączę \2|p'
 }
 
 # Builds zwd-bench in Release into build-bench/.
