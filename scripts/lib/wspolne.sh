@@ -40,7 +40,8 @@ zainstaluj_brakujace() {
 }
 
 # Configures and builds the tree in `$1` (a build folder) with any further cmake options;
-# `--cel TARGET` first builds that target alone (run.sh builds the editor, not the suite). The
+# `--cel TARGET` (once or more) before it builds those targets alone, not everything (run.sh
+# builds what it starts and installs, not the suite). The
 # first run configures (Release unless the options say otherwise); a later one configures
 # again only when given options, which then change the folder's cache, so that no option is
 # ignored because the folder exists already. Says what it does on stderr: the configuring,
@@ -48,10 +49,10 @@ zainstaluj_brakujace() {
 # messages pass through as they are.
 zbuduj() {
   local cel=()
-  if [ "${1:-}" = --cel ]; then
-    cel=(--target "$2")
+  while [ "${1:-}" = --cel ]; do
+    cel+=(--target "$2")
     shift 2
-  fi
+  done
   local katalog=$1; shift
   if [ ! -f "$katalog/CMakeCache.txt" ]; then
     echo "Konfiguruję budowę w $katalog" >&2
