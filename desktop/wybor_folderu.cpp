@@ -18,10 +18,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTranslator>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -29,12 +27,6 @@ constexpr int kBrakOdpowiedzi = 2;
 constexpr int kNieMoznaZapytac = 3;
 
 // Qt's folder dialog in Polish, whether or not Qt's own Polish translations are installed.
-struct Tlumaczenie {
-    const char *kontekst;
-    const char *tekst;
-    const char *polski;
-};
-
 constexpr Tlumaczenie kTlumaczenia[] = {
     {"QFileDialog", "Look in:", "Szukaj w:"},
     {"QFileDialog", "Directory:", "Folder:"},
@@ -62,21 +54,6 @@ constexpr Tlumaczenie kTlumaczenia[] = {
     {"QFileSystemModel", "Computer", "Komputer"},
 };
 
-class PolskiDialogFolderu : public QTranslator
-{
-public:
-    using QTranslator::QTranslator;
-
-    QString translate(const char *kontekst, const char *tekst, const char *, int) const override
-    {
-        for (const Tlumaczenie &t : kTlumaczenia)
-            if (std::strcmp(t.kontekst, kontekst) == 0 && std::strcmp(t.tekst, tekst) == 0)
-                return QString::fromUtf8(t.polski);
-        return QString();
-    }
-    bool isEmpty() const override { return false; }
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -92,7 +69,7 @@ int main(int argc, char *argv[])
     if (platforma == QLatin1String("offscreen") || platforma == QLatin1String("minimal"))
         return kNieMoznaZapytac;
     ZainstalujPolskieTeksty(aplikacja);
-    aplikacja.installTranslator(new PolskiDialogFolderu(&aplikacja));
+    ZainstalujTlumaczenia(aplikacja, kTlumaczenia);
 
     const QString dane = argumenty.at(1);
     QString tekst;
