@@ -41,7 +41,7 @@ namespace przechwycone {
 
 Wynik<int> openat(int folder, const char *sciezka, int flagi, mode_t tryb = 0)
 {
-    if (const int b = Odmowa("openat", folder, sciezka))
+    if (const int b = Odmowa("openat", folder, sciezka, nullptr, flagi))
         return {-1, Blad(b)};
     int fd;
     do

@@ -10,10 +10,10 @@ Przechwyt &BiezacyPrzechwyt()
 }
 } // namespace
 
-int Odmowa(const char *nazwa, int fd, const char *sciezka, const char *cel)
+int Odmowa(const char *nazwa, int fd, const char *sciezka, const char *cel, int flagi)
 {
     const Przechwyt &p = BiezacyPrzechwyt();
-    return p ? p(Wywolanie{nazwa, fd, sciezka, cel}) : 0;
+    return p ? p(Wywolanie{nazwa, fd, sciezka, cel, flagi}) : 0;
 }
 
 void UstawPrzechwyt(Przechwyt p) { BiezacyPrzechwyt() = std::move(p); }

@@ -21,6 +21,7 @@ struct Wywolanie {
     int fd = -1;                    // the descriptor acted on; for a call in a folder, the folder's
     const char *sciezka = nullptr;  // the path, or for a rename or link the source
     const char *cel = nullptr;      // a rename's or link's target
+    int flagi = 0;                  // an open's flags (O_*), for the calls that take them
     operator const char *() const { return nazwa; }
 };
 
@@ -31,7 +32,7 @@ void UstawPrzechwyt(Przechwyt przechwyt);
 
 // For the implementations: the errno value the hook asks the call `nazwa` to fail with, or 0
 // to make it. `fd`, `sciezka` and `cel` are what the call was given, as Wywolanie describes
-// them.
-int Odmowa(const char *nazwa, int fd = -1, const char *sciezka = nullptr, const char *cel = nullptr);
+// them, and `flagi` an open's flags.
+int Odmowa(const char *nazwa, int fd = -1, const char *sciezka = nullptr, const char *cel = nullptr, int flagi = 0);
 
 } // namespace katalog::system

@@ -15,13 +15,15 @@ uruchom_openbox
 uruchom env LC_ALL=pl_PL.UTF-8
 
 # Sets `n` to the record shown now, found by saving it with a type of its own: EDYTUJ, the
-# type, Enter.
+# type, Enter; the main keyboard's and the keypad's Enter in turn, as both save.
 ktory=0
 biezacy() {
   ktory=$((ktory + 1))
   xdotool key alt+e ctrl+a
   xdotool type "ZN$ktory"
-  xdotool key Return
+  local enter=Return
+  [ $((ktory % 2)) = 0 ] && enter=KP_Enter
+  xdotool key "$enter"
   sleep 0.3
   n=$(python3 - "$ktory" <<'P'
 import sys
@@ -30,6 +32,7 @@ znak = b'ZN' + sys.argv[1].encode()
 print(next((i + 1 for i in range(len(d) // 73) if d[i * 73:i * 73 + 10].rstrip(b' ') == znak), 0))
 P
 )
+  [ "$n" != 0 ] || fail "$enter in the type field did not save it"
 }
 
 # From record 1 (found by Znajdź), Alt+A 30 times 33 ms apart.

@@ -22,7 +22,7 @@ const char *const kPola[] = {"txtTyp", "txtPol", "txtTO", "txtIc", "txtVCB", "tx
 OknoTestowe::~OknoTestowe()
 {
     // Every box a scenario expected must have opened by the time its window goes.
-    if (const QStringList brak = NieotwarteOkna(); !brak.isEmpty())
+    if (const QStringList brak = ZapomnijNieotwarteOkna(); !brak.isEmpty())
         QTest::qFail(qPrintable(QStringLiteral("Expected boxes never opened: ") + brak.join(QStringLiteral("; "))),
                      __FILE__, __LINE__);
 }
@@ -190,6 +190,12 @@ QStringList NieotwarteOkna()
     QStringList l;
     for (const StraznikOkien::Oczekiwanie &o : Straznik().kolejka)
         l << o.opis;
+    return l;
+}
+
+QStringList ZapomnijNieotwarteOkna()
+{
+    const QStringList l = NieotwarteOkna();
     Straznik().kolejka.clear();
     return l;
 }

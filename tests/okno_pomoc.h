@@ -68,8 +68,10 @@ private slots: // Qt Test finds them by name; as private slots of their own they
 void GdyOknoModalne(std::function<void(QWidget *okno)> dzialanie, const QString &opis = QStringLiteral("a modal box"));
 // Starts that watch without expecting a box; OknoTestowe::Uruchom does it.
 void PilnujOkienModalnych();
-// The expected boxes that have not opened yet, named by their `opis`; forgets them.
+// The expected boxes that have not opened yet, named by their `opis`.
 QStringList NieotwarteOkna();
+// The same, and forgets them: a box that will not come no longer waits to be answered.
+QStringList ZapomnijNieotwarteOkna();
 // Answers the next QMessageBox with the given standard button, and returns its texts and
 // look through the pointers that are not null.
 struct OpisOkna {

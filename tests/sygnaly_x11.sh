@@ -4,7 +4,9 @@
 # is open, and in the middle of an insert or delete of 3,000,000 records (219 MB), seen
 # through the copy's open descriptor. Each time the program ends by that signal (the first
 # one, when two come), leaves no KATALOG.TMP, and the catalogue is unchanged, or after an
-# insert or delete in progress the new one: that rewrite is finished first.
+# insert or delete in progress the new one: that rewrite is finished first. Started under
+# nohup, which leaves SIGHUP ignored, the program keeps ignoring it: closing the terminal does
+# not end it and lose the typing.
 set -euo pipefail
 przyklad=$(realpath "$2")
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/okno_x.sh"
@@ -105,4 +107,28 @@ done
 # delivered first, having the lower number.)
 sprawdz "INT TERM" bezczynnosc
 sprawdz "INT TERM" usuwanie
+# nohup zwd-edytor &, then the terminal closes: SIGHUP comes to a program that was started
+# with it ignored. The program lives on, and the typing in its fields is still there to save.
+set -m
+nohup env -u QT_QPA_PLATFORM "$program" >/dev/null 2>&1 &
+app=$!
+set +m
+win=$(czekaj_na_okno) || fail "nohup: no window"
+[ -n "$win" ] || fail "nohup: no window"
+wrac
+xdotool key --delay 150 alt+e ctrl+a
+xdotool type --delay 60 'PO SIGHUP'
+kill -HUP "$app"
+sleep 1
+if ! kill -0 "$app" 2>/dev/null; then
+  czekaj_na_koniec 1
+  fail "nohup: SIGHUP, which nohup had the program ignore, ended it with exit status $status"
+fi
+wrac
+xdotool key Return
+sleep 0.5
+[ "$(tail -c 73 "$(ls)" | head -c 10)" = 'PO SIGHUP ' ] || fail "nohup: after SIGHUP the typing could not be saved"
+kill -TERM "$app"
+czekaj_na_koniec 30
+echo "ok: under nohup, SIGHUP left the program running with its typing, which was then saved"
 echo "PASS: termination signals end the program cleanly, also in the middle of a rewrite"

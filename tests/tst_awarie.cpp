@@ -10,8 +10,6 @@
 #include <QMessageBox>
 #include <QtTest>
 
-#include <optional>
-
 #include <unistd.h>
 
 using katalog::Tranzystor;
@@ -80,19 +78,13 @@ private slots:
         QFETCH(int, blad);
         QFETCH(bool, trwale);
         const auto p = Polecenie(polecenie);
-        int proby = 0;
-        for (int k = 1;; ++k, ++proby) {
+        const int proby = KazdeWywolanieZawodzi(blad, trwale, [&](ProbaAwarii &proba) {
             FolderTestowy folder;
             ZapiszPlik(QStringLiteral("katalog.dat"), StaryKatalog());
             OknoTestowe okno;
-            std::optional<Wywolania> wywolania;
-            const auto wlacz = [&] {
-                wywolania.emplace();
-                wywolania->ZawiedzNr(k, blad, trwale);
-            };
             bool uruchomiony;
             if (p == Polecenie::Start) {
-                wlacz();
+                proba.Wlacz();
                 uruchomiony = okno.Uruchom();
             } else {
                 QVERIFY(okno.Uruchom());
@@ -104,29 +96,30 @@ private slots:
                 }
                 if (p == Polecenie::Usun)
                     OdpowiedzOknu(QMessageBox::Yes);
-                wlacz();
+                proba.Wlacz();
                 const char *przycisk[] = {"", "plcSave", "plcNew", "plcIns", "plcDel"};
                 okno.Przycisk(przycisk[polecenie])->click();
                 // A delete checks the catalogue before its question: a failure there is
-                // reported instead of the question.
-                if (p == Polecenie::Usun && !NieotwarteOkna().isEmpty())
-                    QVERIFY2(!okno.bledy.isEmpty(), "the question was not asked, and nothing was said");
+                // reported instead of the question, which then no longer waits to be answered.
+                if (const QStringList nieotwarte = ZapomnijNieotwarteOkna(); p == Polecenie::Usun && !nieotwarte.isEmpty())
+                    QVERIFY2(!okno.bledy.isEmpty(), qPrintable(QStringLiteral("%1 did not open, and no message was shown")
+                                                                       .arg(nieotwarte.join(QStringLiteral(", ")))));
                 uruchomiony = true;
             }
-            const bool trafiony = wywolania->Ile() >= k;
-            wywolania.reset();
-            const QString kontekst = QStringLiteral("call %1").arg(k);
+            proba.Wylacz();
+            const bool trafiony = proba.Trafiona();
+            const QByteArray kontekst = proba.Opis();
 
             // One catalogue, old or new, byte for byte.
             const QStringList katalogi = WpisyBezWielkosci("katalog.dat");
             QCOMPARE(katalogi.size(), 1);
             const QByteArray teraz = CzytajPlik(katalogi.front());
             const bool wykonane = teraz == nowy(p) && teraz != StaryKatalog();
-            QVERIFY2(teraz == StaryKatalog() || wykonane, qPrintable(kontekst));
+            QVERIFY2(teraz == StaryKatalog() || wykonane, kontekst);
             if (!trwale)
-                QVERIFY2(WpisyBezWielkosci("katalog.tmp").isEmpty(), qPrintable(kontekst));
+                QVERIFY2(WpisyBezWielkosci("katalog.tmp").isEmpty(), kontekst);
             if (trafiony && !wykonane)
-                QVERIFY2(!okno.bledy.isEmpty(), qPrintable(kontekst));
+                QVERIFY2(!okno.bledy.isEmpty(), kontekst);
             if (!trafiony)
                 QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
             // Opening for writing refused with EACCES opens the catalogue for browsing only,
@@ -136,14 +129,14 @@ private slots:
                 OknoTestowe znowu;
                 QVERIFY(znowu.Uruchom());
                 QVERIFY(znowu.bledy.isEmpty() && !znowu->TylkoDoOdczytu());
-                continue;
+                return;
             }
             if (!uruchomiony) {
                 QVERIFY(!okno->Otwarty());
                 OknoTestowe znowu; // the next start works
                 QVERIFY(znowu.Uruchom());
                 QVERIFY(znowu.bledy.isEmpty());
-                continue;
+                return;
             }
 
             // The state agrees with the file. After a failure that went on failing, a
@@ -169,13 +162,11 @@ private slots:
             okno.Przycisk("plcPrv")->click();
             okno.Przycisk("plcNext")->click();
             okno.Przycisk("plcSave")->click();
-            QVERIFY2(okno.bledy.size() == bledy, qPrintable(kontekst + u'\n' + okno.bledy.join(u'\n')));
+            QVERIFY2(okno.bledy.size() == bledy, qPrintable(QString::fromLatin1(kontekst) + u'\n' + okno.bledy.join(u'\n')));
             QVERIFY(okno->Pokazany());
             const QString nazwa = WpisyBezWielkosci("katalog.dat").front();
             QCOMPARE(RekordZPliku(CzytajPlik(nazwa), okno->PodajBiezacy()), Bajty(okno->PodajRekord()));
-            if (!trafiony)
-                break; // the command ran to its end before call k
-        }
+        });
         QVERIFY(proby > 0);
         qInfo("%d failure points", proby);
     }

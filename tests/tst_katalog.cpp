@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cstring>
@@ -366,6 +367,7 @@ private slots:
         QTest::newRow("holes reported") << 0;
         // Where hole reporting fails, the search reads everything, holes as well.
         QTest::newRow("no hole reporting") << EINVAL;
+        QTest::newRow("no hole reporting, as a FUSE server answers") << int(EOPNOTSUPP);
         QTest::newRow("hole reporting fails") << EIO;
     }
     void szukanieZgodneZDefinicja()
@@ -449,6 +451,40 @@ private slots:
         }
         QVERIFY(trafienia > 100); // the answers do reach the records they should find
         ZamknijKatalog(plik);
+    }
+
+    // A refusal for a changed length states both lengths with the noun in the form Polish
+    // gives each number: 2-4 and 22-24 "bajty", but 12-14 and 112, 1012, 3212 "bajtów".
+    void dlugosciWOdmowiePoPolsku_data()
+    {
+        QTest::addColumn<int>("dlugosc"); // the length the editor left
+        QTest::addColumn<QString>("forma");
+        const QPair<int, const char *> wiersze[] = {
+                {1, "bajt"},     {2, "bajty"},    {3, "bajty"},     {4, "bajty"},     {5, "bajtów"},
+                {11, "bajtów"},  {12, "bajtów"},  {13, "bajtów"},   {14, "bajtów"},   {21, "bajtów"},
+                {22, "bajty"},   {23, "bajty"},   {24, "bajty"},    {112, "bajtów"},  {113, "bajtów"},
+                {1012, "bajtów"}, {3212, "bajtów"}, {3222, "bajty"}, {0, "bajtów"}};
+        for (const auto &[dlugosc, forma] : wiersze)
+            QTest::addRow("%d", dlugosc) << dlugosc << QString::fromUtf8(forma);
+    }
+    void dlugosciWOdmowiePoPolsku()
+    {
+        QFETCH(int, dlugosc);
+        QFETCH(QString, forma);
+        ZapiszPlik(QStringLiteral("katalog.dat"), QByteArray(dlugosc, 'x'));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        ZapiszPlik(QStringLiteral("katalog.dat"), QByteArray(7, 'y')); // another program's 7 bytes
+        const Status s = ZapiszRekord(plik, 1, Przyklad(QStringLiteral("NIE")));
+        QVERIFY(s.JestObcaZmiana());
+        const QString tekst = s.Komunikat();
+        const auto liczba = [&tekst](int n, const QString &rzeczownik) {
+            return tekst.contains(QRegularExpression(QStringLiteral("(^|\\D)%1 %2(\\W|$)").arg(n).arg(rzeczownik),
+                                                     QRegularExpression::UseUnicodePropertiesOption));
+        };
+        QVERIFY2(liczba(dlugosc, forma), qPrintable(tekst));
+        QVERIFY2(liczba(7, QStringLiteral("bajtów")), qPrintable(tekst));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), QByteArray(7, 'y'));
     }
 
     // The catalogue layer itself refuses every write to a catalogue it opened for reading

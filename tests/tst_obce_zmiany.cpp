@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cerrno>
@@ -146,7 +147,8 @@ QString Sciezka(const QString &nazwa) { return QDir::current().canonicalPath() +
 // Starts the window in `folder`, whose katalog.dat leads through links to a catalogue of
 // three records. Refused: one message naming the link `podlozone`, its target `cel` and its
 // owner `kto`, and no catalogue open; else the catalogue open with no message. Either way
-// the files `nietkniete` keep their bytes.
+// the files `nietkniete` keep their bytes. Every check is made, and a failure lists all that
+// differed, with the messages the editor gave.
 void UruchomPrzezDowiazanie(const QString &folder, bool odmowa, const QString &podlozone, const QString &cel,
                             const QString &kto, const QList<QPair<QString, QByteArray>> &nietkniete)
 {
@@ -154,18 +156,29 @@ void UruchomPrzezDowiazanie(const QString &folder, bool odmowa, const QString &p
     OknoTestowe okno;
     const bool uruchomiony = okno.Uruchom();
     QVERIFY(QDir::setCurrent(QStringLiteral("..")));
-    QCOMPARE(uruchomiony, !odmowa);
+    QStringList rozne;
+    if (uruchomiony == odmowa)
+        rozne << (uruchomiony ? QStringLiteral("the editor started") : QStringLiteral("the editor did not start"));
     for (const auto &[plik, bajty] : nietkniete)
-        QCOMPARE(CzytajPlik(plik), bajty);
-    if (!odmowa) {
-        QVERIFY(okno.bledy.isEmpty());
-        QCOMPARE(okno->PodajIlosc(), 3);
-        return;
+        if (CzytajPlik(plik) != bajty)
+            rozne << QStringLiteral("%1 changed").arg(plik);
+    if (odmowa) {
+        if (okno.bledy.size() != 1)
+            rozne << QStringLiteral("%1 messages, not one").arg(okno.bledy.size());
+        else
+            for (const QString &nazwane : {Sciezka(podlozone), cel, kto})
+                if (!okno.bledy.front().contains(nazwane))
+                    rozne << QStringLiteral("the refusal does not name %1").arg(nazwane);
+        if (okno->Otwarty())
+            rozne << QStringLiteral("a catalogue is open");
+    } else {
+        if (!okno.bledy.isEmpty())
+            rozne << QStringLiteral("a message was shown");
+        if (uruchomiony && okno->PodajIlosc() != 3)
+            rozne << QStringLiteral("%1 records, not 3").arg(okno->PodajIlosc());
     }
-    QCOMPARE(okno.bledy.size(), 1);
-    const QString &tekst = okno.bledy.front();
-    QVERIFY2(tekst.contains(Sciezka(podlozone)) && tekst.contains(cel) && tekst.contains(kto), qPrintable(tekst));
-    QVERIFY(!okno->Otwarty());
+    QVERIFY2(rozne.isEmpty(), qPrintable(rozne.join(QStringLiteral("; ")) + QStringLiteral("\nMessages: ")
+                                        + (okno.bledy.isEmpty() ? QStringLiteral("none") : okno.bledy.join(QStringLiteral("\n---\n")))));
 }
 
 // Runs `dzialanie` in a child process as the user and group `uid`; true when it succeeded.
@@ -213,6 +226,47 @@ private slots:
         OknoTestowe trzeci;
         QVERIFY(trzeci.Uruchom());
         QCOMPARE(trzeci.Teksty().front(), QStringLiteral("T3"));
+    }
+
+    // Where the system has no locks to give (a kernel without open file description locks, a
+    // file system without locks, an NFS mount whose lock service does not answer), the editor
+    // starts without one and its saves and inserts work; a lock that fails otherwise refuses
+    // the start, with the reason.
+    void bezBlokad_data()
+    {
+        QTest::addColumn<int>("blad");
+        QTest::addColumn<bool>("startuje");
+        QTest::newRow("EINVAL: no such locks in the kernel") << int(EINVAL) << true;
+        QTest::newRow("EOPNOTSUPP: no locks on this file system") << int(EOPNOTSUPP) << true;
+        QTest::newRow("ENOLCK: the lock service does not answer") << int(ENOLCK) << true;
+        QTest::newRow("EIO: the lock failed") << int(EIO) << false;
+    }
+    void bezBlokad()
+    {
+        QFETCH(int, blad);
+        QFETCH(bool, startuje);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        Wywolania wywolania;
+        wywolania.ZawiedzNazwane("fcntl", blad, true);
+        OknoTestowe okno;
+        QCOMPARE(okno.Uruchom(), startuje);
+        QVERIFY(wywolania.Ile("fcntl") > 0);
+        if (!startuje) {
+            QCOMPARE(okno.bledy.size(), 1);
+            QVERIFY2(okno.bledy.front().contains(PowodSystemowy(blad)), qPrintable(okno.bledy.front()));
+            QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
+            QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
+            return;
+        }
+        QCOMPARE(okno.bledy, QStringList{});
+        okno.Przycisk("plcEdit")->click();
+        okno.Pole("txtTyp")->setText(QStringLiteral("BEZ BLOKAD"));
+        okno.Przycisk("plcSave")->click();
+        okno.Przycisk("plcIns")->click();
+        QCOMPARE(okno.bledy, QStringList{});
+        const QByteArray oczekiwany = ZestawRekordow(2) + Bajty(Przyklad(QStringLiteral("BEZ BLOKAD"), 3));
+        QCOMPARE(Wpisy(), QStringList{NazwaPoPrzepisaniu()});
+        QCOMPARE(CzytajPlik(Wpisy().front()), oczekiwany);
     }
 
     // Another editor's rewrite lands between this editor's open and its lock: the old file,
@@ -345,18 +399,25 @@ private slots:
     }
 
     // Where the change time our last write left is not known (the look at it failed), or
-    // cannot tell (a file system that keeps it in whole seconds), the shown record's bytes
-    // alone must catch another program's write into it: at ZAPISZ, NOWY, WSTAW, and at Tak.
+    // cannot tell (a file system that keeps it in whole seconds, where another program's
+    // write lands in the same step as our last save), the shown record's bytes alone must
+    // catch another program's write into it: at ZAPISZ, NOWY, WSTAW, before the delete
+    // question (which is then not asked) and at Tak. Any of its 73 bytes counts: here the
+    // whole record, or only its Ic while the user changes Pol.
     void zmianaRekorduBezCzasuZmiany_data()
     {
-        QTest::addColumn<int>("polecenie");
-        const char *polecenia[] = {"save", "new", "insert", "delete, during the question"};
-        for (int p = 0; p < 4; ++p)
-            QTest::addRow("%s", polecenia[p]) << p;
+        QTest::addColumn<int>("polecenie"); // Polecenie; past Usun, a delete changed before its question
+        QTest::addColumn<bool>("tylkoIc");
+        const char *polecenia[] = {"save", "new", "insert", "delete, during the question", "delete, before the question"};
+        for (int p = 0; p < 5; ++p)
+            for (bool tylkoIc : {false, true})
+                QTest::addRow("%s, %s", polecenia[p], tylkoIc ? "Ic changed" : "whole record changed") << p << tylkoIc;
     }
     void zmianaRekorduBezCzasuZmiany()
     {
         QFETCH(int, polecenie);
+        QFETCH(bool, tylkoIc);
+        const bool podczasPytania = Polecenie(polecenie) == Polecenie::Usun;
         OknoTestowe okno;
         QVERIFY(okno.Uruchom(ZestawRekordow(5)));
         okno.Przycisk("plcPrv")->click();
@@ -377,11 +438,25 @@ private slots:
         QVERIFY(zawiedzione);
         QCOMPARE(okno.bledy, QStringList{});
         okno.Przycisk("plcEdit")->click();
-        okno.Pole("txtTyp")->setText(QStringLiteral("WPISANY"));
+        okno.Pole("txtPol")->setText(QStringLiteral("PNP"));
         const QStringList pola = okno.Teksty();
 
-        const auto zmien = [] { ZmienWMiejscu(WMiejscu::Rekord, 3); };
-        if (Polecenie(polecenie) == Polecenie::Usun)
+        QByteArray obcy = ZestawRekordow(5);
+        if (tylkoIc) {
+            const float ic = 7.25f; // record 3's Ic is 1.5
+            QByteArray bajty(4, '\0');
+            qToLittleEndian(ic, bajty.data()); // as the file stores it
+            obcy.replace(2 * 73 + format::kPozycjaIc, 4, bajty);
+        } else {
+            obcy.replace(2 * 73, 73, Bajty(Przyklad(QStringLiteral("OBCY"), 9)));
+        }
+        // Written in place: the inode and the length stay.
+        const auto zmien = [&obcy] {
+            const int fd = ::open("katalog.dat", O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::pwrite(fd, obcy.constData(), size_t(obcy.size()), 0) != obcy.size() || ::close(fd) != 0)
+                qFatal("pwrite: %s", std::strerror(errno));
+        };
+        if (podczasPytania)
             GdyOknoModalne([&zmien](QWidget *w) {
                 zmien();
                 auto *box = qobject_cast<QMessageBox *>(w);
@@ -389,15 +464,14 @@ private slots:
                 box->button(QMessageBox::Yes)->click();
             }, QStringLiteral("the delete question"));
         else
-            zmien();
-        const QByteArray obcy = ZestawRekordow(5).replace(2 * 73, 73, Bajty(Przyklad(QStringLiteral("OBCY"), 9)));
-        const char *przyciski[] = {"plcSave", "plcNew", "plcIns", "plcDel"};
+            zmien(); // a question before the delete would be an unexpected box, and fail
+        const char *przyciski[] = {"plcSave", "plcNew", "plcIns", "plcDel", "plcDel"};
         okno.Przycisk(przyciski[polecenie])->click();
         QCOMPARE(okno.bledy.size(), 1);
-        QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program zmienił rekord 3")), qPrintable(okno.bledy.front()));
+        QVERIFY2(okno.bledy.front().contains(QStringLiteral("Inny program")), qPrintable(okno.bledy.front()));
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
         QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
-        if (Polecenie(polecenie) != Polecenie::Usun)
+        if (!podczasPytania)
             QCOMPARE(okno.Teksty(), pola);
         QCOMPARE(qMakePair(okno->PodajIlosc(), okno->PodajBiezacy()), qMakePair(5, 3));
     }
@@ -412,14 +486,17 @@ private slots:
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         RekordPokazany pokazany{2, {}};
         QVERIFY(CzytajSurowy(plik, 2, pokazany.bajty).Udany());
-        RekordPokazany inny = pokazany;
-        inny.bajty[5] ^= 1;
-        for (const RekordPokazany *r : {&inny}) {
-            QVERIFY(SprawdzKatalog(plik, nullptr, r).JestObcaZmiana());
-            QVERIFY(ZapiszRekord(plik, 2, Przyklad(QStringLiteral("NIE")), r).JestObcaZmiana());
-            QVERIFY(ZapiszRekord(plik, 6, Przyklad(QStringLiteral("NIE")), r).JestObcaZmiana());
-            QVERIFY(RozsunRekordy(plik, 5, 2, r).status.JestObcaZmiana());
-            QVERIFY(UsunRekord(plik, 5, 2, r).status.JestObcaZmiana());
+        // A byte of the type, of Ic, and the record's last one.
+        for (int bajt : {5, format::kPozycjaIc + 1, format::kDlugoscRekordu - 1}) {
+            RekordPokazany inny = pokazany;
+            inny.bajty[bajt] ^= 1;
+            const RekordPokazany *r = &inny;
+            const QByteArray kontekst = "byte " + QByteArray::number(bajt);
+            QVERIFY2(SprawdzKatalog(plik, nullptr, r).JestObcaZmiana(), kontekst);
+            QVERIFY2(ZapiszRekord(plik, 2, Przyklad(QStringLiteral("NIE")), r).JestObcaZmiana(), kontekst);
+            QVERIFY2(ZapiszRekord(plik, 6, Przyklad(QStringLiteral("NIE")), r).JestObcaZmiana(), kontekst);
+            QVERIFY2(RozsunRekordy(plik, 5, 2, r).status.JestObcaZmiana(), kontekst);
+            QVERIFY2(UsunRekord(plik, 5, 2, r).status.JestObcaZmiana(), kontekst);
         }
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(5));
         // Our own writes, one after another, pass.
@@ -433,6 +510,37 @@ private slots:
         // A change of the file's attributes moves its change time as well.
         QVERIFY(::chmod("KATALOG.DAT", 0640) == 0);
         QVERIFY(SprawdzKatalog(plik).JestObcaZmiana());
+    }
+
+    // Where the change time cannot tell (unknown, or kept in whole seconds), the length that
+    // our own operations left is what catches another program's append or truncation for a
+    // caller that shows no record: an empty catalogue too, whose length is 0.
+    void dlugoscBezCzasuZmiany_data()
+    {
+        QTest::addColumn<int>("przed"); // records when the editor opened it
+        QTest::addColumn<int>("po");    // records after the other program
+        QTest::newRow("empty catalogue appended to") << 0 << 1;
+        QTest::newRow("appended to") << 3 << 4;
+        QTest::newRow("truncated") << 3 << 2;
+        QTest::newRow("truncated to nothing") << 3 << 0;
+    }
+    void dlugoscBezCzasuZmiany()
+    {
+        QFETCH(int, przed);
+        QFETCH(int, po);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(przed));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        plik.UstawCzasZmiany(PlikKatalogu::kCzasNieznany);
+        const QByteArray obcy = ZestawRekordow(std::max(przed, po)).replace(0, 73, Bajty(Przyklad(QStringLiteral("OBCY"), 9))).left(po * 73);
+        ZapiszPlik(QStringLiteral("katalog.dat"), obcy);
+        QVERIFY(SprawdzKatalog(plik).JestObcaZmiana());
+        for (std::int32_t n : {1, po + 1})
+            QVERIFY2(ZapiszRekord(plik, n, Przyklad(QStringLiteral("NIE"))).JestObcaZmiana(), qPrintable(QString::number(n)));
+        QVERIFY(RozsunRekordy(plik, std::max(po, 1), 1).status.JestObcaZmiana());
+        QVERIFY(UsunRekord(plik, std::max(po, 1), 1).status.JestObcaZmiana());
+        QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), obcy);
     }
 
     // Editors lock one byte far past the records: a reader's locks of the records do not
@@ -568,6 +676,94 @@ private slots:
         QVERIFY(OtworzKatalog(kNazwaKatalogu, drugi).Udany());
     }
 
+    // Right after the commit a backup or sync tool puts a file of its own, of the same length,
+    // under the catalogue's name: the editor must not take that file for its catalogue, so the
+    // next save writes nothing into it.
+    void nazwaPodmienionaPoZatwierdzeniu()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        const QByteArray obcy = ZestawRekordow(4).replace(0, 73, Bajty(Przyklad(QStringLiteral("OBCY"), 9)));
+        bool zatwierdzone = false, podmienione = false;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            // The commit is the rename onto the catalogue's name; whatever opens that name
+            // afterwards finds the other file.
+            if (qstrcmp(w.nazwa, "renameat2") == 0 && w.cel && RowneBezWielkosci(w.cel, kNazwaKatalogu))
+                zatwierdzone = true;
+            else if (zatwierdzone && !podmienione && qstrcmp(w.nazwa, "openat") == 0 && w.sciezka
+                     && RowneBezWielkosci(w.sciezka, kNazwaKatalogu)) {
+                podmienione = true;
+                ZapiszPlik(QStringLiteral("kopia.zapas"), obcy);
+                if (::rename("kopia.zapas", w.sciezka) != 0)
+                    qFatal("rename: %s", std::strerror(errno));
+            }
+            return 0;
+        });
+        const WynikPrzepisania w = UsunRekord(plik, 5, 1);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(w.zatwierdzony);
+        QVERIFY(podmienione);
+        const QStringList wpisy = Wpisy();
+        QCOMPARE(wpisy.size(), 1);
+        QCOMPARE(CzytajPlik(wpisy.front()), obcy);
+        const Status s = ZapiszRekord(plik, 3, Przyklad(QStringLiteral("NIE")));
+        QVERIFY2(!s.Udany(), "the save was reported as done");
+        QCOMPARE(Wpisy(), wpisy);
+        QCOMPARE(CzytajPlik(wpisy.front()), obcy);
+    }
+
+    // A rewrite that fails after its copy got the name KATALOG.TMP removes that name only
+    // while it is still the copy's: another editor's rewrite may have taken it meanwhile, and
+    // its copy stays. Either at the commit, or, where the copy is named from the start, during
+    // the copy.
+    void cudzaNazwaKopiiPoAwarii_data()
+    {
+        QTest::addColumn<bool>("nazwanaOdPoczatku"); // a file system without unnamed files
+        QTest::newRow("commit fails") << false;
+        QTest::newRow("copy fails, named from the start") << true;
+    }
+    void cudzaNazwaKopiiPoAwarii()
+    {
+        QFETCH(bool, nazwanaOdPoczatku);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        const QByteArray cudza = ZestawRekordow(2);
+        bool podmieniona = false;
+        const auto podmien = [&] {
+            podmieniona = true;
+            ZapiszPlik(QStringLiteral("cudza"), cudza);
+            if (::rename("cudza", "KATALOG.TMP") != 0)
+                qFatal("rename: %s", std::strerror(errno));
+        };
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (podmieniona)
+                return 0;
+            if (nazwanaOdPoczatku) {
+                // No unnamed file: the copy is opened as KATALOG.TMP; its first write fails.
+                if (OtwarcieBezNazwy(w))
+                    return int(EOPNOTSUPP);
+                if (qstrcmp(w.nazwa, "pwrite") == 0 && QFileInfo::exists(QStringLiteral("KATALOG.TMP"))) {
+                    podmien();
+                    return int(EIO);
+                }
+            } else if (qstrcmp(w.nazwa, "renameat2") == 0 && w.sciezka && qstrcmp(w.sciezka, "KATALOG.TMP") == 0) {
+                podmien();
+                return int(EIO);
+            }
+            return 0;
+        });
+        const WynikPrzepisania w = UsunRekord(plik, 5, 1);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(podmieniona);
+        QVERIFY(!w.zatwierdzony);
+        QVERIFY(!w.status.Udany());
+        QCOMPARE(Wpisy(), (QStringList{"KATALOG.TMP", "katalog.dat"}));
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.TMP")), cudza);
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(5));
+    }
+
     // A KATALOG.TMP that another editor's rewrite holds is never removed, nor one in a folder
     // without katalog.dat, where it may be that folder's only catalogue (a catalogue links
     // to wspolny/baza.dat, and wspolny holds the copy an interrupted rewrite left).
@@ -627,11 +823,16 @@ private slots:
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(4));
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-        // The copy is built unnamed here and linked as KATALOG.TMP; the first look at that
-        // name is the check just before the rename, and another file takes the name then.
-        bool podmieniona = false;
+        // Another file takes the name right after the copy got it, whenever that is: on the
+        // first call after the link that names the copy, or after the open that creates it
+        // named where it cannot be unnamed.
+        bool nazwana = false, podmieniona = false;
         system::UstawPrzechwyt([&](const system::Wywolanie &w) {
-            if (qstrcmp(w.nazwa, "fstatat") == 0 && w.sciezka && qstrcmp(w.sciezka, "KATALOG.TMP") == 0 && !podmieniona) {
+            if (!nazwana) {
+                nazwana = (qstrcmp(w.nazwa, "linkat") == 0 && w.cel && qstrcmp(w.cel, "KATALOG.TMP") == 0)
+                        || (qstrcmp(w.nazwa, "openat") == 0 && w.sciezka && qstrcmp(w.sciezka, "KATALOG.TMP") == 0
+                            && (w.flagi & O_CREAT));
+            } else if (!podmieniona) {
                 podmieniona = true;
                 ZapiszPlik(QStringLiteral("obcy"), ZestawRekordow(1));
                 if (::rename("obcy", "KATALOG.TMP") != 0)
@@ -890,7 +1091,7 @@ private slots:
         const QByteArray przed = ZestawRekordow(4);
         const QByteArray po = przed.left(73) + przed.mid(146);
         int udane = 0;
-        for (int k = 1;; ++k) {
+        KazdeWywolanieZawodzi(EIO, false, [&](ProbaAwarii &proba) {
             FolderTestowy folder;
             QVERIFY(QDir().mkdir(QStringLiteral("wspolny")));
             ZapiszPlik(QStringLiteral("wspolny/baza.dat"), przed);
@@ -898,33 +1099,28 @@ private slots:
             const bool atrybut = ::setxattr("wspolny/baza.dat", "user.zwd", "znak", 4, 0) == 0;
             PlikKatalogu plik;
             QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-            auto wywolania = std::make_optional<Wywolania>();
-            wywolania->ZawiedzNr(k, EIO);
+            proba.Wlacz();
             const WynikPrzepisania w = UsunRekord(plik, 4, 2);
-            const int wywolanie = wywolania->Ile();
-            const QByteArray nieudane = wywolania->Nieudane();
-            wywolania.reset();
-            const QString kontekst = QStringLiteral("call %1 (%2)").arg(k).arg(QString::fromLatin1(nieudane));
-            QVERIFY2(QFileInfo(QStringLiteral("katalog.dat")).isSymLink(), qPrintable(kontekst));
+            proba.Wylacz();
+            const QByteArray kontekst = proba.Opis();
+            QVERIFY2(QFileInfo(QStringLiteral("katalog.dat")).isSymLink(), kontekst);
             QCOMPARE(Wpisy(), (QStringList{"katalog.dat", "wspolny"}));
             QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden), QStringList{"baza.dat"});
-            QCOMPARE(CzytajPlik(QStringLiteral("wspolny/baza.dat")), w.zatwierdzony ? po : przed);
+            QVERIFY2(CzytajPlik(QStringLiteral("wspolny/baza.dat")) == (w.zatwierdzony ? po : przed), kontekst);
             if (atrybut)
                 QCOMPARE(Xattr("wspolny/baza.dat", "user.zwd"), QByteArray("znak"));
-            if (nieudane != "close")
-                QVERIFY2(w.status.Udany() == (wywolanie < k), qPrintable(kontekst));
+            if (proba.Nieudane() != "close")
+                QVERIFY2(w.status.Udany() == !proba.Trafiona(), kontekst);
             // The copy lies beside the target, not in the folder the editor started in.
             const QString komunikat = w.status.Komunikat();
             QVERIFY2(!komunikat.contains(QStringLiteral("KATALOG.TMP"))
                              || komunikat.contains(Sciezka(QStringLiteral("wspolny/KATALOG.TMP"))),
-                     qPrintable(kontekst + u' ' + komunikat));
+                     qPrintable(QString::fromLatin1(kontekst) + u' ' + komunikat));
             // The editor goes on: the next delete works through the link.
             QVERIFY(UsunRekord(plik, w.zatwierdzony ? 3 : 4, 1).status.Udany());
             QVERIFY(QFileInfo(QStringLiteral("katalog.dat")).isSymLink());
-            if (wywolanie < k)
-                break;
-            udane += w.zatwierdzony;
-        }
+            udane += proba.Trafiona() && w.zatwierdzony;
+        });
         QVERIFY(udane > 0);
     }
 
@@ -1088,7 +1284,6 @@ private slots:
     {
         QFETCH(int, blad);
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
-        std::optional<Wywolania> wywolania;
         struct Odblokuj {
             bool wlaczona = false;
             ~Odblokuj() { wlaczona && UstawNiezmiennosc("katalog.dat", false); }
@@ -1102,12 +1297,17 @@ private slots:
                 QSKIP("root may write a mode-444 file; the other rows fail the open for writing");
             QVERIFY(::chmod("katalog.dat", 0444) == 0);
         } else {
-            wywolania.emplace();
-            wywolania->ZawiedzNazwane("openat", blad); // the first openat is the one for writing
+            // Every open of the catalogue for writing, as the mount or the rights refuse it.
+            system::UstawPrzechwyt([blad](const system::Wywolanie &w) {
+                return qstrcmp(w.nazwa, "openat") == 0 && w.sciezka && RowneBezWielkosci(w.sciezka, kNazwaKatalogu)
+                                && (w.flagi & O_ACCMODE) != O_RDONLY
+                        ? blad
+                        : 0;
+            });
         }
         OknoTestowe okno;
         QVERIFY(okno.Uruchom());
-        wywolania.reset();
+        system::UstawPrzechwyt(nullptr);
         QVERIFY(okno->TylkoDoOdczytu());
         QCOMPARE(okno.bledy.size(), 1);
         QVERIFY2(okno.bledy.front().contains(Sciezka(QStringLiteral("katalog.dat")))
@@ -1236,18 +1436,30 @@ private slots:
 
     // The refusal of a link to the copy's name holds in every letter case: the leftover
     // clean-up matches KATALOG.TMP in any case and would remove the catalogue itself.
+    // A folder with a catalogue of its own is where the clean-up would go ahead: a lone copy
+    // is refused for its own sake.
     void dowiazanieDoKopiiWKazdejWielkosci_data()
     {
         QTest::addColumn<QString>("cel");
-        QTest::newRow("lower case") << "katalog.tmp";
-        QTest::newRow("mixed case") << "Katalog.Tmp";
+        QTest::addColumn<bool>("wlasnyKatalog"); // the target's folder holds a katalog.dat too
+        QTest::newRow("lower case") << "katalog.tmp" << false;
+        QTest::newRow("mixed case") << "Katalog.Tmp" << false;
+        QTest::newRow("lower case, beside a catalogue of that folder") << "katalog.tmp" << true;
+        QTest::newRow("mixed case, beside a catalogue of that folder") << "Katalog.Tmp" << true;
     }
     void dowiazanieDoKopiiWKazdejWielkosci()
     {
         QFETCH(QString, cel);
+        QFETCH(bool, wlasnyKatalog);
         QVERIFY(QDir().mkdir(QStringLiteral("wspolny")));
         const QString sciezkaCelu = QStringLiteral("wspolny/") + cel;
         ZapiszPlik(sciezkaCelu, ZestawRekordow(4));
+        QStringList wFolderze{cel};
+        if (wlasnyKatalog) {
+            ZapiszPlik(QStringLiteral("wspolny/katalog.dat"), ZestawRekordow(2));
+            wFolderze << QStringLiteral("katalog.dat");
+        }
+        wFolderze.sort();
         QVERIFY(QFile::link(sciezkaCelu, QStringLiteral("katalog.dat")));
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
@@ -1258,7 +1470,9 @@ private slots:
             system::UstawPrzechwyt(nullptr);
             QVERIFY(!w.zatwierdzony);
             QVERIFY2(w.status.Komunikat().contains(Sciezka(sciezkaCelu)), qPrintable(w.status.Komunikat()));
-            QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden), QStringList{cel});
+            QStringList zostaly = QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden);
+            zostaly.sort();
+            QCOMPARE(zostaly, wFolderze);
             QCOMPARE(CzytajPlik(sciezkaCelu), ZestawRekordow(4));
         }
         QVERIFY(ZapiszRekord(plik, 4, Przyklad(QStringLiteral("DALEJ"))).Udany());

@@ -97,28 +97,22 @@ private slots:
     void przywracanie()
     {
         const QByteArray rekordy = ZestawRekordow(5);
-        for (int k = 1;; ++k) {
+        KazdeWywolanieZawodzi(EIO, false, [&](ProbaAwarii &proba) {
             FolderTestowy folder;
             ZapiszPlik(QStringLiteral("Katalog.tmp"), rekordy);
             std::optional<PozostalaKopia> kopia;
             QVERIFY(ZnajdzPozostalaKopie(kopia).Udany() && kopia);
-            auto wywolania = std::make_optional<Wywolania>();
-            wywolania->ZawiedzNr(k, EIO);
+            proba.Wlacz();
             bool przywrocona = false;
             const Status s = PrzywrocKopie(*kopia, przywrocona);
-            const int wywolanie = wywolania->Ile();
-            wywolania.reset();
-            const QString kontekst = QStringLiteral("call %1").arg(k);
+            proba.Wylacz();
             QCOMPARE(Wpisy(), QStringList{przywrocona ? "katalog.dat" : "Katalog.tmp"});
             QCOMPARE(CzytajPlik(Wpisy().front()), rekordy);
-            if (s.Udany()) {
-                QVERIFY2(przywrocona, qPrintable(kontekst)); // only the quiet close failed
-                if (wywolanie < k)
-                    break;
-            } else {
-                QCOMPARE(s.KodBledu(), EIO);
-            }
-        }
+            if (s.Udany())
+                QVERIFY2(przywrocona, proba.Opis()); // at most the quiet close failed
+            else
+                QVERIFY2(s.KodBledu() == EIO, proba.Opis());
+        });
     }
 
     // A catalogue that appears between the question and the answer is never replaced.

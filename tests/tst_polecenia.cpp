@@ -150,10 +150,20 @@ private slots:
         QCOMPARE(Plik(), rekord);
     }
 
+    // Enter saves, the main keyboard's and the keypad's alike.
+    void zapisWNowymKataloguTworzyRekordPierwszy_data()
+    {
+        QTest::addColumn<int>("klawisz");
+        QTest::addColumn<int>("modyfikatory");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
     void zapisWNowymKataloguTworzyRekordPierwszy()
     {
+        QFETCH(int, klawisz);
+        QFETCH(int, modyfikatory);
         QVERIFY(okno->Uruchom());
-        QTest::keyClick(okno->Pole("txtTyp"), Qt::Key_Return);
+        QTest::keyClick(okno->Pole("txtTyp"), Qt::Key(klawisz), Qt::KeyboardModifiers(modyfikatory));
         QCOMPARE(Plik(), Bajty(katalog::PustyRekord()));
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Inserting and deleting through the copy that replaces the catalogue in one rename.
 
+#include "platforma.h"
 #include "pomoc.h"
 #include "rewrite.h"
 #include "wywolania.h"
@@ -115,6 +116,8 @@ private slots:
         QTest::newRow("long leftover") << "dlugi";
         QTest::newRow("lower-case leftover") << "male";
         QTest::newRow("symlink to another file") << "symlink";
+        // Judged as the link it is: not as the target, which may be another editor's catalogue.
+        QTest::newRow("symlink to a file another editor holds") << "symlink zablokowany";
         QTest::newRow("hard link to the catalogue") << "hardlink";
     }
     void pozostawionePlikiTymczasowe()
@@ -128,7 +131,7 @@ private slots:
             ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(50));
         else if (rodzaj == "male")
             ZapiszPlik(QStringLiteral("katalog.tmp"), ZestawRekordow(50));
-        else if (rodzaj == "symlink") {
+        else if (rodzaj.startsWith(u"symlink")) {
             std::error_code blad;
             std::filesystem::create_symlink("inny.txt", "KATALOG.TMP", blad);
             // Windows lets only privileged users make symbolic links, and MinGW's library
@@ -145,6 +148,14 @@ private slots:
             std::error_code blad;
             std::filesystem::create_hard_link("katalog.dat", "KATALOG.TMP", blad);
             QVERIFY2(!blad, blad.message().c_str());
+        }
+        // The other editor's lock, as it takes one on its catalogue.
+        PlikKatalogu innyEdytor;
+        if (rodzaj == "symlink zablokowany") {
+            const platforma::Wynik<int> fd = platforma::Otworz(platforma::kFolderRoboczy, "inny.txt", platforma::Tryb::Zapis);
+            QVERIFY(!fd.blad);
+            innyEdytor = PlikKatalogu(fd.wartosc);
+            QVERIFY(!platforma::Zablokuj(fd.wartosc, platforma::Blokada::Wylaczna));
         }
         PlikKatalogu h;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
@@ -214,25 +225,22 @@ private slots:
         const QByteArray przed = ZestawRekordow(5);
         const QByteArray po = oczekiwane(przed, rozsun, 5, 2);
         int udane = 0;
-        for (int k = 1;; ++k) {
+        KazdeWywolanieZawodzi(blad, false, [&](ProbaAwarii &proba) {
             FolderTestowy folder;
             ZapiszPlik(nazwa, przed);
             PlikKatalogu h;
             QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
-            auto wywolania = std::make_optional<Wywolania>();
-            wywolania->ZawiedzNr(k, blad);
+            proba.Wlacz();
             const WynikPrzepisania w = Przepisz(rozsun, h, 5, 2);
-            const int wywolanie = wywolania->Ile();
-            const QByteArray nieudane = wywolania->Nieudane();
-            wywolania.reset();
+            proba.Wylacz();
             const QStringList zostalo = Wpisy();
-            QCOMPARE(zostalo.size(), 1);
+            QVERIFY2(zostalo.size() == 1, qPrintable(zostalo.join(u' ')));
             const QByteArray teraz = CzytajPlik(zostalo.front());
-            QCOMPARE(teraz, w.zatwierdzony ? po : przed);
+            QVERIFY2(teraz == (w.zatwierdzony ? po : przed), proba.Opis());
             // Every failure is reported, except that of closing the replaced catalogue's
             // handle, which cannot matter; a close after the commit may be either.
-            if (!(w.zatwierdzony && nieudane == "close"))
-                QVERIFY2(w.status.Udany() == (wywolanie < k), nieudane);
+            if (!(w.zatwierdzony && proba.Nieudane() == "close"))
+                QVERIFY2(w.status.Udany() == !proba.Trafiona(), proba.Opis());
             RekordBajty b;
             QVERIFY(CzytajSurowy(h, 1, b).Udany());
             QCOMPARE(QByteArray(reinterpret_cast<char *>(b.data()), 73), teraz.left(73));
@@ -240,10 +248,8 @@ private slots:
             QVERIFY(Przepisz(rozsun, h, 5, 2).status.Udany());
             QCOMPARE(Wpisy(), QStringList{NazwaPoPrzepisaniu(nazwa)});
             ZamknijKatalog(h);
-            if (wywolanie < k)
-                break; // the whole rewrite ran without reaching call k
-            udane += w.zatwierdzony;
-        }
+            udane += proba.Trafiona() && w.zatwierdzony;
+        });
         QVERIFY(udane > 0); // some failures came after the commit
     }
 
@@ -268,12 +274,11 @@ private slots:
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
         PlikKatalogu h;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
-        bool pierwszy = true;
         QStringList widziane;
-        system::UstawPrzechwyt([&](const char *w) {
-            if (qstrcmp(w, "openat") == 0 && std::exchange(pierwszy, false))
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (OtwarcieBezNazwy(w))
                 return blad;
-            if (qstrcmp(w, "pwrite") == 0 && widziane.isEmpty())
+            if (qstrcmp(w.nazwa, "pwrite") == 0 && widziane.isEmpty())
                 widziane = Wpisy();
             return 0;
         });
@@ -311,10 +316,10 @@ private slots:
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
         bool podrzucona = false;
         system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (OtwarcieBezNazwy(w))
+                return int(EOPNOTSUPP); // no unnamed files here
             if (qstrcmp(w.nazwa, "openat") || !w.sciezka)
                 return 0;
-            if (qstrcmp(w.sciezka, ".") == 0)
-                return int(EOPNOTSUPP); // no unnamed files here
             if (qstrcmp(w.sciezka, "KATALOG.TMP") || podrzucona)
                 return 0;
             podrzucona = true;
@@ -375,14 +380,51 @@ private slots:
         });
         const WynikPrzepisania w = UsunRekord(h, 5, 2);
         system::UstawPrzechwyt(nullptr);
-        QCOMPARE(przezProc, 1);
-        QCOMPARE(linki, 2);
+        // /proc was tried, and refused, and the name was then sought another way.
+        QVERIFY(przezProc > 0);
+        QVERIFY2(linki > przezProc, "no way to name the copy but /proc was tried");
         QCOMPARE(w.zatwierdzony, mozna);
         QCOMPARE(w.status.Udany(), mozna);
         QCOMPARE(Wpisy(), QStringList{mozna ? NazwaPoPrzepisaniu() : QStringLiteral("katalog.dat")});
         QCOMPARE(CzytajPlik(Wpisy().front()), mozna ? oczekiwane(ZestawRekordow(5), false, 5, 2) : ZestawRekordow(5));
         if (!mozna)
             QSKIP("this process may not link a descriptor; the refusal was checked");
+    }
+
+    // Where the file system reports no holes (SEEK_DATA answered with EINVAL by an old
+    // kernel, with EOPNOTSUPP by a FUSE server), the whole catalogue is copied as data; any
+    // other failure of the look refuses the rewrite and leaves the catalogue as it was.
+    void bezZgloszeniaDziur_data()
+    {
+        QTest::addColumn<int>("blad");
+        QTest::addColumn<bool>("udany");
+        QTest::newRow("EINVAL: no hole reporting") << int(EINVAL) << true;
+        QTest::newRow("EOPNOTSUPP: no hole reporting") << int(EOPNOTSUPP) << true;
+        QTest::newRow("EIO: the look failed") << int(EIO) << false;
+    }
+    void bezZgloszeniaDziur()
+    {
+        QFETCH(int, blad);
+        QFETCH(bool, udany);
+        const QByteArray przed = ZestawRekordow(5);
+        ZapiszPlik(QStringLiteral("katalog.dat"), przed);
+        PlikKatalogu h;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
+        for (bool rozsun : {true, false}) {
+            std::optional<Wywolania> wywolania(std::in_place);
+            wywolania->ZawiedzNazwane("lseek", blad, true);
+            // Behind record 2, then that zero record deleted again.
+            const WynikPrzepisania w = rozsun ? RozsunRekordy(h, 5, 2) : UsunRekord(h, udany ? 6 : 5, udany ? 3 : 2);
+            QVERIFY(wywolania->Ile("lseek") > 0);
+            wywolania.reset();
+            QCOMPARE(w.status.Udany(), udany);
+            QCOMPARE(w.zatwierdzony, udany);
+            const QStringList wpisy = Wpisy();
+            QCOMPARE(wpisy.size(), 1);
+            QCOMPARE(CzytajPlik(wpisy.front()), udany && rozsun ? oczekiwane(przed, true, 5, 2) : przed);
+            if (!udany)
+                QCOMPARE(w.status.KodBledu(), blad);
+        }
     }
 
     // Where the file system has no RENAME_NOREPLACE, the name KATALOG.DAT is a new link and

@@ -8,6 +8,14 @@
 
 #include <QTest>
 
+#include <optional>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
 using namespace katalog;
 
 namespace {
@@ -36,6 +44,38 @@ constexpr char16_t kGornaPolowa[128] = {
 
 char16_t Oczekiwany(int bajt) { return bajt < 0x80 ? char16_t(bajt) : kGornaPolowa[bajt - 0x80]; }
 
+// The character the system's own converter gives a byte of Windows-1250 (glibc's iconv; on
+// Windows, the system's code page 1250): none for a byte it leaves undefined, an empty
+// optional when it has no such converter at all, with the reason in `powod`.
+std::optional<char32_t> ZnakSystemu(unsigned char bajt, bool &zdefiniowany, QString &powod)
+{
+    zdefiniowany = false;
+#ifdef _WIN32
+    wchar_t znak = 0;
+    const char zrodlo = char(bajt);
+    if (MultiByteToWideChar(1250, MB_ERR_INVALID_CHARS, &zrodlo, 1, &znak, 1) == 1)
+        zdefiniowany = true;
+    else if (GetLastError() != ERROR_NO_UNICODE_TRANSLATION) {
+        powod = QStringLiteral("no code page 1250 here (error %1)").arg(GetLastError());
+        return std::nullopt;
+    }
+    return char32_t(znak);
+#else
+    const iconv_t konwerter = iconv_open("UTF-32LE", "CP1250");
+    if (konwerter == iconv_t(-1)) {
+        powod = QStringLiteral("iconv has no CP1250 here");
+        return std::nullopt;
+    }
+    char zrodlo[1] = {char(bajt)};
+    unsigned char cel[4] = {};
+    char *we = zrodlo, *wy = reinterpret_cast<char *>(cel);
+    size_t zostalo = 1, miejsce = sizeof cel;
+    zdefiniowany = iconv(konwerter, &we, &zostalo, &wy, &miejsce) != size_t(-1) && miejsce == 0;
+    iconv_close(konwerter);
+    return char32_t(cel[0] | cel[1] << 8 | cel[2] << 16 | char32_t(cel[3]) << 24);
+#endif
+}
+
 } // namespace
 
 class tst_strona_kodowa : public QObject
@@ -61,6 +101,35 @@ private slots:
         KodujTekst(DekodujTekst(wszystkie, 256), zpowrotem, 256);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(zpowrotem), 256),
                  QByteArray(reinterpret_cast<const char *>(wszystkie), 256));
+    }
+
+    // The same against a converter that owes nothing to the code's table: the system's own.
+    // It leaves the five unassigned bytes undefined, where the editor has its control
+    // characters; every other byte must be its character.
+    void bajtyJakWKonwerterzeSystemu()
+    {
+        QString powod;
+        QList<int> niezdefiniowane;
+        for (int b = 0; b < 256; ++b) {
+            bool zdefiniowany = false;
+            const std::optional<char32_t> znak = ZnakSystemu(static_cast<unsigned char>(b), zdefiniowany, powod);
+            if (!znak)
+                QSKIP(qPrintable(powod));
+            if (!zdefiniowany) {
+                niezdefiniowane << b;
+                continue;
+            }
+            QVERIFY2(char32_t(ZnakBajtu(static_cast<unsigned char>(b))) == *znak,
+                     qPrintable(QStringLiteral("byte 0x%1: U+%2 here, U+%3 from the system")
+                                        .arg(b, 2, 16, QChar(u'0'))
+                                        .arg(uint(ZnakBajtu(static_cast<unsigned char>(b))), 4, 16, QChar(u'0'))
+                                        .arg(uint(*znak), 4, 16, QChar(u'0'))));
+            QCOMPARE(BajtZnaku(*znak), b);
+        }
+        // At most the five, so that nearly every byte was compared.
+        for (int b : std::as_const(niezdefiniowane))
+            QVERIFY2(b == 0x81 || b == 0x83 || b == 0x88 || b == 0x90 || b == 0x98,
+                     qPrintable(QStringLiteral("the system leaves byte 0x%1 undefined").arg(b, 2, 16, QChar(u'0'))));
     }
 
     void brakujacyZnakToPytajnik_data()

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -240,38 +241,65 @@ private slots:
     // The share refused, wherever the file system or system has none: the copy goes through
     // the buffer and the rewrite succeeds. Any other failure of it refuses the rewrite and
     // leaves the catalogue as it was.
+    //
+    // The rows with the call made for real reach its own answer, not the hook's: the working
+    // folder's file system, which shares or refuses as it can (tmpfs and ext4 refuse with
+    // EOPNOTSUPP), and a real failure of another kind, EBADF for a copy that the hook opens
+    // for appending just before the call.
     void odmowaWspoldzielenia_data()
     {
-        QTest::addColumn<int>("blad");
+        QTest::addColumn<int>("blad");  // what the hook answers; 0 lets the call be made
         QTest::addColumn<bool>("udany");
-        QTest::newRow("file system without sharing") << int(EOPNOTSUPP) << true;
-        QTest::newRow("no such ioctl (FUSE)") << int(ENOTTY) << true;
-        QTest::newRow("another file system") << int(EXDEV) << true;
-        QTest::newRow("blocks not shareable") << int(EINVAL) << true;
-        QTest::newRow("read error") << int(EIO) << false;
-        QTest::newRow("disk full") << int(ENOSPC) << false;
+        QTest::addColumn<int>("kod");   // the failure reported, when it is not `blad`
+        QTest::newRow("file system without sharing") << int(EOPNOTSUPP) << true << 0;
+        QTest::newRow("no such ioctl (FUSE)") << int(ENOTTY) << true << 0;
+        QTest::newRow("another file system") << int(EXDEV) << true << 0;
+        QTest::newRow("blocks not shareable") << int(EINVAL) << true << 0;
+        QTest::newRow("read error") << int(EIO) << false << 0;
+        QTest::newRow("disk full") << int(ENOSPC) << false << 0;
+#ifdef __linux__
+        QTest::newRow("real call on this file system") << 0 << true << 0;
+        QTest::newRow("real call refused: copy open for appending") << 0 << false << int(EBADF);
+#endif
     }
     void odmowaWspoldzielenia()
     {
         QFETCH(int, blad);
         QFETCH(bool, udany);
+        QFETCH(int, kod);
         const int ilosc = 40'000;
         const QByteArray dane = ZRekordami(ilosc);
         QVERIFY(ZapiszRzadki(QStringLiteral("katalog.dat"), dane));
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         std::optional<Wywolania> wywolania(std::in_place);
-        wywolania->ZawiedzNazwane("ioctl_ficlonerange", blad, true);
+        if (blad)
+            wywolania->ZawiedzNazwane("ioctl_ficlonerange", blad, true);
+        int dzielone = 0;
+#ifdef __linux__
+        if (kod == EBADF) {
+            wywolania.reset(); // one hook at a time
+            system::UstawPrzechwyt([&dzielone](const system::Wywolanie &w) {
+                if (qstrcmp(w.nazwa, "ioctl_ficlonerange") == 0 && ++dzielone
+                    && ::fcntl(w.fd, F_SETFL, ::fcntl(w.fd, F_GETFL) | O_APPEND) != 0)
+                    qFatal("fcntl: %s", std::strerror(errno));
+                return 0;
+            });
+        }
+#endif
         const WynikPrzepisania w = UsunRekord(plik, ilosc, ilosc);
-        QCOMPARE(wywolania->Ile("ioctl_ficlonerange"), 1);
+        if (wywolania)
+            dzielone = wywolania->Ile("ioctl_ficlonerange");
         wywolania.reset();
+        system::UstawPrzechwyt(nullptr);
+        QCOMPARE(dzielone, 1);
         QCOMPARE(w.status.Udany(), udany);
         QCOMPARE(w.zatwierdzony, udany);
         if (udany) {
             QCOMPARE(Wpisy(), QStringList{NazwaPoPrzepisaniu()});
             QCOMPARE(CzytajPlik(Wpisy().front()), Po(dane, false, ilosc));
         } else {
-            QCOMPARE(w.status.KodBledu(), blad);
+            QCOMPARE(w.status.KodBledu(), kod ? kod : blad);
             QVERIFY(!w.status.Komunikat().isEmpty());
             QCOMPARE(Wpisy(), QStringList{QStringLiteral("katalog.dat")});
             QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), dane);

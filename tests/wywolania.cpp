@@ -3,6 +3,8 @@
 
 #include "platforma.h"
 
+#include <QTest>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -90,4 +92,52 @@ int Wywolania::Przechwyc(const katalog::system::Wywolanie &w)
     if (m_nieudane.isEmpty())
         m_nieudane = w.nazwa;
     return m_blad;
+}
+
+bool OtwarcieBezNazwy(const katalog::system::Wywolanie &w)
+{
+#ifdef O_TMPFILE
+    return qstrcmp(w.nazwa, "openat") == 0 && (w.flagi & O_TMPFILE) == O_TMPFILE;
+#else
+    Q_UNUSED(w);
+    return false;
+#endif
+}
+
+void ProbaAwarii::Wlacz()
+{
+    m_wywolania.emplace();
+    m_wywolania->ZawiedzNr(m_k, m_blad, m_kazde);
+}
+
+void ProbaAwarii::Wylacz()
+{
+    if (!m_wywolania)
+        return;
+    m_ile = m_wywolania->Ile();
+    m_nieudane = m_wywolania->Nieudane();
+    m_wywolania.reset();
+}
+
+QByteArray ProbaAwarii::Opis() const
+{
+    return "call " + QByteArray::number(m_k) + " (" + (m_nieudane.isEmpty() ? QByteArray("none failed") : m_nieudane) + ")";
+}
+
+int KazdeWywolanieZawodzi(int blad, bool kazde, const std::function<void(ProbaAwarii &proba)> &przebieg)
+{
+    int trafione = 0;
+    for (int k = 1;; ++k) {
+        ProbaAwarii proba(k, blad, kazde);
+        przebieg(proba);
+        proba.Wylacz();
+        if (QTest::currentTestFailed()) {
+            qWarning("The failure above came in the run where %s failed with errno %d%s", proba.Opis().constData(), blad,
+                     kazde ? " and so did every call after it" : "");
+            return trafione;
+        }
+        if (!proba.Trafiona())
+            return trafione;
+        ++trafione;
+    }
 }

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include <sys/types.h>
@@ -57,3 +59,40 @@ private:
     bool m_kazde = false;
     QByteArray m_nazwa, m_nieudane;
 };
+
+// Whether the call creates a file that has no name (O_TMPFILE on Linux): the open of a
+// rewrite's unnamed copy, whatever its path and wherever it comes among the calls.
+bool OtwarcieBezNazwy(const katalog::system::Wywolanie &w);
+
+// One run of a command with its call k made to fail, for the drivers that try every k.
+class ProbaAwarii
+{
+public:
+    ProbaAwarii(int k, int blad, bool kazde) : m_k(k), m_blad(blad), m_kazde(kazde) {}
+    int K() const { return m_k; }
+    // From now on the calls are counted, and call k fails (with `kazde`, every one from k on).
+    void Wlacz();
+    // The hook off, before the checks make calls of their own; what it saw is kept.
+    void Wylacz();
+    // Whether the run reached call k, and which call failed there (empty when none did).
+    bool Trafiona() const { return m_ile >= m_k; }
+    const QByteArray &Nieudane() const { return m_nieudane; }
+    int Ile() const { return m_ile; }
+    // "call 7 (fsync)", for the messages of the run's checks.
+    QByteArray Opis() const;
+
+private:
+    int m_k, m_blad;
+    bool m_kazde;
+    std::optional<Wywolania> m_wywolania;
+    int m_ile = 0;
+    QByteArray m_nieudane;
+};
+
+// The driver of the tests that make every call of a command fail in turn: runs `przebieg`
+// for k = 1, 2, ... until a run that made fewer than k calls, that is one that ran to its
+// end; `przebieg` sets up its own fresh start, calls Wlacz() where the command begins and
+// Wylacz() before its checks. A run whose check fails ends the loop, and the failure is
+// followed by a line naming k and the call that failed. Gives the number of runs that
+// reached call k, which is the number of failure points tried.
+int KazdeWywolanieZawodzi(int blad, bool kazde, const std::function<void(ProbaAwarii &proba)> &przebieg);
