@@ -34,3 +34,27 @@ for rodzaj in xfs btrfs; do
   odmontuj
   punkt=""
 done
+
+# NTFS through ntfs-3g, as a dual-boot disk: an insert or delete of 200,000 records beside
+# the durable replacement of the file there (a copy, its fsync and a rename, what cp and
+# fsync cost).
+echo
+echo "=== rewrites of 200,000 records on an NTFS image through ntfs-3g ==="
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: mounting an image needs root"
+elif ! command -v ntfs-3g >/dev/null || ! command -v mkntfs >/dev/null; then
+  echo "skipped: ntfs-3g is missing"
+else
+  mkdir -p "$obrazy/ntfs"
+  truncate -s 512M "$obrazy/ntfs.img"
+  if ! mkntfs -F -f -q "$obrazy/ntfs.img" >/dev/null 2>&1; then
+    echo "skipped: mkntfs failed"
+  elif ! ntfs-3g "$obrazy/ntfs.img" "$obrazy/ntfs"; then
+    echo "skipped: the image could not be mounted"
+  else
+    punkt="$obrazy/ntfs"
+    TMPDIR="$punkt" "$bench" --przepisania --rekordy 200000 "$@"
+    odmontuj
+    punkt=""
+  fi
+fi

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Key-to-file latencies of the real window under Xvfb and openbox, for a catalogue of
 # 10,000 and one of 1,000,000 records: Enter in a field (which presses ZAPISZ directly, the
-# baseline), then Alt+S, Alt+A and Alt+N, each until the editor writes or reads the file.
+# baseline), then Alt+S, Alt+A and Alt+N, each until the editor writes or reads the file; on
+# the smaller catalogue also the delete question answered by Enter (the baseline), Alt+T and T,
+# each until the rewrite reads the catalogue.
 #   bench/klawisze_x11.sh [PROGRAM [PRZYKLAD_KATALOGU]] [PRESSES]
 set -euo pipefail
 zrodla=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,7 +25,7 @@ for rekordy in 10000 1000000; do
   sleep 0.5
   wrac
   echo "$rekordy records:"
-  python3 "$zrodla/bench/klawisze_x11.py" "$ile"
+  python3 "$zrodla/bench/klawisze_x11.py" "$ile" "$([ "$rekordy" = 10000 ] && echo pytanie || echo -)"
   xdotool key alt+k
   czekaj_na_koniec 20
 done

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -49,6 +50,17 @@ constexpr std::size_t kBlok = katalog::kRozmiarBufora;
 // what bench.sh runs on the XFS and btrfs images.
 constexpr std::int32_t kRozmiaryPrzepisan[] = {1'000'000, 4'000'000};
 bool tylkoPrzepisania = false;
+// With --rekordy N beside --przepisania, the rewrites of one catalogue of N records instead:
+// what bench.sh runs on an NTFS image through ntfs-3g, where the larger ones take minutes.
+std::int32_t rekordyPrzepisan = 0;
+bool MierzonePrzepisanie(std::int32_t n)
+{
+    if (!tylkoPrzepisania)
+        return true;
+    if (rekordyPrzepisan > 0)
+        return n == rekordyPrzepisan;
+    return std::find(std::begin(kRozmiaryPrzepisan), std::end(kRozmiaryPrzepisan), n) != std::end(kRozmiaryPrzepisan);
+}
 // The worst cases of the search, each a catalogue of its own of these sizes: every type with a
 // Polish letter, every type behind a leading space, every record zero bytes.
 constexpr std::int32_t kRozmiaryNajgorsze[] = {1'000'000, 4'000'000};
@@ -167,6 +179,29 @@ void SzukanieBezTrafienia(benchmark::State &state)
     for (auto _ : state) {
         std::int32_t znaleziony = -1;
         katalog::ZnajdzTyp(plik, ilosc, szukany, znaleziony);
+        if (znaleziony != 0)
+            state.SkipWithError("found a type that no record has");
+    }
+    katalog::ZamknijKatalog(plik);
+}
+
+// F3 from record 1 and Shift+F3 from the last, for a type no record has: each reads the
+// whole catalogue, as Znajdź's miss does, Shift+F3 in stretches towards the first record.
+void KolejnyBezTrafienia(benchmark::State &state)
+{
+    WFolderze f(Folder(state.range(0), kZwykly));
+    katalog::PlikKatalogu plik;
+    katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
+    std::int32_t ilosc = 0;
+    katalog::PoliczRekordy(plik, ilosc);
+    const QString szukany = BrakujacyTyp(kZwykly);
+    const bool wstecz = state.range(1) != 0;
+    for (auto _ : state) {
+        std::int32_t znaleziony = -1;
+        if (wstecz)
+            katalog::ZnajdzPoprzedniTyp(plik, ilosc, szukany, znaleziony);
+        else
+            katalog::ZnajdzNastepnyTyp(plik, 1, ilosc, szukany, znaleziony);
         if (znaleziony != 0)
             state.SkipWithError("found a type that no record has");
     }
@@ -328,6 +363,22 @@ void ZapisZRekordem(benchmark::State &state)
         if (!katalog::ZapiszSurowy(plik, 1, pokazany.bajty, &pokazany).Udany())
             state.SkipWithError("save failed");
 }
+// The system calls of that check alone, as it made them before it asked the file system's
+// kind (a network or FUSE one is asked for fresh attributes and data): fstat, fstatat, and a
+// read of the 73 bytes, each checked as the check does. The figure beside it is what that
+// question costs a local disk.
+void WywolaniaSprawdzenia(benchmark::State &state)
+{
+    WFolderze f(Folder(kDoZapisu));
+    const int fd = ::open("KATALOG.DAT", O_RDWR | O_CLOEXEC);
+    unsigned char rekord[73];
+    struct stat a, b;
+    for (auto _ : state)
+        if (::fstat(fd, &a) != 0 || ::fstatat(AT_FDCWD, "KATALOG.DAT", &b, 0) != 0 || a.st_ino != b.st_ino
+            || ::pread(fd, rekord, sizeof rekord, 0) != ssize_t(sizeof rekord))
+            state.SkipWithError("check's calls failed");
+    ::close(fd);
+}
 void SprawdzenieZRekordem(benchmark::State &state)
 {
     WFolderze f(Folder(kDoZapisu));
@@ -421,11 +472,16 @@ public:
         };
         char szukanie[64];
         std::snprintf(szukanie, sizeof szukanie, "search miss \"%s\" (read 1 MiB blocks)", kBrakujacyTyp);
-        for (const std::int32_t n : kRozmiary) {
+        std::vector<std::int32_t> rozmiary(std::begin(kRozmiary), std::end(kRozmiary));
+        if (rekordyPrzepisan > 0)
+            rozmiary = {rekordyPrzepisan};
+        for (const std::int32_t n : rozmiary) {
             wiersz(n, szukanie, "SzukanieBezTrafienia/0", "OdczytPliku/0");
             wiersz(n, "search miss, every type Polish (read)", "SzukanieBezTrafienia/1", "OdczytPliku/1");
             wiersz(n, "search miss, every type behind a space (read)", "SzukanieBezTrafienia/2", "OdczytPliku/2");
             wiersz(n, "search miss, every record zero bytes (read)", "SzukanieBezTrafienia/3", "OdczytPliku/3");
+            wiersz(n, "F3 miss from record 1 (search miss)", "KolejnyBezTrafienia/0", "SzukanieBezTrafienia/0");
+            wiersz(n, "Shift+F3 miss from the last (search miss)", "KolejnyBezTrafienia/1", "SzukanieBezTrafienia/0");
             wiersz(n, "delete record 1 (durable replacement)", "UsunieciePierwszego", "TrwalaZamiana");
             wiersz(n, "delete last (durable replacement)", "UsuniecieOstatniego", "TrwalaZamiana");
             wiersz(n, "insert at record 1 (durable replacement)", "WstawieniePierwszego", "TrwalaZamiana");
@@ -449,6 +505,9 @@ public:
         std::printf("%-9d %-44s %9.1f µs %9.1f µs %6.2fx\n", kDoZapisu, "check with the shown record (its save)",
                     m_czasy["SprawdzenieZRekordem/"].first, m_czasy["ZapisZRekordem/"].first,
                     m_czasy["SprawdzenieZRekordem/"].first / m_czasy["ZapisZRekordem/"].first);
+        std::printf("%-9d %-44s %9.2f µs %9.2f µs %6.2fx\n", kDoZapisu, "check with the shown record (its bare calls)",
+                    m_czasy["SprawdzenieZRekordem/"].first, m_czasy["WywolaniaSprawdzenia/"].first,
+                    m_czasy["SprawdzenieZRekordem/"].first / m_czasy["WywolaniaSprawdzenia/"].first);
         const double spoczynek = m_liczniki["spoczynek_KiB"];
         std::printf("%-9d %-52s %8.0f KiB %8.0f KiB  +%.0f KiB\n", kNajwiekszy, "peak memory, search (at rest)",
                     m_liczniki["szukanie_KiB"], spoczynek, m_liczniki["szukanie_KiB"] - spoczynek);
@@ -475,9 +534,15 @@ void ZarejestrujPomiary()
                     continue;
                 RegisterBenchmark("OdczytPliku", OdczytPliku)->Args({n, rodzaj})->Unit(benchmark::kMillisecond)->MinTime(2.0);
                 RegisterBenchmark("SzukanieBezTrafienia", SzukanieBezTrafienia)->Args({n, rodzaj})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+                if (rodzaj == kZwykly)
+                    for (const int wstecz : {0, 1})
+                        RegisterBenchmark("KolejnyBezTrafienia", KolejnyBezTrafienia)->Args({n, wstecz})->Unit(benchmark::kMillisecond)->MinTime(2.0);
             }
-    for (const std::int32_t n : kRozmiary) {
-        if (tylkoPrzepisania && std::find(std::begin(kRozmiaryPrzepisan), std::end(kRozmiaryPrzepisan), n) == std::end(kRozmiaryPrzepisan))
+    std::vector<std::int32_t> rozmiary(std::begin(kRozmiary), std::end(kRozmiary));
+    if (rekordyPrzepisan > 0)
+        rozmiary = {rekordyPrzepisan};
+    for (const std::int32_t n : rozmiary) {
+        if (!MierzonePrzepisanie(n))
             continue;
         const auto przepisanie = [n](const char *nazwa, void (*pomiar)(benchmark::State &)) {
             RegisterBenchmark(nazwa, pomiar)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -498,6 +563,7 @@ void ZarejestrujPomiary()
     RegisterBenchmark("Zapis", Zapis)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("SprawdzenieKatalogu", SprawdzenieKatalogu)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("ZapisZRekordem", ZapisZRekordem)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    RegisterBenchmark("WywolaniaSprawdzenia", WywolaniaSprawdzenia)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("SprawdzenieZRekordem", SprawdzenieZRekordem)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("StartDuzy", StartDuzy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     RegisterBenchmark("StartPusty", StartPusty)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -685,7 +751,12 @@ int main(int argc, char **argv)
             tylkoPrzepisania = true;
             std::copy(argv + i + 1, argv + argc + 1, argv + i);
             --argc;
-            break;
+            --i;
+        } else if (std::strcmp(argv[i], "--rekordy") == 0 && i + 1 < argc) {
+            rekordyPrzepisan = std::max(1, std::atoi(argv[i + 1]));
+            std::copy(argv + i + 2, argv + argc + 1, argv + i);
+            argc -= 2;
+            --i;
         }
     struct statfs fs;
     if (::statfs(folderPomiarow.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC)
@@ -699,8 +770,11 @@ int main(int argc, char **argv)
         QDir(folder.path()).mkdir(QStringLiteral("pusty"));
         Napisz(folderPomiarow + "/pusty/katalog.dat", 0);
     }
-    for (const std::int32_t n : kRozmiary) {
-        if (tylkoPrzepisania && std::find(std::begin(kRozmiaryPrzepisan), std::end(kRozmiaryPrzepisan), n) == std::end(kRozmiaryPrzepisan))
+    std::vector<std::int32_t> rozmiary(std::begin(kRozmiary), std::end(kRozmiary));
+    if (rekordyPrzepisan > 0)
+        rozmiary = {rekordyPrzepisan};
+    for (const std::int32_t n : rozmiary) {
+        if (!MierzonePrzepisanie(n))
             continue;
         std::fprintf(stderr, "generating %d records in %s\n", n, Folder(n).c_str());
         QDir().mkpath(QString::fromStdString(Folder(n)));

@@ -37,8 +37,10 @@ Status BladPliku(platforma::Blad blad, const QString &opis, const QByteArray &wp
     return Status::Blad(opis, PlikKomunikatu{wpis, {}}, blad.Kod());
 }
 
-// The catalogue, as a refusal names it.
-const PlikKomunikatu kKatalog{kNazwaKatalogu, {}};
+// The catalogue, as a message names it: by its entry in the working folder (KATALOG.DAT
+// after a rewrite, a name that katalog.dat does not find on a case-sensitive disk).
+QByteArray Wpis(const PlikKatalogu &plik) { return plik.Nazwa().isEmpty() ? QByteArray(kNazwaKatalogu) : plik.Nazwa(); }
+PlikKomunikatu Katalog(const PlikKatalogu &plik) { return {Wpis(plik), {}}; }
 // Keeps the place of the file's path in a description whose other placeholders are filled
 // now, all in one QString::arg pass.
 constexpr QStringView kMiejscePliku = u"%1";
@@ -61,6 +63,39 @@ std::int32_t LiczbaRekordow(std::int64_t dlugosc)
 {
     return std::int32_t(std::clamp<std::int64_t>(RekordyWPliku(dlugosc), 1, std::numeric_limits<std::int32_t>::max()));
 }
+
+namespace {
+
+// A network or FUSE client may list a folder from its cache (sshfs keeps a listing for 20 s):
+// after another computer's insert or delete there, a catalogue listed as katalog.dat may be
+// KATALOG.DAT on the server. An open of one name asks the server, so each entry listed is
+// opened, the gone ones are dropped and, when none is left, the name's two usual forms
+// (as given, and in capitals, as a rewrite leaves it) are tried instead. Only once an entry
+// listed has proved gone: some drivers take a second open badly (fusefat then reads zeros).
+void SprawdzUSerwera(const char *nazwa, std::vector<QByteArray> &wpisy, const char *folder)
+{
+    const auto sciezka = [folder](const QByteArray &wpis) {
+        return std::strcmp(folder, ".") == 0 ? wpis : QByteArray(folder) + '/' + wpis;
+    };
+    // An open, as its attributes may come from the cache too; a link is not followed.
+    const auto jest = [&](const QByteArray &wpis) {
+        const platforma::Wynik<int> fd =
+                platforma::Otworz(platforma::kFolderRoboczy, sciezka(wpis).constData(), platforma::Tryb::OdczytBezDowiazan);
+        if (!fd.blad)
+            (void)platforma::Zamknij(fd.wartosc); // read nothing: nothing to lose
+        return fd.blad.Kod() != ENOENT;
+    };
+    const auto koniec = std::remove_if(wpisy.begin(), wpisy.end(), [&](const QByteArray &w) { return !jest(w); });
+    const bool zniknely = koniec != wpisy.end();
+    wpisy.erase(koniec, wpisy.end());
+    if (!wpisy.empty() || !zniknely)
+        return;
+    for (const QByteArray &forma : {QByteArray(nazwa), QByteArray(nazwa).toUpper()})
+        if (jest(forma) && std::find(wpisy.begin(), wpisy.end(), forma) == wpisy.end())
+            wpisy.push_back(forma);
+}
+
+} // namespace
 
 Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char *folder)
 {
@@ -175,11 +210,13 @@ Status SprawdzDowiazanie(const QByteArray &wpis, std::optional<platforma::Wlasci
     return Status::Powodzenie();
 }
 
-Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
+Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba, bool uSerwera = false)
 {
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(nazwa, wpisy); !s.Udany())
         return s;
+    if (uSerwera)
+        SprawdzUSerwera(nazwa, wpisy, ".");
     if (wpisy.size() > 1) {
         QStringList nazwy;
         for (const QByteArray &w : wpisy)
@@ -219,6 +256,9 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
             return BladPliku(fd.blad, QStringLiteral("Nie można utworzyć pliku %1"), wpis);
     } else {
         fd = platforma::Otworz(platforma::kFolderRoboczy, wpis.constData(), platforma::Tryb::Zapis);
+        // A name listed from a network or FUSE client's cache, gone on the server.
+        if (fd.blad.Kod() == ENOENT && !uSerwera && platforma::FolderZdalnyLubFuse("."))
+            return OtworzKatalog(nazwa, plik, proba, true);
         // A file we may not write, one on a read-only disk, or one that another program
         // holds open without letting others write (Windows) can still be browsed.
         if (const int b = fd.blad.Kod(); b == EACCES || b == EROFS || b == EPERM || b == ETXTBSY) {
@@ -291,33 +331,43 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba)
 
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik) { return OtworzKatalog(nazwa, plik, 0); }
 
+void TylkoDoPrzegladania(PlikKatalogu &plik, int powod)
+{
+    plik.UstawTylkoDoOdczytu(powod);
+    // A lock that cannot be changed stays the exclusive one, which keeps out more than needed.
+    (void)platforma::Zablokuj(plik.Deskryptor(), platforma::Blokada::Wspolna);
+}
+
 Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st, const RekordPokazany *pokazany)
 {
     if (plik.TylkoDoOdczytu())
-        return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu"), kKatalog);
+        return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu"), Katalog(plik));
+    // What the server holds, not the client's cache: another computer's change must be seen.
+    if (plik.Sieciowy())
+        platforma::OdswiezZSerwera(plik.Deskryptor());
     const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(plik.Deskryptor());
     if (stPliku.blad)
-        return BladPliku(stPliku.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"));
+        return BladPliku(stPliku.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), Wpis(plik));
     const platforma::Wynik<platforma::Wlasciwosci> stWpisu =
             platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, plik.Nazwa().constData(), true);
     if (stWpisu.blad) {
         if (stWpisu.blad.Kod() == ENOENT)
             return Status::ObcaZmiana(QStringLiteral("Inny program usunął plik %1 z folderu albo zmienił jego nazwę"),
-                                      kKatalog);
-        return BladPliku(stWpisu.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"));
+                                      Katalog(plik));
+        return BladPliku(stWpisu.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), Wpis(plik));
     }
     if (!stPliku.wartosc.TenSamPlik(stWpisu.wartosc))
-        return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik %1 innym plikiem"), kKatalog);
+        return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik %1 innym plikiem"), Katalog(plik));
     if (plik.Dlugosc() >= 0 && stPliku.wartosc.dlugosc != plik.Dlugosc())
         return Status::ObcaZmiana(QStringLiteral("Inny program zmienił plik %1: ma on teraz %2, a edytor "
                                                  "zostawił go o długości %3")
                                           .arg(kMiejscePliku, LiczbaBajtow(stPliku.wartosc.dlugosc), LiczbaBajtow(plik.Dlugosc())),
-                                  kKatalog);
+                                  Katalog(plik));
     // Of the same length, the file may still have been written in place (a backup copied over
     // it keeps its inode): every write, ours too, moves the change time.
     if (plik.CzasZmiany() != PlikKatalogu::kCzasNieznany && stPliku.wartosc.zmiana != plik.CzasZmiany())
         return Status::ObcaZmiana(QStringLiteral("Inny program zmienił plik %1 po tym, jak edytor zapisał go "
-                                                 "ostatni raz"), kKatalog);
+                                                 "ostatni raz"), Katalog(plik));
     if (pokazany) {
         RekordBajty naDysku;
         if (Status s = CzytajSurowy(plik, pokazany->numer, naDysku); !s.Udany())
@@ -326,7 +376,7 @@ Status SprawdzKatalog(const PlikKatalogu &plik, platforma::Wlasciwosci *st, cons
             return Status::ObcaZmiana(QStringLiteral("Inny program zmienił rekord %2 w pliku %1: nie jest on już "
                                                      "taki, jaki edytor odczytał i pokazuje")
                                               .arg(kMiejscePliku, QString::number(pokazany->numer)),
-                                      kKatalog);
+                                      Katalog(plik));
     }
     if (st)
         *st = stPliku.wartosc;
@@ -337,7 +387,7 @@ Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc)
 {
     const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
     if (st.blad)
-        return BladPliku(st.blad, QStringLiteral("Nie można odczytać długości pliku %1"));
+        return BladPliku(st.blad, QStringLiteral("Nie można odczytać długości pliku %1"), Wpis(plik));
     ilosc = LiczbaRekordow(st.wartosc.dlugosc);
     return Status::Powodzenie();
 }
@@ -346,7 +396,7 @@ Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty
 {
     const Status s = CzytajBlok(plik, bajty.data(), bajty.size(), PozycjaRekordu(n));
     if (!s.Udany())
-        return Status::Blad(QStringLiteral("Nie można odczytać rekordu %2 z pliku %1").arg(kMiejscePliku, QString::number(n)), kKatalog,
+        return Status::Blad(QStringLiteral("Nie można odczytać rekordu %2 z pliku %1").arg(kMiejscePliku, QString::number(n)), Katalog(plik),
                             s.KodBledu());
     return s;
 }
@@ -364,7 +414,7 @@ Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t i
 {
     const platforma::Wynik<std::int64_t> przeczytane = platforma::Czytaj(plik.Deskryptor(), bufor, ile, pozycja);
     if (przeczytane.blad)
-        return BladPliku(przeczytane.blad, QStringLiteral("Nie można czytać z pliku %1"));
+        return BladPliku(przeczytane.blad, QStringLiteral("Nie można czytać z pliku %1"), Wpis(plik));
     std::memset(bufor + przeczytane.wartosc, 0, size_t(ile - przeczytane.wartosc));
     return Status::Powodzenie();
 }
@@ -381,8 +431,8 @@ Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty
     platforma::Wlasciwosci st;
     if (Status s = SprawdzKatalog(plik, &st, pokazany); !s.Udany())
         return s;
-    const auto niepowodzenie = [n](int blad) {
-        return Status::Blad(QStringLiteral("Nie można zapisać rekordu %2 w pliku %1").arg(kMiejscePliku, QString::number(n)), kKatalog,
+    const auto niepowodzenie = [n, &plik](int blad) {
+        return Status::Blad(QStringLiteral("Nie można zapisać rekordu %2 w pliku %1").arg(kMiejscePliku, QString::number(n)), Katalog(plik),
                             blad);
     };
     const std::int64_t pozycja = PozycjaRekordu(n);
@@ -439,7 +489,8 @@ PlikKatalogu::PlikKatalogu(PlikKatalogu &&inny) noexcept
       m_nazwa(std::move(inny.m_nazwa)),
       m_dlugosc(inny.m_dlugosc),
       m_czasZmiany(inny.m_czasZmiany),
-      m_tylkoDoOdczytu(inny.m_tylkoDoOdczytu)
+      m_tylkoDoOdczytu(inny.m_tylkoDoOdczytu),
+      m_sieciowy(inny.m_sieciowy)
 {
 }
 
@@ -456,8 +507,16 @@ PlikKatalogu &PlikKatalogu::operator=(PlikKatalogu &&inny) noexcept
         m_dlugosc = inny.m_dlugosc;
         m_czasZmiany = inny.m_czasZmiany;
         m_tylkoDoOdczytu = inny.m_tylkoDoOdczytu;
+        m_sieciowy = inny.m_sieciowy;
     }
     return *this;
+}
+
+bool PlikKatalogu::Sieciowy() const
+{
+    if (m_sieciowy < 0)
+        m_sieciowy = platforma::DyskSieciowy(m_fd) ? 1 : 0;
+    return m_sieciowy == 1;
 }
 
 void PlikKatalogu::UstawDeskryptorWeWy(int fd)
@@ -480,7 +539,7 @@ Status ZamknijKatalog(PlikKatalogu &plik)
         if (const platforma::Blad b = platforma::Zamknij(fdBlokady); !blad)
             blad = b;
     if (blad)
-        return BladPliku(blad, QStringLiteral("Błąd przy zamykaniu pliku %1"));
+        return BladPliku(blad, QStringLiteral("Błąd przy zamykaniu pliku %1"), Wpis(plik));
     return Status::Powodzenie();
 }
 

@@ -70,6 +70,9 @@ public:
     // for a catalogue open for writing.
     int PowodTylkoDoOdczytu() const { return m_tylkoDoOdczytu; }
     bool TylkoDoOdczytu() const { return m_tylkoDoOdczytu != 0; }
+    // Whether it lives where another computer may change it (platforma::DyskSieciowy), asked
+    // once per descriptor.
+    bool Sieciowy() const;
 
     void UstawNazwe(QByteArray nazwa) { m_nazwa = std::move(nazwa); }
     void UstawDlugosc(std::int64_t dlugosc) { m_dlugosc = dlugosc; }
@@ -87,6 +90,7 @@ private:
     std::int64_t m_dlugosc = 0;
     std::int64_t m_czasZmiany = kCzasNieznany;
     int m_tylkoDoOdczytu = 0;
+    mutable signed char m_sieciowy = -1; // unknown until asked
 };
 
 // The record the window shows, as the editor read it from the file: the check before a write
@@ -133,6 +137,10 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
 // planted it, by the rule the kernel's protected_symlinks applies to sticky folders: the
 // link is the user's own or the folder owner's, or others may not write the folder.
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik);
+// Makes a catalogue opened for writing one that is only browsed, for the reason `powod` (an
+// errno value): every write is refused from now on, and its lock becomes the shared one of a
+// read-only editor, which other read-only editors may share.
+void TylkoDoPrzegladania(PlikKatalogu &plik, int powod);
 // The check before every write: the working folder's entry still denotes the open file
 // (device and inode), the file is as long as this editor's own operations left it and has
 // the change time they left it, and the record `pokazany`, when given, still holds on disk

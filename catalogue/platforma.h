@@ -77,6 +77,11 @@ Wynik<QString> SciezkaFolderuRoboczego();
 // Names of all entries of the folder `sciezka` except "." and "..".
 Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka);
 Wynik<Wlasciwosci> WlasciwosciPliku(int fd);
+// For the check before a write on a network or FUSE file system: fetches the file's
+// attributes from the server again, into the client's cache that WlasciwosciPliku then
+// reads, and drops the client's cached pages of the file, so that the reads after it (the
+// shown record, a rewrite's copy) fetch the data from the server too.
+void OdswiezZSerwera(int fd);
 // The entry `nazwa` of `folder`; a symbolic link itself with `zaDowiazaniem` false, else
 // what it leads to.
 Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiazaniem);
@@ -183,6 +188,22 @@ Blad NazwijKopie(int fd, int folder, const char *nazwa);
 // own; where the system refuses the owner, at least the group. The first refusal.
 Blad NadajWlasciciela(int fd, const Wlasciwosci &katalog, const Wlasciwosci &kopia);
 Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia);
+// Whether the file `fd` lives on a network file system (NFS, SMB, CIFS) or a FUSE one (an
+// NTFS or exFAT driver, sshfs, a share): its client may serve what it has cached rather than
+// what the disk or server holds, and it may answer a call it cannot do with an error that on
+// a local disk would be a real failure. False where the system cannot tell.
+bool DyskZdalnyLubFuse(int fd);
+// The same of the folder `sciezka`.
+bool FolderZdalnyLubFuse(const char *sciezka);
+// Whether `fd` lives where another computer may change it behind this one's cache: a network
+// file system, or a FUSE driver of one (sshfs, a share through smbnetfs). Not a FUSE driver
+// of a disk (ntfs-3g, exFAT, FAT over a device or an image file): every program of this
+// computer reads that disk through the one page cache, which stays true to it.
+bool DyskSieciowy(int fd);
+// Whether `fd` lives on a share reached through a FUSE client (sshfs, smbnetfs): such a
+// client keeps no ACLs or other extended attributes a copy could lose, and smbnetfs answers
+// flistxattr with EIO and then every call on the share with EIO for some 3 s.
+bool UdzialPrzezFuse(int fd);
 // Makes the copy's extended attributes, ACLs among them, those of the catalogue: copies each,
 // and removes an ACL that the copy gained from its folder and the catalogue has not.
 Blad PrzeniesAtrybuty(int zrodlo, int cel);
@@ -192,7 +213,9 @@ Blad PrzeniesAtrybuty(int zrodlo, int cel);
 // own open descriptors of the catalogue could not take it again: they fail every call since.
 Blad ZastapKatalog(int folder, const char *kopia, const char *katalog);
 inline constexpr int kUtraconyUchwyt = ENOTRECOVERABLE;
-// Renames `z` to `na` in the working folder, never over an existing `na`: EEXIST then.
+// Renames `z` to `na` in the working folder, never over an existing `na`: EEXIST then. Where
+// the file system has no such rename, `na` is looked up first and the rename is a plain one,
+// which the editors' lock keeps other editors out of.
 Blad ZmienNazwe(const char *z, const char *na);
 // Renames `z` to `na` in the working folder where `na` finds `z` itself under another letter
 // case, as on a case-blind file system: the name's case changes and nothing else.

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -18,6 +19,8 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -204,6 +207,18 @@ Wynik<Wlasciwosci> WlasciwosciPliku(int fd)
     if (const Blad b = przechwycone::fstat(fd, st))
         return {{}, b};
     return {ZeStat(st), {}};
+}
+
+// AT_STATX_FORCE_SYNC makes FUSE and NFS ask the server for the attributes, which then stand
+// in the client's cache for the fstat after it. POSIX_FADV_DONTNEED drops the clean cached
+// pages (FUSE keeps them for as long as the file stays open, and the editor keeps it open).
+// Neither can fail the check: what they could not refresh, the fstat after them reads as
+// before.
+void OdswiezZSerwera(int fd)
+{
+    struct statx sx;
+    (void)::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx);
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
 Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiazaniem)
@@ -537,6 +552,92 @@ Blad UsunNabytaAcl(int zrodlo, int cel)
 
 } // namespace
 
+namespace {
+
+// By the file system's magic number of statfs(2). These questions cannot fail a catalogue
+// operation (an unanswered one counts as a local disk), so they bypass the test hook.
+bool Zdalny(const struct statfs &st)
+{
+    switch (static_cast<unsigned long>(st.f_type) & 0xffffffffUL) {
+    case 0x65735546UL: // FUSE
+    case 0x6969UL:     // NFS
+    case 0x517bUL:     // SMB
+    case 0xff534d42UL: // CIFS
+    case 0xfe534d42UL: // SMB2
+    case 0x01021997UL: // 9P
+    case 0x00c36400UL: // Ceph
+    case 0x5346414fUL: // AFS
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool DyskZdalnyLubFuse(int fd)
+{
+    struct statfs st;
+    return ::fstatfs(fd, &st) == 0 && Zdalny(st);
+}
+
+// By the mount's entry in /proc/self/mountinfo, found by the file's device: a FUSE disk
+// driver is known by its type, or mounts a device or an image file named by its absolute
+// path. Any other FUSE mount counts as a network one, whose cache is refreshed: the safe side.
+bool DyskSieciowy(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0 || !Zdalny(fs))
+        return false;
+    if ((static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) != 0x65735546UL)
+        return true; // NFS, SMB and the others are network file systems
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return true;
+    const std::string urzadzenie = std::to_string(major(st.st_dev)) + ':' + std::to_string(minor(st.st_dev));
+    FILE *mountinfo = std::fopen("/proc/self/mountinfo", "re");
+    if (!mountinfo)
+        return true;
+    bool sieciowy = true;
+    char *linia = nullptr;
+    std::size_t rozmiar = 0;
+    while (::getline(&linia, &rozmiar, mountinfo) > 0) {
+        // "36 35 0:45 / /mnt rw,relatime - fuse.sshfs user@host:/folder rw,..."
+        char id[32];
+        if (std::sscanf(linia, "%*s %*s %31s", id) != 1 || urzadzenie != id)
+            continue;
+        const char *koniecPol = std::strstr(linia, " - ");
+        char typ[256], zrodlo[4096];
+        if (!koniecPol || std::sscanf(koniecPol + 3, "%255s %4095s", typ, zrodlo) != 2)
+            break;
+        // fuseblk is a driver over a block device; fusefat names itself, not its image.
+        static constexpr const char *kDyskowe[] = {"fuseblk", "fuse.ntfs-3g", "fuse.lowntfs-3g", "fuse.exfat",
+                                                   "fuse.fusefat", "fuse.fuse-ext2"};
+        for (const char *t : kDyskowe)
+            sieciowy = sieciowy && std::strcmp(typ, t) != 0;
+        struct stat stZrodla;
+        if (sieciowy && zrodlo[0] == '/' && ::stat(zrodlo, &stZrodla) == 0)
+            sieciowy = !(S_ISBLK(stZrodla.st_mode) || S_ISREG(stZrodla.st_mode));
+        break;
+    }
+    std::free(linia);
+    std::fclose(mountinfo);
+    return sieciowy;
+}
+
+bool UdzialPrzezFuse(int fd)
+{
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && (static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) == 0x65735546UL
+            && DyskSieciowy(fd);
+}
+
+bool FolderZdalnyLubFuse(const char *sciezka)
+{
+    struct statfs st;
+    return ::statfs(sciezka, &st) == 0 && Zdalny(st);
+}
+
 // POSIX ACLs are the system.posix_acl_* attributes. A file system without attributes has
 // none to carry over.
 Blad PrzeniesAtrybuty(int zrodlo, int cel)
@@ -572,21 +673,21 @@ Blad ZastapKatalog(int folder, const char *kopia, const char *katalog)
     return przechwycone::renameat2(folder, kopia, folder, katalog, 0);
 }
 
-// Where the file system has no RENAME_NOREPLACE (FUSE, NFS), a link to the new name and the
-// removal of the old one stand in.
+// Where the file system has no RENAME_NOREPLACE (FUSE, NFS), a plain rename once `na` is
+// known to be free. Not a link and the old name's removal: exFAT and FAT have no links, and
+// on FUSE the removal of a name that an open descriptor holds leaves the file under a hidden
+// name (.fuse_hidden…, .ghost-ntfs-3g-…), a second name that stays as long as the descriptor.
+// Between the look and the rename only a program that is no editor could take the name: the
+// callers hold the editors' lock.
 Blad ZmienNazwe(const char *z, const char *na)
 {
     const Blad b = przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, RENAME_NOREPLACE);
     if (!BrakFunkcji(b.Kod()))
         return b;
-    if (const Blad link = przechwycone::linkat(AT_FDCWD, z, AT_FDCWD, na, 0))
-        return link;
-    const Blad usun = przechwycone::unlinkat(AT_FDCWD, z);
-    // Both names would stand for one file, which the next start refuses as two catalogues.
-    if (usun) {
-        [[maybe_unused]] const Blad cofniete = przechwycone::unlinkat(AT_FDCWD, na);
-    }
-    return usun;
+    struct stat st;
+    if (const Blad jest = przechwycone::fstatat(AT_FDCWD, na, st, AT_SYMLINK_NOFOLLOW); jest.Kod() != ENOENT)
+        return jest ? jest : Blad(EEXIST);
+    return przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0);
 }
 
 // A plain rename: over the same file it replaces nothing and changes only the case.

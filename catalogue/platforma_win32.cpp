@@ -764,19 +764,12 @@ Blad NazwijKopie(int, int, const char *) { return Blad(EINVAL); }
 // Files have no owner by number here: there is nothing to carry over.
 Blad NadajWlasciciela(int, const Wlasciwosci &, const Wlasciwosci &) { return {}; }
 
-// Only the write bit means anything on Windows: without it the file is read-only.
-Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia)
+namespace {
+
+// Gives the file `h`, whose basic information is `podstawowe`, the attributes `atrybuty`
+// (FILE_ATTRIBUTE_NORMAL for none), leaving its times as they are.
+Blad UstawAtrybuty(HANDLE h, FILE_BASIC_INFO podstawowe, DWORD atrybuty)
 {
-    const Wynik<HANDLE> u = UchwytDla("fchmod", fd);
-    if (u.blad)
-        return u.blad;
-    const HANDLE h = u.wartosc;
-    FILE_BASIC_INFO podstawowe;
-    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &podstawowe, sizeof podstawowe))
-        return Niepowodzenie();
-    DWORD atrybuty = podstawowe.FileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL);
-    if (!(uprawnienia & 0200))
-        atrybuty |= FILE_ATTRIBUTE_READONLY;
     podstawowe.FileAttributes = atrybuty ? atrybuty : FILE_ATTRIBUTE_NORMAL;
     // Zero times leave the file's times as they are.
     podstawowe.CreationTime.QuadPart = podstawowe.LastAccessTime.QuadPart = 0;
@@ -784,9 +777,56 @@ Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia)
     return SetFileInformationByHandle(h, FileBasicInfo, &podstawowe, sizeof podstawowe) ? Blad() : Niepowodzenie();
 }
 
-// Extended attributes in the Linux sense do not exist on Windows; a new file takes the
-// folder's inherited permissions.
-Blad PrzeniesAtrybuty(int, int) { return {}; }
+} // namespace
+
+// Only the write bit means anything on Windows: without it the file is read-only.
+Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia)
+{
+    const Wynik<HANDLE> u = UchwytDla("fchmod", fd);
+    if (u.blad)
+        return u.blad;
+    FILE_BASIC_INFO podstawowe;
+    if (!GetFileInformationByHandleEx(u.wartosc, FileBasicInfo, &podstawowe, sizeof podstawowe))
+        return Niepowodzenie();
+    DWORD atrybuty = podstawowe.FileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL);
+    if (!(uprawnienia & 0200))
+        atrybuty |= FILE_ATTRIBUTE_READONLY;
+    return UstawAtrybuty(u.wartosc, podstawowe, atrybuty);
+}
+
+// Windows keeps no extended attributes in the Linux sense, and a new file takes the folder's
+// inherited permissions; what the user set on the catalogue are its attributes (attrib's H, S,
+// I, O), which a new file lacks. The copy takes them, keeping the read-only bit that
+// NadajUprawnienia gave it. It stays marked for backup (A), as any write to the catalogue
+// itself would have marked it.
+Blad PrzeniesAtrybuty(int zrodlo, int cel)
+{
+    constexpr DWORD kPrzenoszone =
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
+    const Wynik<HANDLE> z = UchwytDla("fgetxattr", zrodlo);
+    if (z.blad)
+        return z.blad;
+    FILE_BASIC_INFO katalog;
+    if (!GetFileInformationByHandleEx(z.wartosc, FileBasicInfo, &katalog, sizeof katalog))
+        return Niepowodzenie();
+    const Wynik<HANDLE> c = UchwytDla("fsetxattr", cel);
+    if (c.blad)
+        return c.blad;
+    FILE_BASIC_INFO kopia;
+    if (!GetFileInformationByHandleEx(c.wartosc, FileBasicInfo, &kopia, sizeof kopia))
+        return Niepowodzenie();
+    const DWORD atrybuty = (kopia.FileAttributes & ~(kPrzenoszone | FILE_ATTRIBUTE_NORMAL))
+            | (katalog.FileAttributes & kPrzenoszone) | FILE_ATTRIBUTE_ARCHIVE;
+    return atrybuty == kopia.FileAttributes ? Blad() : UstawAtrybuty(c.wartosc, kopia, atrybuty);
+}
+
+// The copy on Windows carries nothing that a share could refuse, and a share's client there
+// reads through to the server: nothing depends on the answer yet.
+bool DyskZdalnyLubFuse(int) { return false; }
+void OdswiezZSerwera(int) {}
+bool FolderZdalnyLubFuse(const char *) { return false; }
+bool DyskSieciowy(int) { return false; }
+bool UdzialPrzezFuse(int) { return false; }
 
 // The commit. Where the system has it (Windows 10 1809 and later, on NTFS), a rename with
 // POSIX semantics replaces the target in one step although handles of it stand open, as long

@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -208,6 +209,31 @@ Status SprawdzCudzaKopie(const MiejsceKatalogu &miejsce, const QByteArray &wpis,
     return Status::Powodzenie();
 }
 
+// The catalogue's names less those a FUSE driver gives a file that was renamed over or
+// removed while a descriptor still held it: libfuse's .fuse_hidden…, lowntfs-3g's
+// .ghost-ntfs-3g-…, in the same folder. The driver removes them when that descriptor
+// closes, and the rewrite closes the old catalogue's, so they keep no old version; but they
+// count as links until then (after an earlier rewrite of this session, for as long as the
+// editor runs).
+std::uint64_t TrwaleNazwy(const MiejsceKatalogu &miejsce, const Wlasciwosci &st)
+{
+    if (st.nazwy <= 1)
+        return st.nazwy;
+    const Wynik<std::vector<std::string>> wpisy = platforma::CzytajFolder(miejsce.sciezkaFolderu.constData());
+    if (wpisy.blad)
+        return st.nazwy;
+    std::uint64_t nazwy = st.nazwy;
+    for (const std::string &wpis : wpisy.wartosc) {
+        if (wpis.rfind(".fuse_hidden", 0) != 0 && wpis.rfind(".ghost-ntfs-3g-", 0) != 0)
+            continue;
+        const Wynik<Wlasciwosci> ukryty = platforma::WlasciwosciWpisu(miejsce.folder, wpis.c_str(), false);
+        if (!ukryty.blad && ukryty.wartosc.rodzaj == platforma::Rodzaj::Zwykly && ukryty.wartosc.TenSamPlik(st)
+            && nazwy > 1)
+            --nazwy;
+    }
+    return nazwy;
+}
+
 // Removes a leftover copy of an interrupted run, in any letter case, from the folder where
 // the copy is built. A symlink is removed as a link; its target is never touched. A copy
 // that another editor holds locked is refused, and so is a regular file in a folder that has
@@ -246,11 +272,11 @@ Status UsunPozostalosci(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, const
             return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), st.blad.Kod());
         stKatalogu = st.wartosc;
     }
-    if (stKatalogu.nazwy > 1)
+    if (const std::uint64_t nazwy = TrwaleNazwy(miejsce, stKatalogu); nazwy > 1)
         return Status::Blad(QStringLiteral("Plik katalog.dat ma jeszcze inne nazwy (dowiązania twarde; "
                                            "wszystkich nazw: %1). Wstawienie lub usunięcie rekordu zastępuje "
                                            "plik nowym, a pozostałe nazwy wskazywałyby dalej jego starą wersję; "
-                                           "katalog nie został zmieniony").arg(qulonglong(stKatalogu.nazwy)));
+                                           "katalog nie został zmieniony").arg(qulonglong(nazwy)));
     return Status::Powodzenie();
 }
 
@@ -309,6 +335,31 @@ Status UtworzKopie(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, std::opt
     return nazwana ? SprawdzNazweKopii(miejsce, *stKopii, nazwana) : Status::Powodzenie();
 }
 
+// Whether the file system has no such call for this file (a FUSE driver without it, or one
+// that refuses it on every file): nothing of the catalogue is lost by leaving it out.
+bool BezTakiejFunkcji(int kod) { return kod == EPERM || kod == ENOSYS || kod == EOPNOTSUPP || kod == ENOTSUP; }
+
+// Gives the copy its final length. A copy written up to its end has it already, and some
+// drivers refuse even a truncate to the length a file has (fusefat: EPERM), so there is then
+// no call. A copy that ends short (the catalogue ended early, or in a hole) is extended; where
+// the file system refuses that, by zeros written up to the end.
+Blad UstawDlugoscKopii(int fd, std::int64_t dlugosc)
+{
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(fd);
+    if (st.blad)
+        return st.blad;
+    if (st.wartosc.dlugosc == dlugosc)
+        return {};
+    const Blad b = platforma::UstawDlugosc(fd, dlugosc);
+    if (!b || st.wartosc.dlugosc > dlugosc || !BezTakiejFunkcji(b.Kod()))
+        return b;
+    const std::vector<unsigned char> zera(std::size_t(std::min<std::int64_t>(dlugosc - st.wartosc.dlugosc, kBlok)), 0);
+    for (std::int64_t od = st.wartosc.dlugosc; od < dlugosc; od += std::int64_t(zera.size()))
+        if (const Blad z = platforma::Pisz(fd, zera.data(), std::min<std::int64_t>(dlugosc - od, zera.size()), od))
+            return z;
+    return {};
+}
+
 // Copies records 1 ... n of the catalogue (n = ilosc, whatever the file's own length) into
 // the empty copy, leaving out record k or opening a position behind it, and gives the copy
 // its final length in `dlugoscKopii`. Record r lies at bytes [(r - 1) * 73, r * 73):
@@ -340,7 +391,7 @@ Blad KopiujRekordy(const PlikKatalogu &plik, std::int64_t dlugosc, std::int64_t 
     if (const Blad b = Kopiuj(plik.Deskryptor(), dlugosc, k * kDlugoscRekordu, n * kDlugoscRekordu, kopia.Deskryptor(),
                               doPrzesuniecia * kDlugoscRekordu, bufor))
         return b;
-    return platforma::UstawDlugosc(kopia.Deskryptor(), dlugoscKopii);
+    return UstawDlugoscKopii(kopia.Deskryptor(), dlugoscKopii);
 }
 
 // Gives the copy the catalogue's owner, group and permission bits. Where the system refuses
@@ -353,17 +404,37 @@ Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKa
                                                  "jego właściciela (użytkownik %1, grupa %2): nowy plik należy "
                                                  "do tego, kto go edytował")
                                           .arg(stKatalogu.wlasciciel).arg(stKatalogu.grupa), b.Kod());
-    if (const Blad b = platforma::NadajUprawnienia(kopia.Deskryptor(), stKatalogu.uprawnienia))
+    // Where every file shows the same bits (FAT, exFAT, NTFS without permissions), the copy
+    // has the catalogue's already, and the driver may have no such call (fusefat: ENOSYS). A
+    // change of owner may have cleared the set-id bits, which are then set again.
+    if (stKopii.uprawnienia == stKatalogu.uprawnienia && (stKatalogu.uprawnienia & 06000) == 0)
+        return Status::Powodzenie();
+    if (const Blad b = platforma::NadajUprawnienia(kopia.Deskryptor(), stKatalogu.uprawnienia);
+        b && b.Kod() != ENOSYS && b.Kod() != EOPNOTSUPP && b.Kod() != ENOTSUP)
         return BladKopii(miejsce, QStringLiteral("Nie można nadać plikowi %1 uprawnień katalogu"), b);
     return Status::Powodzenie();
 }
 
 // Copies the catalogue's extended attributes and ACLs to the copy and puts it on the disk.
-Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik, const PlikKatalogu &kopia)
+// On a network or FUSE file system a failure there is no failure of the rewrite: such a
+// driver answers what it cannot list or set with any error (a share through smbnetfs says
+// EIO to flistxattr), and holds no ACL that the copy could lose; `atrybuty` then holds the
+// warning for after it. On a local disk the catalogue's ACL would be lost, so the rewrite
+// stops.
+Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik, const PlikKatalogu &kopia,
+                       Status &atrybuty)
 {
-    if (const Blad b = platforma::PrzeniesAtrybuty(plik.Deskryptor(), kopia.Deskryptor()))
-        return BladKopii(miejsce, QStringLiteral("Nie można przenieść atrybutów rozszerzonych katalogu (w tym list "
-                                                 "uprawnień ACL) na plik %1"), b);
+    // A share through a FUSE client has none to carry, and smbnetfs's answer to the question
+    // would make the share fail every call for seconds: the copy's name among them.
+    const bool bezAtrybutow = plik.Sieciowy() && platforma::UdzialPrzezFuse(kopia.Deskryptor());
+    if (const Blad b = bezAtrybutow ? Blad() : platforma::PrzeniesAtrybuty(plik.Deskryptor(), kopia.Deskryptor())) {
+        if (!platforma::DyskZdalnyLubFuse(kopia.Deskryptor()))
+            return BladKopii(miejsce, QStringLiteral("Nie można przenieść atrybutów rozszerzonych katalogu (w tym "
+                                                     "list uprawnień ACL) na plik %1"), b);
+        atrybuty = Status::Blad(QStringLiteral("Katalog został zmieniony, ale ten dysk sieciowy lub FUSE nie "
+                                               "pozwolił przenieść na jego nową wersję atrybutów rozszerzonych "
+                                               "starej"), b.Kod());
+    }
     if (const Blad b = platforma::Utrwal(kopia.Deskryptor()))
         return BladKopii(miejsce, QStringLiteral("Nie można utrwalić pliku %1 na dysku"), b);
     return Status::Powodzenie();
@@ -459,7 +530,8 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
         return porzuc(BladKopii(miejsce, QStringLiteral("Nie można skopiować katalogu do pliku %1"), bladKopii));
     if (Status s = NadajWlascicielaIUprawnienia(miejsce, kopia, *stKopii, stKatalogu, wlasciciel); !s.Udany())
         return porzuc(s);
-    if (Status s = ZabezpieczKopie(miejsce, plik, kopia); !s.Udany())
+    Status atrybuty;
+    if (Status s = ZabezpieczKopie(miejsce, plik, kopia, atrybuty); !s.Udany())
         return porzuc(s);
     if (!nazwana) {
         if (const Blad b = platforma::NazwijKopie(kopia.Deskryptor(), miejsce.folder, kNazwaTymczasowa))
@@ -492,10 +564,11 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     if (const Blad b = PrzejdzNaNazwe(plik, miejsce, *stKopii, nienazwana); b && wynik.status.Udany())
         wynik.status = Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się go ponownie otworzyć "
                                                    "pod jego nazwą"), b.Kod());
-    if (!wlasciciel.Udany())
-        wynik.status = wynik.status.Udany()
-                ? wlasciciel
-                : Status::Blad(wynik.status.Komunikat() + QStringLiteral("\n") + wlasciciel.Komunikat());
+    for (const Status *ostrzezenie : {&wlasciciel, &atrybuty})
+        if (!ostrzezenie->Udany())
+            wynik.status = wynik.status.Udany()
+                    ? *ostrzezenie
+                    : Status::Blad(wynik.status.Komunikat() + QStringLiteral("\n") + ostrzezenie->Komunikat());
     return wynik;
 }
 

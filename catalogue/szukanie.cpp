@@ -231,10 +231,48 @@ bool NastepneDane(int fd, std::int64_t od, std::int64_t &dane, std::int64_t &kon
     return dane < kDoKonca;
 }
 
-} // namespace
+// What one search needs once, whatever part of the catalogue it reads.
+struct Przeszukanie {
+    const PlikKatalogu &plik;
+    Wzorzec wzorzec;
+#if ZWD_SSE2
+    Formy formy;
+#endif
+    bool czytajDziury = false;
+    BuforWyrownany bufor;
 
-Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &szukany,
-                 std::int32_t &znaleziony)
+    Przeszukanie(const PlikKatalogu &p, const QString &szukany)
+        : plik(p), wzorzec(szukany)
+#if ZWD_SSE2
+        , formy(wzorzec)
+#endif
+    {
+        // A hole holds records of zero bytes. Their type is ten U+0000, which an answer pasted
+        // into the box may be; then the holes are read like the rest.
+        static constexpr unsigned char kZera[kDlugoscRekordu] = {};
+        czytajDziury = TypZgodny(kZera + format::kPozycjaTyp, wzorzec);
+    }
+
+    // The buffer set aside at the catalogue's opening, of which the blocks use the first
+    // quarter, so that a tight memory limit fails no search. Where none could be set aside,
+    // a fresh one; its failure is reported, not thrown into the window.
+    Status Przygotuj()
+    {
+        try {
+            bufor = PrzydzielBufor();
+        } catch (const std::bad_alloc &) {
+            return Status::Blad(QStringLiteral("Za mało pamięci, by przeszukać plik %1"),
+                                PlikKomunikatu{kNazwaKatalogu, {}}, ENOMEM);
+        }
+        return Status::Powodzenie();
+    }
+
+    // The first matching record among od ... ostatniRekord, or with `ostatni` the last one; 0
+    // when none matches. Reads the range front to back either way.
+    Status Szukaj(std::int32_t od, std::int32_t ostatniRekord, bool ostatni, std::int32_t &znaleziony);
+};
+
+Status Przeszukanie::Szukaj(std::int32_t od, std::int32_t ostatniRekord, bool ostatni, std::int32_t &znaleziony)
 {
     // A quarter of the rewrites' buffer: the block the kernel has just copied in is then still
     // in the core's own cache when the test reads it, which makes the search itself faster
@@ -246,43 +284,24 @@ Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &sz
     static_assert(format::kPozycjaTyp + kRozmiarTyp - 1 + 16 <= kDlugoscRekordu,
                   "the first test reads 16 bytes from any place of a record's type");
     znaleziony = 0;
-    if (szukany.isEmpty())
-        return Status::Powodzenie();
-    const Wzorzec wzorzec(szukany);
-#if ZWD_SSE2
-    const Formy formy(wzorzec);
-#endif
-    // A hole holds records of zero bytes. Their type is ten U+0000, which an answer pasted
-    // into the box may be; then the holes are read like the rest.
-    static constexpr unsigned char kZera[kDlugoscRekordu] = {};
-    const bool czytajDziury = TypZgodny(kZera + format::kPozycjaTyp, wzorzec);
-
-    // The buffer set aside at the catalogue's opening, of which the blocks use the first
-    // quarter, so that a tight memory limit fails no search. Where none could be set aside,
-    // a fresh one; its failure is reported, not thrown into the window.
-    BuforWyrownany bufor;
-    try {
-        bufor = PrzydzielBufor();
-    } catch (const std::bad_alloc &) {
-        return Status::Blad(QStringLiteral("Za mało pamięci, by przeszukać plik %1"), PlikKomunikatu{kNazwaKatalogu, {}},
-                            ENOMEM);
-    }
-    for (std::int32_t pierwszy = 1; pierwszy <= ilosc;) {
-        // The records from `pierwszy` to `ostatni` overlap data; those between such stretches
-        // lie wholly in holes.
-        std::int32_t ostatni = ilosc;
+    for (std::int32_t pierwszy = std::max<std::int32_t>(od, 1); pierwszy <= ostatniRekord;) {
+        // The records from `pierwszy` to `koniecDanych` overlap data; those between such
+        // stretches lie wholly in holes.
+        std::int32_t koniecDanych = ostatniRekord;
         if (!czytajDziury) {
             std::int64_t dane = 0, koniec = 0;
             if (!NastepneDane(plik.Deskryptor(), PozycjaRekordu(pierwszy), dane, koniec))
                 break;
             const std::int64_t odRekordu = dane / kDlugoscRekordu + 1;
-            if (odRekordu > ilosc)
+            if (odRekordu > ostatniRekord)
                 break;
             pierwszy = std::max(pierwszy, std::int32_t(odRekordu));
-            ostatni = std::int32_t(std::min<std::int64_t>(ilosc, koniec / kDlugoscRekordu + (koniec % kDlugoscRekordu != 0)));
+            koniecDanych = std::int32_t(std::min<std::int64_t>(
+                    ostatniRekord, koniec / kDlugoscRekordu + (koniec % kDlugoscRekordu != 0)));
         }
-        while (pierwszy <= ostatni) {
-            const std::int32_t wBloku = std::int32_t(std::min<std::int64_t>(kRekordowWBloku, std::int64_t(ostatni) - pierwszy + 1));
+        while (pierwszy <= koniecDanych) {
+            const std::int32_t wBloku
+                    = std::int32_t(std::min<std::int64_t>(kRekordowWBloku, std::int64_t(koniecDanych) - pierwszy + 1));
             const std::int64_t pozycja = PozycjaRekordu(pierwszy);
             unsigned char *const blok = bufor.get() + pozycja % std::int64_t(kWyrownanieBufora);
             const Status s = CzytajBlok(plik, blok, std::int64_t(wBloku) * kDlugoscRekordu, pozycja);
@@ -302,13 +321,55 @@ Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &sz
 #endif
                     if (TypZgodny(rekord(i), wzorzec)) {
                         znaleziony = pierwszy + i;
-                        return Status::Powodzenie();
+                        if (!ostatni)
+                            return Status::Powodzenie();
                     }
                 }
                 r += ile;
             }
             pierwszy += wBloku;
         }
+    }
+    return Status::Powodzenie();
+}
+
+} // namespace
+
+Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &szukany,
+                 std::int32_t &znaleziony)
+{
+    return ZnajdzNastepnyTyp(plik, 0, ilosc, szukany, znaleziony);
+}
+
+Status ZnajdzNastepnyTyp(const PlikKatalogu &plik, std::int32_t po, std::int32_t ilosc, const QString &szukany,
+                         std::int32_t &znaleziony)
+{
+    znaleziony = 0;
+    if (szukany.isEmpty() || po >= ilosc)
+        return Status::Powodzenie();
+    Przeszukanie p(plik, szukany);
+    if (Status s = p.Przygotuj(); !s.Udany())
+        return s;
+    return p.Szukaj(po + 1, ilosc, false, znaleziony);
+}
+
+Status ZnajdzPoprzedniTyp(const PlikKatalogu &plik, std::int32_t przed, const QString &szukany,
+                          std::int32_t &znaleziony)
+{
+    znaleziony = 0;
+    if (szukany.isEmpty() || przed <= 1)
+        return Status::Powodzenie();
+    Przeszukanie p(plik, szukany);
+    if (Status s = p.Przygotuj(); !s.Udany())
+        return s;
+    // Stretches of a million records (73 MB) from the shown one towards the first, each read
+    // front to back for its last match: a match near the shown record costs one stretch, and
+    // none costs what Znajdź's scan of those records does.
+    constexpr std::int32_t kOdcinek = 1 << 20;
+    for (std::int32_t koniec = przed - 1; koniec >= 1; koniec -= kOdcinek) {
+        const std::int32_t od = koniec > kOdcinek ? koniec - kOdcinek + 1 : 1;
+        if (Status s = p.Szukaj(od, koniec, true, znaleziony); !s.Udany() || znaleziony > 0)
+            return s;
     }
     return Status::Powodzenie();
 }

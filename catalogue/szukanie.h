@@ -18,4 +18,12 @@ namespace katalog {
 Status ZnajdzTyp(const PlikKatalogu &plik, std::int32_t ilosc, const QString &szukany,
                  std::int32_t &znaleziony);
 
+// The same test from the record after `po` to `ilosc`: the lowest-numbered match there, 0 when
+// none. And the highest-numbered match before record `przed`, 0 when none. Both read blocks
+// and skip holes as ZnajdzTyp does.
+Status ZnajdzNastepnyTyp(const PlikKatalogu &plik, std::int32_t po, std::int32_t ilosc, const QString &szukany,
+                         std::int32_t &znaleziony);
+Status ZnajdzPoprzedniTyp(const PlikKatalogu &plik, std::int32_t przed, const QString &szukany,
+                          std::int32_t &znaleziony);
+
 } // namespace katalog

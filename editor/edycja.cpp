@@ -27,24 +27,37 @@ void frmKatalog::plcSave_Click()
     if (wynik.blednePole >= 0) {
         const OpisPola &o = kPola[wynik.blednePole];
         QLineEdit *pole = this->*o.kontrolka;
-        const QLocale locale;
         QString podpis;
         for (const OpisPodpisu &p : kPodpisy)
             if (p.pole == wynik.blednePole)
                 podpis = (this->*p.kontrolka)->text().simplified();
         if (podpis.endsWith(u':'))
             podpis.chop(1);
-        const QString oczekiwane = o.rodzaj == RodzajPola::Single
-                ? QStringLiteral("liczba z „%1” jako separatorem dziesiętnym, na przykład %2, "
-                                 "co do wartości nie większa niż %3")
-                          .arg(locale.decimalPoint(), konwersje::PokazSingle(12.5f, locale),
-                               konwersje::PokazSingle(std::numeric_limits<float>::max(), locale))
-                : QStringLiteral("liczba całkowita od -32768 do 32767");
-        const QString tekst = pole->text().isEmpty()
-                ? QStringLiteral("Pole „%1” jest puste.").arg(podpis)
-                : QStringLiteral("W polu „%1” jest „%2”, czego nie można odczytać jako liczby.")
-                          .arg(podpis, pole->text());
-        PokazBlad(tekst + QStringLiteral("\nPowinna tam być %1.\n\nRekord nie został zapisany.").arg(oczekiwane));
+        const QString tekst = pole->text();
+        QString opis;
+        if (tekst.trimmed().isEmpty()) {
+            opis = QStringLiteral("Pole „%1” jest puste.").arg(podpis);
+        } else if (o.rodzaj == RodzajPola::HFE) {
+            opis = QStringLiteral("W polu „%1” jest „%2”, a wzmocnienie musi być liczbą całkowitą od -32768 do 32767.")
+                           .arg(podpis, tekst);
+        } else {
+            switch (konwersje::DlaczegoNieSingle(tekst)) {
+            case konwersje::Niepoprawna::ZaDuza:
+                opis = QStringLiteral("Liczba „%1” w polu „%2” jest za duża. Największa liczba, jaką można "
+                                      "zapisać, to %3.").arg(tekst, podpis, konwersje::NajwiekszySingle());
+                break;
+            case konwersje::Niepoprawna::ZaBliskaZera:
+                opis = QStringLiteral("Liczba „%1” w polu „%2” jest tak bliska zera, że nie można jej zapisać; "
+                                      "wpisz 0 albo liczbę dalszą od zera.").arg(tekst, podpis);
+                break;
+            case konwersje::Niepoprawna::NieLiczba:
+                opis = QStringLiteral("W polu „%1” jest „%2”, czego nie można odczytać jako liczby. Powinna tam być "
+                                      "liczba z „%3” jako separatorem dziesiętnym, na przykład %4.")
+                               .arg(podpis, tekst, QLocale().decimalPoint(), konwersje::PokazSingle(12.5f));
+                break;
+            }
+        }
+        PokazBlad(opis + QStringLiteral("\n\nRekord nie został zapisany."));
         pole->setFocus();
         pole->selectAll();
         return;

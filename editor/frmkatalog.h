@@ -4,6 +4,7 @@
 // the editor state behind them. The catalogue itself stays on disk; only the current record
 // is held here.
 
+#include "blokada_katalogu.h"
 #include "katalog_file.h"
 #include "tranzystor.h"
 
@@ -12,6 +13,7 @@
 
 #include <functional>
 
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -70,10 +72,14 @@ public slots:
     void plcNext_Click();
     void plcKoniec_Click();
     void PlcAbout_Click();
+    // F3 and Shift+F3: the next or the previous record of the type Znajdź last looked for,
+    // counted from the one shown; the beep where there is none.
+    void SzukajKolejnego(bool wstecz);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *obj, QEvent *event) override;
 
 private:
@@ -91,7 +97,12 @@ private:
     void KolorujPole(QLineEdit *pole);
     void DopasujCzcionke();
     void PrzygotujWpisywanie(QLineEdit *pole, const OpisPola &opis);
-    void OdrzucZnak(QLineEdit *pole);
+    // Flashes the field and says at it, in a tool tip, why it refused what was typed.
+    void OdrzucZnak(QLineEdit *pole, const QString &powod);
+    // Why the field's length limit refused the last keystroke, with the shorter form of the
+    // number meant where one fits.
+    QString PowodLimitu(QLineEdit *pole) const;
+    QString PowodBlokady() const;
     bool ZamienPrzecinekKlawiatury(QLineEdit *pole, QKeyEvent *klawisz);
     static bool ZmieniaTekst(const QKeyEvent *klawisz);
     bool PoleLiczbowe(const QLineEdit *pole) const;
@@ -100,6 +111,14 @@ private:
     // An access key runs its button's command at once, every press and every auto-repeat;
     // the button then looks pressed for a moment.
     void NacisnijKlawiszemDostepu(QPushButton *przycisk);
+    // Draws as the default button the one Enter presses: the focused button while one has
+    // the focus, ZAPISZ otherwise.
+    void UstawDomyslny();
+    // Lets every access key of a box the editor shows (and, in a message box, the bare
+    // letter) press its button at once rather than after Qt's animated click.
+    static void NaciskajNatychmiast(QDialog &okno);
+    // Once the window manager has told the frame's size, centres the window with its frame.
+    void WysrodkujZRamka();
 
     // Reads record Biezacy into Rekord and the fields. On failure nothing changes but
     // Pokazany(), which is false: the fields no longer match record Biezacy.
@@ -126,6 +145,7 @@ private:
     void PokazBlad(const katalog::Status &status);
     // The data layer's message, and how to go on where another program changed the catalogue.
     static QString TrescBledu(const katalog::Status &status);
+    static QString BezZmianyKatalogu(const katalog::Status &status, const QString &czego);
     // False, after telling the user why, when the catalogue is open for reading only.
     bool WolnoZmieniac();
     // Whether another record can be added behind the last one.
@@ -150,6 +170,10 @@ private:
 
     // Editor state. Invariant after start-up and after every command: 1 <= Biezacy <= Ilosc.
     katalog::PlikKatalogu NrPliku;
+    // The lock file that other computers see, held while the catalogue is open for writing;
+    // when another editor holds it, who that is, and the catalogue is only browsed.
+    katalog::BlokadaKatalogu m_blokadaKomputerow;
+    QString m_zmieniaInny;
     static constexpr std::int32_t DlugoscRekordu = katalog::format::kDlugoscRekordu;
     std::int32_t Biezacy = 0;
     std::int32_t Ilosc = 0;
@@ -167,4 +191,14 @@ private:
     std::function<void(int kod)> m_zakoncz;
     QPointer<QPushButton> m_wcisniety; // drawn pressed after its access key, until m_zwolnienie
     QTimer *m_zwolnienie = nullptr;
+    QString m_szukany; // the type Znajdź last looked for, upper-cased
+    // The text the last keystroke into a field would have made, kept for the length limit's
+    // tip.
+    QPointer<QLineEdit> m_poleZamiaru;
+    QString m_zamiar;
+    // The first show waits a moment for the window manager's frame, see WysrodkujZRamka.
+    QTimer *m_ramka = nullptr;
+    int m_probyRamki = 0;
+    bool m_pokazane = false;
+    bool m_konczy = false;
 };

@@ -71,6 +71,90 @@ std::optional<std::int16_t> CzytajHFE(const QString &tekst, const QLocale &local
     return std::int16_t(zaokraglona);
 }
 
+namespace {
+// 1,5E+07 as a user would type it: 1,5E7; 2,5E-02 as 2,5E-2.
+QString KrotkiWykladnik(QString s)
+{
+    const qsizetype e = s.indexOf(u'E', 0, Qt::CaseInsensitive);
+    if (e < 0)
+        return s;
+    qsizetype i = e + 1;
+    if (i < s.size() && s[i] == u'+')
+        s.remove(i, 1);
+    else if (i < s.size() && s[i] == u'-')
+        ++i;
+    while (i + 1 < s.size() && s[i] == u'0')
+        s.remove(i, 1);
+    return s;
+}
+
+// 0,5 as ,5 and -0,5 as -,5: the locale's parser reads both.
+QString BezZeraPrzedPrzecinkiem(const QString &s, const QString &separator)
+{
+    if (s.startsWith(QStringLiteral("0") + separator))
+        return s.mid(1);
+    if (s.startsWith(QStringLiteral("-0") + separator))
+        return u'-' + s.mid(2);
+    return s;
+}
+} // namespace
+
+QString KrotszaPostac(const QString &tekst, int dlugosc, bool calkowita, const QLocale &locale)
+{
+    const QLocale l = BezGrup(locale);
+    std::optional<double> wartosc;
+    if (calkowita) {
+        if (const auto h = CzytajHFE(tekst, locale))
+            wartosc = *h;
+    } else if (const auto f = CzytajSingle(tekst, locale)) {
+        wartosc = *f;
+    }
+    if (!wartosc)
+        return QString();
+    const auto taSama = [&](const QString &s) {
+        if (calkowita) {
+            const auto h = CzytajHFE(s, locale);
+            return h && double(*h) == *wartosc;
+        }
+        const auto f = CzytajSingle(s, locale);
+        return f && double(*f) == *wartosc;
+    };
+    QStringList kandydaci;
+    const QString separator = l.decimalPoint();
+    for (int cyfry = 1; cyfry <= 9; ++cyfry)
+        kandydaci << l.toString(*wartosc, 'f', std::max(0, cyfry - 1)) << l.toString(*wartosc, 'g', cyfry);
+    for (int cyfry = 1; cyfry <= 9; ++cyfry)
+        kandydaci << KrotkiWykladnik(l.toString(*wartosc, 'E', cyfry - 1));
+    // An integer mantissa with an exponent: 25E-3.
+    if (*wartosc != 0)
+        for (int wykladnik = -50; wykladnik <= 40; ++wykladnik) {
+            const double mantysa = std::nearbyint(*wartosc / std::pow(10.0, wykladnik));
+            if (mantysa != 0 && std::fabs(mantysa) < 1e7)
+                kandydaci << QString::number(qint64(mantysa)) + u'E' + QString::number(wykladnik);
+        }
+    QString najlepszy;
+    for (QString k : std::as_const(kandydaci)) {
+        k = BezZeraPrzedPrzecinkiem(k, separator);
+        if (k.size() <= dlugosc && (najlepszy.isEmpty() || k.size() < najlepszy.size()) && taSama(k))
+            najlepszy = k;
+    }
+    return najlepszy;
+}
+
+Niepoprawna DlaczegoNieSingle(const QString &tekst, const QLocale &locale)
+{
+    const auto d = CzytajLiczbe(tekst, locale);
+    if (!d)
+        return Niepoprawna::NieLiczba;
+    return std::fabs(*d) > double(std::numeric_limits<float>::max()) ? Niepoprawna::ZaDuza : Niepoprawna::ZaBliskaZera;
+}
+
+QString NajwiekszySingle(const QLocale &locale)
+{
+    // Rounded down to two digits, so that the text itself is a single.
+    return KrotkiWykladnik(BezGrup(locale).toString(3.4e38, 'E', 1));
+}
+
 QString PokazTekst(const QString &pole)
 {
     const qsizetype zero = pole.indexOf(QChar(0));

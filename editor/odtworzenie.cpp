@@ -39,6 +39,7 @@ bool frmKatalog::PrzywrocPozostalaKopie()
                             QMessageBox::Yes | QMessageBox::No, this);
         pytanie.setObjectName(QStringLiteral("pytanieOPrzywrocenie"));
         pytanie.setDefaultButton(QMessageBox::Yes);
+        NaciskajNatychmiast(pytanie);
         // Esc and the close button answer No, which changes nothing.
         if (pytanie.exec() != QMessageBox::Yes)
             return false;

@@ -80,12 +80,17 @@ void frmKatalog::plcNext_Click()
 void frmKatalog::plcZnajdz_Click()
 {
     ZabezpieczPola();
+    QInputDialog pytanie(this);
+    pytanie.setWindowTitle(QStringLiteral("Szukaj"));
+    pytanie.setLabelText(QStringLiteral("Znajdź tranzystor typu:"));
+    pytanie.setInputMode(QInputDialog::TextInput);
+    NaciskajNatychmiast(pytanie);
     // Cancel gives the empty string, which means no search.
-    const QString odpowiedz = QInputDialog::getText(this, QStringLiteral("Szukaj"),
-                                                    QStringLiteral("Znajdź tranzystor typu:"));
+    const QString odpowiedz = pytanie.exec() == QDialog::Accepted ? pytanie.textValue() : QString();
     if (!odpowiedz.isEmpty()) {
         // Not trimmed: spaces typed around the answer take part in the comparison.
         const QString szukany = odpowiedz.toUpper();
+        m_szukany = szukany;
         std::int32_t znaleziony = 0;
         if (const katalog::Status s = katalog::ZnajdzTyp(NrPliku, Ilosc, szukany, znaleziony); !s.Udany()) {
             PokazBlad(s);
@@ -96,9 +101,27 @@ void frmKatalog::plcZnajdz_Click()
                              QStringLiteral("Tranzystor ") + szukany + QStringLiteral(" nie został odnaleziony!"),
                              QMessageBox::Ok, this);
             ZmiescNaEkranie(okno, screen());
+            NaciskajNatychmiast(okno);
             okno.exec();
         }
     }
+    txtTyp->setFocus();
+}
+
+void frmKatalog::SzukajKolejnego(bool wstecz)
+{
+    ZabezpieczPola();
+    std::int32_t znaleziony = 0;
+    katalog::Status s = katalog::Status::Powodzenie();
+    if (!m_szukany.isEmpty())
+        s = wstecz ? katalog::ZnajdzPoprzedniTyp(NrPliku, Biezacy, m_szukany, znaleziony)
+                   : katalog::ZnajdzNastepnyTyp(NrPliku, Biezacy, Ilosc, m_szukany, znaleziony);
+    if (!s.Udany())
+        PokazBlad(s);
+    else if (znaleziony > 0)
+        PrzejdzDo(znaleziony);
+    else
+        Sygnal(); // as at either end of browsing
     txtTyp->setFocus();
 }
 
@@ -106,6 +129,7 @@ void frmKatalog::PlcAbout_Click()
 {
     QMessageBox okno(QMessageBox::Information, QString::fromUtf8(ustawienia::kTytulAplikacji),
                      TekstInformacji(), QMessageBox::Ok, this);
+    NaciskajNatychmiast(okno);
     okno.exec();
     txtTyp->setFocus();
 }
@@ -115,6 +139,7 @@ void frmKatalog::plcKoniec_Click()
     // Ends at once: no question, and text typed but not saved is not saved.
     ZabezpieczPola();
     katalog::ZamknijKatalog(NrPliku);
+    m_blokadaKomputerow.Zwolnij();
     if (m_zakoncz)
         m_zakoncz(0);
     else

@@ -59,10 +59,26 @@ bool frmKatalog::Form_Load()
         PokazBlad(s.Komunikat() + QStringLiteral("\n\nProgram zostanie zamknięty."));
         return false;
     }
+    // A folder where no lock file can be made (the user may write the catalogue but not the
+    // folder) keeps the lock byte alone, as it kept before lock files.
+    if (!NrPliku.TylkoDoOdczytu()) {
+        bool zajeta = false;
+        katalog::PosiadaczBlokady kto;
+        if (m_blokadaKomputerow.Zajmij(zajeta, kto).Udany() && zajeta) {
+            m_zmieniaInny = katalog::OpisPosiadacza(kto);
+            katalog::TylkoDoPrzegladania(NrPliku, EBUSY);
+        }
+    }
     Biezacy = Ilosc;
     PrzejdzDo(Ilosc);
     UstawPolecenia();
-    if (NrPliku.TylkoDoOdczytu())
+    if (!m_zmieniaInny.isEmpty())
+        PokazBlad(QStringLiteral("Katalog %1 zmienia właśnie inny edytor: %2.\n\nEdytor otworzył go tylko do "
+                                 "odczytu: można go przeglądać i przeszukiwać, ale nie można edytować, zapisywać, "
+                                 "dodawać, wstawiać ani usuwać rekordów. Aby go zmieniać, zamknij tamten edytor "
+                                 "i uruchom ten ponownie.")
+                          .arg(katalog::PelnaSciezka(NrPliku.Nazwa()), m_zmieniaInny));
+    else if (NrPliku.TylkoDoOdczytu())
         PokazBlad(QStringLiteral("Katalogu %1 nie można zmieniać, więc został otwarty tylko do odczytu.\n"
                                  "Powód: %2.\n\nMożna go przeglądać i przeszukiwać, ale nie można edytować, "
                                  "zapisywać, dodawać, wstawiać ani usuwać rekordów.")
@@ -205,6 +221,11 @@ bool frmKatalog::WolnoZmieniac()
 {
     if (!NrPliku.TylkoDoOdczytu())
         return true;
+    if (!m_zmieniaInny.isEmpty()) {
+        PokazBlad(QStringLiteral("Katalog jest otwarty tylko do odczytu, bo zmienia go inny edytor: %1.")
+                          .arg(m_zmieniaInny));
+        return false;
+    }
     PokazBlad(QStringLiteral("Katalog jest otwarty tylko do odczytu, więc nie można go zmieniać.\nPowód: %1.")
                       .arg(katalog::PowodSystemowy(NrPliku.PowodTylkoDoOdczytu())));
     return false;
@@ -216,14 +237,32 @@ void frmKatalog::PrzechwycWyjscie(std::function<void(int)> zakoncz) { m_zakoncz 
 
 void frmKatalog::PokazBlad(const Status &status) { PokazBlad(TrescBledu(status)); }
 
-void frmKatalog::PokazBlad(const QString &tekst)
+namespace {
+// Every sentence of a message ends with its full stop, also one whose end comes from the data
+// layer or the system ("Powód: brak uprawnień").
+QString ZKropkami(const QString &tekst)
 {
+    QStringList wiersze = tekst.split(u'\n');
+    for (QString &w : wiersze) {
+        const QString bez = w.trimmed();
+        if (!bez.isEmpty() && (bez.back().isLetterOrNumber() || bez.back() == u'”' || bez.back() == u')'
+                               || bez.back() == u'\''))
+            w = bez + u'.';
+    }
+    return wiersze.join(u'\n');
+}
+} // namespace
+
+void frmKatalog::PokazBlad(const QString &komunikat)
+{
+    const QString tekst = ZKropkami(komunikat);
     if (m_zglosBlad) {
         m_zglosBlad(tekst);
         return;
     }
     QMessageBox okno(QMessageBox::Warning, QString::fromUtf8(ustawienia::kTytulAplikacji), tekst,
                      QMessageBox::Ok, this);
+    NaciskajNatychmiast(okno);
     okno.exec();
 }
 
@@ -232,5 +271,6 @@ void frmKatalog::closeEvent(QCloseEvent *event)
     // Closing the window ends the program, with no question and no save.
     ZabezpieczPola();
     katalog::ZamknijKatalog(NrPliku);
+    m_blokadaKomputerow.Zwolnij();
     event->accept();
 }

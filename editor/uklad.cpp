@@ -4,9 +4,11 @@
 #include "frmkatalog.h"
 #include "opisy.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,9 +16,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <QToolTip>
+#include <QWindow>
+
+#include <set>
 
 using katalog::Tranzystor;
 using R = RodzajPola;
@@ -84,6 +91,71 @@ QAccessibleInterface *DostepneOkno(const QString &klasa, QObject *obiekt)
 }
 
 constexpr int kCzasWcisniecia = 100; // ms a button looks pressed after its access key
+// How long the first show waits for the window manager to tell the frame's size: a window
+// manager that frames the window does so as it maps it, within a few tens of ms.
+constexpr int kCzasPytaniaORamke = 20, kProbRamki = 50;
+
+// A box's buttons pressed by their keys at once. A button's access key comes as a Shortcut
+// event, which Qt answers with a 100 ms animated click, and a message box answers the bare
+// letter the same way; here the button is clicked on the press, and the box closes before a
+// second press could fall into the animation and be lost.
+class NatychmiastoweKlawisze : public QObject
+{
+public:
+    explicit NatychmiastoweKlawisze(QDialog *okno) : QObject(okno), m_okno(okno)
+    {
+        okno->installEventFilter(this);
+        Obejmij();
+    }
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *event) override
+    {
+        if (obj == m_okno) {
+            // An input box builds its buttons as it is first shown.
+            if (event->type() == QEvent::Show)
+                Obejmij();
+            if (event->type() == QEvent::KeyPress)
+                return LiteraBezAlt(static_cast<QKeyEvent *>(event));
+            return false;
+        }
+        auto *przycisk = qobject_cast<QAbstractButton *>(obj);
+        if (przycisk && event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent *>(event)->isAmbiguous()
+            && przycisk->isEnabled() && przycisk->isVisible()) {
+            przycisk->click();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void Obejmij()
+    {
+        for (QAbstractButton *przycisk : m_okno->findChildren<QAbstractButton *>())
+            if (m_objete.insert(przycisk).second)
+                przycisk->installEventFilter(this);
+    }
+
+    // A message box takes a button's letter without Alt too.
+    bool LiteraBezAlt(const QKeyEvent *klawisz)
+    {
+        if (!m_okno->inherits("QMessageBox")
+            || (klawisz->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)))
+            return false;
+        const int kod = klawisz->key() & ~Qt::KeyboardModifierMask;
+        for (QAbstractButton *przycisk : m_okno->findChildren<QAbstractButton *>()) {
+            const QKeySequence skrot = przycisk->shortcut();
+            if (!skrot.isEmpty() && skrot[0].key() == kod && przycisk->isEnabled() && przycisk->isVisible()) {
+                przycisk->click();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QDialog *m_okno;
+    std::set<QAbstractButton *> m_objete;
+};
 
 QRect Geometria(int lewy, int gorny, int szerokosc, int wysokosc)
 {
@@ -158,6 +230,14 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
     connect(plcNext, &QPushButton::clicked, this, &frmKatalog::plcNext_Click);
     connect(plcKoniec, &QPushButton::clicked, this, &frmKatalog::plcKoniec_Click);
     connect(PlcAbout, &QPushButton::clicked, this, &frmKatalog::PlcAbout_Click);
+    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(f3, &QShortcut::activated, this, [this] { SzukajKolejnego(false); });
+    auto *shiftF3 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(shiftF3, &QShortcut::activated, this, [this] { SzukajKolejnego(true); });
+    connect(qApp, &QApplication::focusChanged, this, &frmKatalog::UstawDomyslny);
+    m_ramka = new QTimer(this);
+    m_ramka->setInterval(kCzasPytaniaORamke);
+    connect(m_ramka, &QTimer::timeout, this, &frmKatalog::WysrodkujZRamka);
 
     QWidget *poprzedni = nullptr;
     const auto dalej = [&](QWidget *w) {
@@ -178,11 +258,19 @@ frmKatalog::frmKatalog(QWidget *parent) : QWidget(parent)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), ekran->availableGeometry()));
 }
 
-// NrPliku closes the catalogue, if still open, as it is destroyed.
-frmKatalog::~frmKatalog() = default;
+// NrPliku closes the catalogue, if still open, as it is destroyed. The focus moves as the
+// controls go, and the default buttons are no longer this window's to set.
+frmKatalog::~frmKatalog()
+{
+    disconnect(qApp, nullptr, this, nullptr);
+    m_konczy = true;
+    // A field's tip has no parent on Windows, where it would otherwise outlive the window.
+    QToolTip::hideText();
+}
 
 void frmKatalog::UstawZabezpieczenie(bool zabezpieczone)
 {
+    UstawPolecenia();
     for (const OpisPola &o : kPola) {
         QLineEdit *pole = this->*o.kontrolka;
         pole->setReadOnly(zabezpieczone);
@@ -192,6 +280,7 @@ void frmKatalog::UstawZabezpieczenie(bool zabezpieczone)
 
 void frmKatalog::ZabezpieczPola() { UstawZabezpieczenie(true); }
 
+// Also when a rewrite has lost the catalogue's handle and left it for reading only.
 void frmKatalog::UstawPolecenia()
 {
     const bool wolno = !NrPliku.TylkoDoOdczytu();
@@ -204,6 +293,52 @@ void frmKatalog::OpiszPolozenie()
     setAccessibleDescription(QStringLiteral("Rekord %1 z %2").arg(Biezacy).arg(Ilosc));
 }
 void frmKatalog::OdbezpieczPola() { UstawZabezpieczenie(false); }
+
+void frmKatalog::NaciskajNatychmiast(QDialog &okno) { new NatychmiastoweKlawisze(&okno); }
+
+void frmKatalog::UstawDomyslny()
+{
+    if (m_konczy)
+        return;
+    // The window's own focus child, which stays while a box over the window has the focus.
+    QPushButton *cel = plcSave;
+    for (const OpisPrzycisku &o : kPrzyciski)
+        if (focusWidget() == this->*o.kontrolka)
+            cel = this->*o.kontrolka;
+    for (const OpisPrzycisku &o : kPrzyciski)
+        (this->*o.kontrolka)->setDefault(this->*o.kontrolka == cel);
+}
+
+// The constructor centres the client area, which is all that can be known before the window
+// is shown: without a window manager, or under Wayland, nothing frames the window, or the
+// program is not told the frame's size. A window manager that frames it says so as it maps
+// the window; the window is then moved once, so that the frame stands at the screen's centre.
+void frmKatalog::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_pokazane)
+        return;
+    m_pokazane = true;
+    m_probyRamki = 0;
+    m_ramka->start();
+}
+
+void frmKatalog::WysrodkujZRamka()
+{
+    const QWindow *okno = windowHandle();
+    const QScreen *ekran = screen();
+    if (!okno || !ekran || ++m_probyRamki > kProbRamki) {
+        m_ramka->stop();
+        return;
+    }
+    const QMargins ramka = okno->frameMargins();
+    if (ramka.isNull())
+        return;
+    m_ramka->stop();
+    const QRect cel = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
+                                          ekran->availableGeometry());
+    move(cel.topLeft()); // a top-level window's position is its frame's
+}
 
 bool frmKatalog::PodpisyMieszczaSie() const
 {
@@ -271,12 +406,13 @@ bool frmKatalog::eventFilter(QObject *obj, QEvent *event)
             NacisnijKlawiszemDostepu(przycisk);
             return true;
         }
-        // Qt clears an auto-default button's default flag when it loses the focus outside a
-        // dialog, so ZAPISZ, once focused by Tab or the mouse, would stop being drawn as the
-        // default button (Enter in a field still saves, see keyPressEvent). It stays default.
-        if (event->type() == QEvent::FocusOut && przycisk == plcSave) {
+        // Outside a dialog Qt makes an auto-default button default as it takes the focus and
+        // leaves ZAPISZ default too, so two buttons looked like Enter's; and ZAPISZ lost its
+        // default look once it had had the focus. After the button's own handling, only
+        // Enter's button is drawn as the default.
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             static_cast<QObject *>(przycisk)->event(event);
-            plcSave->setDefault(true);
+            UstawDomyslny();
             return true;
         }
         // A mouse press or the space bar takes the pressed look over: the release that ends
@@ -293,7 +429,19 @@ bool frmKatalog::eventFilter(QObject *obj, QEvent *event)
             if (ZamienPrzecinekKlawiatury(pole, klawisz))
                 return true;
             if (pole->isReadOnly() && ZmieniaTekst(klawisz))
-                OdrzucZnak(pole); // and the field itself ignores the key
+                OdrzucZnak(pole, PowodBlokady()); // and the field itself ignores the key
+            // The text the key would make, for the tip should the length limit refuse it.
+            m_poleZamiaru = nullptr;
+            if (!pole->isReadOnly() && !klawisz->text().isEmpty() && klawisz->text().front().isPrint()) {
+                QString zamiar = pole->text();
+                int kursor = pole->cursorPosition();
+                if (pole->hasSelectedText()) {
+                    kursor = pole->selectionStart();
+                    zamiar.remove(kursor, pole->selectedText().size());
+                }
+                m_zamiar = zamiar.insert(kursor, klawisz->text());
+                m_poleZamiaru = pole;
+            }
         }
         if (event->type() == QEvent::MouseButtonRelease) {
             static_cast<QObject *>(pole)->event(event); // the click places the cursor first

@@ -3,6 +3,7 @@
 // refused character makes the field flash, a locked field keeps its caret and looks locked.
 
 #include "frmkatalog.h"
+#include "konwersje.h"
 #include "opisy.h"
 #include "tranzystor.h"
 
@@ -11,7 +12,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 #include <QValidator>
 
 #include <cmath>
@@ -20,6 +23,18 @@
 namespace {
 
 constexpr int kCzasMigniecia = 250; // ms
+constexpr int kCzasPodpowiedzi = 4000; // ms the tip at a field that refused a key stays
+
+// "4 znaki", "10 znaków": the Polish plural of "znak" after a number.
+QString Znaki(int n)
+{
+    const int jednosci = n % 10, dziesiatki = n % 100;
+    if (n == 1)
+        return QStringLiteral("1 znak");
+    if (jednosci >= 2 && jednosci <= 4 && (dziesiatki < 12 || dziesiatki > 14))
+        return QStringLiteral("%1 znaki").arg(n);
+    return QStringLiteral("%1 znaków").arg(n);
+}
 const char kWlasnoscOdrzucenia[] = "zwdOdrzucony";
 
 // Keeps a text field to what the code page can store: the text is composed (NFC) so that a
@@ -73,9 +88,14 @@ void frmKatalog::PrzygotujWpisywanie(QLineEdit *pole, const OpisPola &opis)
 {
     // QLineEdit reports what its maximum length refuses; the code page's filter reports
     // what it takes out.
-    connect(pole, &QLineEdit::inputRejected, this, [this, pole] { OdrzucZnak(pole); });
+    connect(pole, &QLineEdit::inputRejected, this, [this, pole] { OdrzucZnak(pole, PowodLimitu(pole)); });
     if (opis.rodzaj == RodzajPola::Tekst)
-        pole->setValidator(new TylkoZnakiStronyKodowej([this, pole] { OdrzucZnak(pole); }, pole));
+        pole->setValidator(new TylkoZnakiStronyKodowej(
+                [this, pole] {
+                    OdrzucZnak(pole, QStringLiteral("Tego znaku nie można zapisać w katalogu: katalog przechowuje "
+                                                    "tylko znaki strony kodowej Windows-1250."));
+                },
+                pole));
     // A stored value longer than the typing limit raised the field's maximum (see
     // PokazBiezacyRekord); each edit brings it down to the text's length, so the text can
     // shrink back under the limit but never grow past it. setMaxLength resets the caret,
@@ -93,9 +113,36 @@ void frmKatalog::PrzygotujWpisywanie(QLineEdit *pole, const OpisPola &opis)
     pole->installEventFilter(this); // the locked caret and the keypad's decimal key
 }
 
-void frmKatalog::OdrzucZnak(QLineEdit *pole)
+QString frmKatalog::PowodLimitu(QLineEdit *pole) const
+{
+    const OpisPola *opis = nullptr;
+    for (const OpisPola &o : kPola)
+        if (this->*o.kontrolka == pole)
+            opis = &o;
+    const int dlugosc = opis ? opis->dlugoscMaks : pole->maxLength();
+    QString powod = QStringLiteral("W tym polu mieści się najwyżej %1.").arg(Znaki(dlugosc));
+    if (opis && opis->rodzaj != RodzajPola::Tekst && m_poleZamiaru == pole) {
+        const QString krotsza = konwersje::KrotszaPostac(m_zamiar, dlugosc, opis->rodzaj == RodzajPola::HFE);
+        if (!krotsza.isEmpty() && krotsza != m_zamiar.trimmed())
+            powod += QStringLiteral(" Liczbę %1 można wpisać krócej: „%2”.").arg(m_zamiar.trimmed(), krotsza);
+    }
+    return powod;
+}
+
+QString frmKatalog::PowodBlokady() const
+{
+    if (NrPliku.TylkoDoOdczytu())
+        return QStringLiteral("Katalog jest otwarty tylko do odczytu, więc pól nie można zmieniać.");
+    return QStringLiteral("Pola są zablokowane. Aby zmienić rekord, naciśnij %1.")
+            .arg(plcEdit->text().remove(u'&'));
+}
+
+void frmKatalog::OdrzucZnak(QLineEdit *pole, const QString &powod)
 {
     emit ZnakOdrzucony(pole);
+    // The tip stands just below the field, where the eye already is, and covers no field of
+    // the row the user types in.
+    QToolTip::showText(pole->mapToGlobal(QPoint(0, pole->height())), powod, pole, QRect(), kCzasPodpowiedzi);
     pole->setProperty(kWlasnoscOdrzucenia, true);
     KolorujPole(pole);
     QTimer::singleShot(kCzasMigniecia, pole, [this, pole] {

@@ -2,12 +2,15 @@
 // Inserting a position behind the current record and deleting the current record.
 
 #include "frmkatalog.h"
+#include "platforma.h" // EDQUOT on Windows
 #include "rewrite.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+
+#include <cerrno>
 
 namespace {
 
@@ -37,6 +40,35 @@ protected:
 
 } // namespace
 
+// A rewrite that did not take the catalogue's place left it as it was: the user is told so,
+// and what would let the next attempt succeed.
+QString frmKatalog::BezZmianyKatalogu(const katalog::Status &status, const QString &czego)
+{
+    QString rada;
+    switch (status.KodBledu()) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        rada = QStringLiteral("Zwolnij miejsce na dysku z katalogiem (wstawianie i usuwanie zapisują cały katalog "
+                              "do pliku tymczasowego obok niego) i spróbuj ponownie.");
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        rada = QStringLiteral("Poproś administratora o prawo zapisu w folderze %1 (wstawianie i usuwanie tworzą "
+                              "w nim plik tymczasowy) albo skopiuj katalog do folderu, w którym możesz zapisywać.")
+                       .arg(katalog::FolderRoboczy());
+        break;
+    default:
+        if (!status.JestObcaZmiana())
+            rada = QStringLiteral("Sprawdź, czy na dysku jest wolne miejsce i czy masz prawo zapisu w folderze "
+                                  "katalogu, i spróbuj ponownie.");
+        break;
+    }
+    return TrescBledu(status) + QStringLiteral("\n\nNie udało się %1; katalog nie został zmieniony.").arg(czego)
+            + (rada.isEmpty() ? QString() : QStringLiteral("\n") + rada);
+}
+
 bool frmKatalog::ZapytajOUsuniecie()
 {
     PytanieBezUcieczki pytanie(QMessageBox::NoIcon, QStringLiteral("Pytanie"),
@@ -44,6 +76,7 @@ bool frmKatalog::ZapytajOUsuniecie()
                                QMessageBox::Yes | QMessageBox::No, this);
     pytanie.setObjectName(QStringLiteral("pytanieOUsuniecie"));
     pytanie.setDefaultButton(QMessageBox::Yes);
+    NaciskajNatychmiast(pytanie);
     return pytanie.exec() == QMessageBox::Yes;
 }
 
@@ -53,7 +86,8 @@ void frmKatalog::plcIns_Click()
     if (WolnoZmieniac() && JestMiejsce()) {
         const katalog::WynikPrzepisania w = katalog::RozsunRekordy(NrPliku, Ilosc, Biezacy, Pokazywany());
         if (!w.status.Udany())
-            PokazBlad(w.status);
+            PokazBlad(w.zatwierdzony ? TrescBledu(w.status) : BezZmianyKatalogu(w.status, QStringLiteral("wstawić rekordu")));
+        UstawPolecenia();
         if (w.zatwierdzony) {
             // Record Biezacy kept its place, so it stays current if the new one cannot be shown.
             Ilosc += 1;
@@ -77,7 +111,8 @@ void frmKatalog::plcDel_Click()
     } else if (ZapytajOUsuniecie()) {
         const katalog::WynikPrzepisania w = katalog::UsunRekord(NrPliku, Ilosc, Biezacy, Pokazywany());
         if (!w.status.Udany())
-            PokazBlad(w.status);
+            PokazBlad(w.zatwierdzony ? TrescBledu(w.status) : BezZmianyKatalogu(w.status, QStringLiteral("usunąć rekordu")));
+        UstawPolecenia();
         if (w.zatwierdzony) {
             // The record the fields show is gone: until the one now at its place is read,
             // they may not be saved.

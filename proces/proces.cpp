@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QByteArray>
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -28,9 +27,7 @@ std::mutex g_straz; // the platform may already log from a thread of its own
 void WstrzymajWiadomosc(QtMsgType typ, const QMessageLogContext &kontekst, const QString &tekst)
 {
     if (typ == QtFatalMsg) {
-        std::fputs("zwd-edytor: nie można otworzyć okna, bo nie jest dostępny żaden ekran graficzny "
-                   "(sprawdź zmienną DISPLAY lub WAYLAND_DISPLAY).\n", stderr);
-        std::fflush(stderr);
+        ZglosBrakOkien();
         // Not exit(): the half-started platform must not run its clean-up.
         std::_Exit(1);
     }

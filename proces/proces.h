@@ -16,13 +16,22 @@ namespace proces {
 // write past a file-size limit fails with EFBIG and is reported like any failed write
 // instead of killing the program halfway. Raises a soft limit of open files too low for the
 // window and a rewrite. False when /dev/null cannot be opened, or when the hard limit of
-// open files is too low, which has then been said on stderr.
+// open files is too low, which has then been said on stderr. In a Wayland session that has X
+// besides, prefers X, whose window manager draws a frame that honours the fixed size, unless
+// QT_QPA_PLATFORM names a platform. On Windows, false after a
+// message box when the command line, a missing window plugin or the folder it was started in
+// rules the start out.
 bool PrzygotujProces();
 
 // Constructs the application. When the platform cannot start (no graphical display), says
-// so in Polish on stderr and ends the process with status 1; Qt's own warnings from the
-// attempt are dropped then, and passed on unchanged when the start succeeds.
+// so in Polish with ZglosBrakOkien and ends the process with status 1; Qt's own warnings from
+// the attempt are dropped then, and passed on unchanged when the start succeeds.
 std::unique_ptr<QApplication> UtworzAplikacje(int &argc, char **argv);
+
+// Tells the user, where the platform's user looks, that no window can open: on stderr,
+// naming DISPLAY and WAYLAND_DISPLAY, on Linux; in a message box naming the window plugin on
+// Windows. Called from inside Qt's failed start.
+void ZglosBrakOkien();
 
 // SIGTERM, SIGINT and SIGHUP end the event loop. A thread of its own takes them (they are
 // blocked in every other thread since PrzygotujProces) and only writes to a pipe, which the

@@ -44,6 +44,8 @@ void TestOkna::cleanup()
     katalog::system::UstawPrzechwyt(nullptr);
     okno.reset();
     folder.reset();
+    // A tip the window hid as it went deletes itself later (on Windows it has no parent).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pomoc.h"
 
+#include "blokada_katalogu.h"
 #include "platforma.h"
 
 #include <QDir>
@@ -74,6 +75,8 @@ void ZapiszPlik(const QString &nazwa, const QByteArray &dane)
 QStringList Wpisy()
 {
     QStringList l = QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // The lock file an open window keeps beside the catalogue.
+    l.removeAll(QString::fromLatin1(katalog::kNazwaBlokady));
     l.sort();
     return l;
 }

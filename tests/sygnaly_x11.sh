@@ -71,7 +71,8 @@ sprawdz() {
   numer=$(kill -l "${sygnaly%% *}")
   [ "$status" = $((128 + numer)) ] || fail "$sygnaly/$stan: exit status $status, not $((128 + numer))"
   [ -z "$(kopie)" ] || fail "$sygnaly/$stan: $(kopie) left behind"
-  [ "$(ls | wc -l)" = 1 ] || fail "$sygnaly/$stan: the folder holds $(ls)"
+  # Nothing of the editor's stays, its lock file neither.
+  [ "$(ls -A | wc -l)" = 1 ] || fail "$sygnaly/$stan: the folder holds $(ls -A)"
   plik=$(ls)
   local wynik=stary
   if ! cmp -s "$plik" ../zapas/przed; then

@@ -361,6 +361,41 @@ private slots:
     // lengthened, and random texts. Between the records a hole, whose records are
     // zero bytes: ten U+0000 find its first one, and every other answer skips it. Enough
     // records for several blocks of the scan, and a last record partly past the end.
+    // Shift+F3 reads towards the first record in stretches of a million records: matches on
+    // either side of a stretch's edge, and across a hole of millions of records.
+    void poprzedniPrzezOdcinki()
+    {
+        constexpr int kMilion = 1 << 20;
+        const int ilosc = 3 * kMilion + 5;
+        const int trafienia[] = {1, kMilion - 1, kMilion + 6, 2 * kMilion + 6};
+        {
+            QFile f(QStringLiteral("katalog.dat"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(qint64(ilosc) * 73));
+            for (int n : trafienia) {
+                QVERIFY(f.seek(qint64(n - 1) * 73));
+                QVERIFY(f.write(Bajty(Przyklad(QStringLiteral("bc547"), n))) == 73);
+            }
+        }
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        std::int32_t wynik = -1;
+        // Backwards from the end, and forwards from the start, through every match.
+        std::int32_t przed = ilosc;
+        for (int i = int(std::size(trafienia)) - 1; i >= -1; --i) {
+            QVERIFY(ZnajdzPoprzedniTyp(plik, przed, QStringLiteral("BC547"), wynik).Udany());
+            QCOMPARE(wynik, i >= 0 ? trafienia[i] : 0);
+            przed = wynik;
+        }
+        std::int32_t po = 0;
+        for (int i = 0; i <= int(std::size(trafienia)); ++i) {
+            QVERIFY(ZnajdzNastepnyTyp(plik, po, ilosc, QStringLiteral("BC547"), wynik).Udany());
+            QCOMPARE(wynik, i < int(std::size(trafienia)) ? trafienia[i] : 0);
+            po = wynik;
+        }
+        ZamknijKatalog(plik);
+    }
+
     void szukanieZgodneZDefinicja_data()
     {
         QTest::addColumn<int>("bladLseek");
@@ -448,6 +483,13 @@ private slots:
             QVERIFY(ZnajdzTyp(plik, ilosc, szukany, wynik).Udany());
             QCOMPARE(wynik, typy.indexOf(szukany) + 1);
             trafienia += wynik > 0;
+            // F3 and Shift+F3 from a record anywhere, the first and the last included: the
+            // first match after it and the last one before it.
+            const int po = los.bounded(ilosc + 1);
+            QVERIFY(ZnajdzNastepnyTyp(plik, po, ilosc, szukany, wynik).Udany());
+            QCOMPARE(wynik, typy.indexOf(szukany, po) + 1);
+            QVERIFY(ZnajdzPoprzedniTyp(plik, po, szukany, wynik).Udany());
+            QCOMPARE(wynik, po <= 1 ? 0 : int(typy.lastIndexOf(szukany, po - 2)) + 1);
         }
         QVERIFY(trafienia > 100); // the answers do reach the records they should find
         ZamknijKatalog(plik);

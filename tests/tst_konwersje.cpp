@@ -39,6 +39,52 @@ private slots:
         QCOMPARE(PokazSingle(wartosc, QLocale(locale)), tekst);
     }
 
+    // The shorter form the tip suggests for a number typed longer than its field: the same
+    // value, read back by the same conversion, in no more characters than the field takes.
+    void krotszaPostac_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("tekst");
+        QTest::addColumn<int>("dlugosc");
+        QTest::addColumn<bool>("calkowita");
+        QTest::addColumn<QString>("krotsza"); // empty: none fits
+        QTest::newRow("leading zero") << "pl_PL" << "0,025" << 4 << false << ",025";
+        QTest::newRow("negative leading zero") << "pl_PL" << "-0,25" << 4 << false << "-,25";
+        QTest::newRow("decimal point") << "en_US" << "0.025" << 4 << false << ".025";
+        QTest::newRow("trailing zeros") << "pl_PL" << "1,500" << 3 << false << "1,5";
+        QTest::newRow("thousand as exponent") << "pl_PL" << "1000" << 3 << false << "1E3";
+        QTest::newRow("integer mantissa") << "pl_PL" << "0,00025" << 5 << false << "25E-5";
+        QTest::newRow("none fits") << "pl_PL" << "12345" << 4 << false << "";
+        QTest::newRow("no number") << "pl_PL" << "abcde" << 4 << false << "";
+        QTest::newRow("HFE rounds to the same") << "pl_PL" << "100,4" << 4 << true << "100";
+        QTest::newRow("HFE too long") << "pl_PL" << "12345" << 4 << true << "";
+    }
+    void krotszaPostac()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, tekst);
+        QFETCH(int, dlugosc);
+        QFETCH(bool, calkowita);
+        QFETCH(QString, krotsza);
+        const QLocale l(locale);
+        const QString wynik = KrotszaPostac(tekst, dlugosc, calkowita, l);
+        QCOMPARE(wynik, krotsza);
+        if (!wynik.isEmpty() && !calkowita)
+            QCOMPARE(*CzytajSingle(wynik, l), *CzytajSingle(tekst, l));
+    }
+
+    // The largest single as the number message gives it: typed as it stands, it is stored.
+    void najwiekszySingle()
+    {
+        const QLocale pl(QStringLiteral("pl_PL"));
+        QCOMPARE(NajwiekszySingle(pl), QStringLiteral("3,4E38"));
+        QVERIFY(CzytajSingle(NajwiekszySingle(pl), pl));
+        QCOMPARE(DlaczegoNieSingle(QStringLiteral("1E39"), pl), Niepoprawna::ZaDuza);
+        QCOMPARE(DlaczegoNieSingle(QStringLiteral("-1E39"), pl), Niepoprawna::ZaDuza);
+        QCOMPARE(DlaczegoNieSingle(QStringLiteral("1E-50"), pl), Niepoprawna::ZaBliskaZera);
+        QCOMPARE(DlaczegoNieSingle(QStringLiteral("1.5"), pl), Niepoprawna::NieLiczba);
+    }
+
     void czytajSingle_data()
     {
         QTest::addColumn<QString>("locale");

@@ -176,9 +176,9 @@ private slots:
         QCOMPARE(wszystkie, 1);
     }
 
-    // ZAPISZ stays the one default button whichever button had the focus, by Tab or by the
-    // mouse, and after every command; a focused button looks default only while it has it.
-    void zapiszPozostajeDomyslny()
+    // Only the button Enter presses is drawn as the default one: the focused button while a
+    // button has the focus (by Tab, by the mouse, after a command), ZAPISZ while a field has it.
+    void domyslnyToTenKtoryNaciskaEnter()
     {
         QVERIFY(okno->Uruchom(ZestawRekordow(5)));
         const auto domyslne = [&] {
@@ -188,6 +188,18 @@ private slots:
                     l << p->objectName();
             return l;
         };
+        const auto oczekiwane = [&] {
+            auto *b = qobject_cast<QPushButton *>(w()->focusWidget());
+            return QStringList{b ? b->objectName() : QStringLiteral("plcSave")};
+        };
+        QCOMPARE(domyslne(), QStringList{QStringLiteral("plcSave")});
+        // Tab from the last field over every button, and back into the first field.
+        okno->Pole("txtTypObud")->setFocus();
+        for (int i = 0; i <= 10; ++i) {
+            QTest::keyClick(w()->focusWidget(), Qt::Key_Tab);
+            QVERIFY2(domyslne() == oczekiwane(), qPrintable(w()->focusWidget()->objectName()));
+        }
+        QCOMPARE(w()->focusWidget(), okno->Pole("txtTyp"));
         for (QPushButton *p : w()->findChildren<QPushButton *>()) {
             if (p->objectName() == QLatin1String("plcKoniec"))
                 continue;
@@ -198,8 +210,13 @@ private slots:
             if (p->objectName() == QLatin1String("PlcAbout"))
                 OdpowiedzOknu(QMessageBox::Ok);
             QTest::mouseClick(p, Qt::LeftButton);
-            QCOMPARE(domyslne(), QStringList{QStringLiteral("plcSave")});
+            // A window manager activates the window again after a box; the offscreen platform
+            // leaves that to the test.
+            w()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w()));
+            QVERIFY2(domyslne() == oczekiwane(), qPrintable(p->objectName()));
             p->setFocus();
+            QCOMPARE(domyslne(), QStringList{p->objectName()});
             okno->Pole("txtVCE")->setFocus();
             QVERIFY2(domyslne() == QStringList{QStringLiteral("plcSave")}, qPrintable(p->objectName()));
         }
@@ -293,6 +310,49 @@ private slots:
         OdpowiedzOknu(QMessageBox::No, &opis);
         QTest::keyClick(okno->get(), Qt::Key_U, Qt::AltModifier);
         QCOMPARE(opis.tytul, QStringLiteral("Pytanie"));
+    }
+
+    // The delete question's buttons answer their keys on the press, with Alt or, as a message
+    // box takes them, without: the answer is given before the key event returns, where Qt's
+    // animated click would give it 100 ms later. And a key held down after it, now reaching
+    // the window, is not lost into the box.
+    void klawiszeDostepuPytania_data()
+    {
+        QTest::addColumn<int>("klawisz");
+        QTest::addColumn<bool>("alt");
+        QTest::addColumn<QString>("odpowiedz");
+        QTest::newRow("Alt+T") << int(Qt::Key_T) << true << "&Tak";
+        QTest::newRow("T") << int(Qt::Key_T) << false << "&Tak";
+        QTest::newRow("Alt+N") << int(Qt::Key_N) << true << "&Nie";
+        QTest::newRow("N") << int(Qt::Key_N) << false << "&Nie";
+    }
+    void klawiszeDostepuPytania()
+    {
+        QFETCH(int, klawisz);
+        QFETCH(bool, alt);
+        QFETCH(QString, odpowiedz);
+        QVERIFY(okno->Uruchom(ZestawRekordow(3)));
+        QString odpowiedziano;
+        GdyOknoModalne(
+                [&](QWidget *pudelko) {
+                    auto *pytanie = qobject_cast<QMessageBox *>(pudelko);
+                    QVERIFY(pytanie);
+                    QAbstractButton *domyslny = pytanie->defaultButton();
+                    // Shortcuts go to the active window, as the window manager makes the box.
+                    pytanie->activateWindow();
+                    QVERIFY(QTest::qWaitForWindowActive(pytanie));
+                    // Through the box's window, as the system delivers a key.
+                    QTest::keyClick(pytanie->windowHandle(), Qt::Key(klawisz), alt ? Qt::AltModifier : Qt::NoModifier);
+                    if (pytanie->clickedButton())
+                        odpowiedziano = pytanie->clickedButton()->text();
+                    QVERIFY(domyslny);
+                },
+                QStringLiteral("the delete question"));
+        okno->Przycisk("plcDel")->click();
+        QCOMPARE(odpowiedziano, odpowiedz);
+        QCOMPARE(okno->bledy, QStringList());
+        QCOMPARE(Wpisy().size(), 1);
+        QCOMPARE(CzytajPlik(Wpisy().front()).size(), odpowiedz == QLatin1String("&Tak") ? 2 * 73 : 3 * 73);
     }
 
     // Every press of an access key counts, however quick, and so does every auto-repeat of

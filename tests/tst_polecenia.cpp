@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QToolTip>
 #include <QtTest>
 
 #include <cstring>
@@ -174,20 +175,28 @@ private slots:
         QTest::addColumn<QString>("pole");
         QTest::addColumn<QString>("tekst");
         QTest::addColumn<QString>("podpis");
-        QTest::newRow("empty Ic") << "txtIc" << "" << "Ic [A]";
-        QTest::newRow("letters in VCE") << "txtVCE" << "abc" << "Vce [V]";
-        QTest::newRow("group separator in Ft") << "txtFt" << "1 234" << "Ft [MHz]";
-        QTest::newRow("inf in Power") << "txtPower" << "inf" << "Ptot [W]";
-        QTest::newRow("nan in Cob") << "txtCob" << "nan" << "C ob [pF]";
-        QTest::newRow("beyond single in Temp") << "txtTemp" << "1E39" << "Tj max [°C]";
-        QTest::newRow("HFE beyond int16") << "txtHFE" << "40000" << "hFE";
-        QTest::newRow("decimal point under a comma locale") << "txtVCB" << "1.5" << "Vcb [V]";
+        QTest::addColumn<QString>("wyjasnienie"); // what the message tells the user to write
+        const QString separator = QStringLiteral("liczba z „,” jako separatorem dziesiętnym, na przykład 12,5.");
+        QTest::newRow("empty Ic") << "txtIc" << "" << "Ic [A]" << "jest puste.";
+        QTest::newRow("letters in VCE") << "txtVCE" << "abc" << "Vce [V]" << separator;
+        QTest::newRow("group separator in Ft") << "txtFt" << "1 234" << "Ft [MHz]" << separator;
+        QTest::newRow("inf in Power") << "txtPower" << "inf" << "Ptot [W]" << separator;
+        QTest::newRow("nan in Cob") << "txtCob" << "nan" << "C ob [pF]" << separator;
+        // In words, and the largest number as a user types it, not 3,402823E+38.
+        QTest::newRow("beyond single in Temp")
+                << "txtTemp" << "1E39" << "Tj max [°C]"
+                << "jest za duża. Największa liczba, jaką można zapisać, to 3,4E38.";
+        QTest::newRow("nearer zero than a single in VEB")
+                << "txtVEB" << "1E-50" << "Veb [V]" << "jest tak bliska zera, że nie można jej zapisać";
+        QTest::newRow("HFE beyond int16") << "txtHFE" << "40000" << "hFE" << "liczbą całkowitą od -32768 do 32767.";
+        QTest::newRow("decimal point under a comma locale") << "txtVCB" << "1.5" << "Vcb [V]" << separator;
     }
     void nieczytelnaLiczbaNicNieZapisuje()
     {
         QFETCH(QString, pole);
         QFETCH(QString, tekst);
         QFETCH(QString, podpis);
+        QFETCH(QString, wyjasnienie);
         QVERIFY(okno->Uruchom(ZestawRekordow(2)));
         const Tranzystor przed = w()->PodajRekord();
         okno->Przycisk("plcEdit")->click();
@@ -202,7 +211,9 @@ private slots:
         QVERIFY2(komunikat.contains(QStringLiteral("„%1”").arg(podpis)), qPrintable(komunikat));
         if (!tekst.isEmpty())
             QVERIFY2(komunikat.contains(QStringLiteral("„%1”").arg(tekst)), qPrintable(komunikat));
-        QVERIFY(komunikat.contains(pole == "txtHFE" ? QStringLiteral("całkowita") : QStringLiteral("„,”")));
+        QVERIFY2(komunikat.contains(wyjasnienie), qPrintable(komunikat));
+        QVERIFY2(komunikat.endsWith(QStringLiteral("Rekord nie został zapisany.")), qPrintable(komunikat));
+        QVERIFY2(!komunikat.contains(QStringLiteral("E+")), qPrintable(komunikat));
         QCOMPARE(w()->focusWidget(), zle);
         QCOMPARE(zle->selectedText(), tekst);
         QVERIFY(!zle->isReadOnly() && !okno->Pole("txtTyp")->isReadOnly());
@@ -376,6 +387,164 @@ private slots:
             QCOMPARE(brak.przyciski, QStringList{"OK"});
         }
         QVERIFY(okno->bledy.isEmpty());
+    }
+
+    // F3 and Shift+F3 after Znajdź: the next and the previous record of the type searched
+    // for, counted from the record shown, letter case ignored as Znajdź ignores it; the beep
+    // where there is none, the record staying. Steps: "Z:text" answers Znajdź, "F" is F3,
+    // "S" Shift+F3, "N" Następny; each followed by "=n", the record then shown, or "=!n", a
+    // beep with record n shown.
+    void szukanieKolejnych_data()
+    {
+        QTest::addColumn<QStringList>("typy");
+        QTest::addColumn<QString>("kroki");
+        QTest::newRow("matches at both ends") << QStringList{"BC547", "X", "Y", "bc547", "Bc547"}
+                                              << "Z:bc547=1 F=4 F=5 F=!5 S=4 S=1 S=!1";
+        QTest::newRow("one match") << QStringList{"A", "BC107", "C"} << "Z:bc107=2 F=!2 S=!2";
+        QTest::newRow("national letters, any case") << QStringList{"żółw", "zolw", "ŻÓŁW", "Żółw"}
+                                                    << "Z:żÓłW=1 F=3 F=4 S=3 S=1";
+        QTest::newRow("from a record that is no match") << QStringList{"A", "B", "A", "B", "A"}
+                                                        << "Z:b=2 N=3 F=4 N=5 S=4 S=2 S=!2";
+        QTest::newRow("none found") << QStringList{"A", "B", "C"} << "Z:zzz=!3 F=!3 S=!3";
+        QTest::newRow("before any search") << QStringList{"A", "A"} << "F=!2 S=!2";
+    }
+    void szukanieKolejnych()
+    {
+        QFETCH(QStringList, typy);
+        QFETCH(QString, kroki);
+        QByteArray katalog;
+        for (int i = 0; i < typy.size(); ++i)
+            katalog += Bajty(Przyklad(typy.at(i), i + 1));
+        QVERIFY(okno->Uruchom(katalog));
+        for (const QString &krok : kroki.split(u' ')) {
+            const QString polecenie = krok.section(u'=', 0, 0), wynik = krok.section(u'=', 1);
+            const bool sygnal = wynik.startsWith(u'!');
+            const int biezacy = wynik.mid(sygnal ? 1 : 0).toInt();
+            const int sygnalyPrzed = okno->sygnaly;
+            okno->Przycisk("plcEdit")->click(); // the move locks the fields
+            if (polecenie.startsWith(QStringLiteral("Z:"))) {
+                OdpowiedzPytaniu(polecenie.mid(2));
+                if (sygnal)
+                    OdpowiedzOknu(QMessageBox::Ok);
+                okno->Przycisk("plcZnajdz")->click();
+            } else if (polecenie == u'N') {
+                okno->Przycisk("plcNext")->click();
+            } else {
+                // A window manager activates the window again after Znajdź's box; the offscreen
+                // platform leaves that to the test, and shortcuts go to the active window.
+                w()->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(w()));
+                QTest::keyClick(okno->Pole("txtVCE"), Qt::Key_F3,
+                                polecenie == u'S' ? Qt::ShiftModifier : Qt::NoModifier);
+            }
+            QVERIFY2(w()->PodajBiezacy() == biezacy, qPrintable(krok));
+            if (!polecenie.startsWith(QStringLiteral("Z:")))
+                QVERIFY2(okno->sygnaly - sygnalyPrzed == int(sygnal), qPrintable(krok));
+            QCOMPARE(okno->Pole("txtTyp")->text(), typy.at(biezacy - 1));
+            QCOMPARE(w()->accessibleDescription(), QStringLiteral("Rekord %1 z %2").arg(biezacy).arg(typy.size()));
+            QVERIFY(okno->Zablokowane());
+            QCOMPARE(w()->focusWidget(), okno->Pole("txtTyp"));
+        }
+        QVERIFY(okno->bledy.isEmpty());
+    }
+
+    // A refused keystroke flashes the field and says why in a tip at it: the length limit,
+    // with the shorter form of the number meant where one fits; the lock; the code page.
+    void odrzuconyKlawiszMowiDlaczego_data()
+    {
+        QTest::addColumn<QString>("pole");
+        QTest::addColumn<bool>("odblokuj");
+        QTest::addColumn<QString>("wpisane");
+        QTest::addColumn<QString>("tekst"); // the field's text afterwards
+        QTest::addColumn<QString>("podpowiedz");
+        QTest::newRow("25 mA into Ic") << "txtIc" << true << "0,025" << "0,02"
+                                       << "W tym polu mieści się najwyżej 4 znaki. Liczbę 0,025 można wpisać krócej: „,025”.";
+        QTest::newRow("1000 into Temp") << "txtTemp" << true << "1000" << "100"
+                                        << "W tym polu mieści się najwyżej 3 znaki. Liczbę 1000 można wpisać krócej: „1E3”.";
+        QTest::newRow("no shorter form") << "txtHFE" << true << "12345" << "1234"
+                                         << "W tym polu mieści się najwyżej 4 znaki.";
+        QTest::newRow("text too long") << "txtTyp" << true << "BC547BC547B" << "BC547BC547"
+                                       << "W tym polu mieści się najwyżej 10 znaków.";
+        QTest::newRow("locked") << "txtTO" << false << "x" << "TO5"
+                                << "Pola są zablokowane. Aby zmienić rekord, naciśnij EDYTUJ.";
+        QTest::newRow("outside the code page") << "txtZam" << true << QStringLiteral("中") << ""
+                << "Tego znaku nie można zapisać w katalogu: katalog przechowuje tylko znaki strony kodowej Windows-1250.";
+    }
+    void odrzuconyKlawiszMowiDlaczego()
+    {
+        QFETCH(QString, pole);
+        QFETCH(bool, odblokuj);
+        QFETCH(QString, wpisane);
+        QFETCH(QString, tekst);
+        QFETCH(QString, podpowiedz);
+        Tranzystor r = Przyklad(QStringLiteral("T1"), 1);
+        r.TO = QStringLiteral("TO5");
+        QVERIFY(okno->Uruchom(Bajty(r)));
+        if (odblokuj)
+            okno->Przycisk("plcEdit")->click();
+        QLineEdit *p = okno->Pole(qPrintable(pole));
+        p->setFocus();
+        if (odblokuj)
+            p->clear();
+        QSignalSpy migniecia(w(), &frmKatalog::ZnakOdrzucony);
+        for (QChar c : wpisane) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(p, c.toLatin1());
+            else // past what QTest maps to keys
+                QTest::sendKeyEvent(QTest::Click, p, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QCOMPARE(p->text(), tekst);
+        QCOMPARE(migniecia.size(), 1);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), podpowiedz);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    // A failed insert or delete says the catalogue is unchanged and what the user can do; a
+    // lost handle (Windows, after a refused replacement) leaves the five commands that change
+    // the catalogue disabled, as for a catalogue open for reading only.
+    void nieudanePrzepisanie_data()
+    {
+        QTest::addColumn<QString>("polecenie");
+        QTest::addColumn<int>("blad");
+        QTest::addColumn<QString>("rada");
+        QTest::newRow("insert, disk full") << "plcIns" << ENOSPC << "Zwolnij miejsce na dysku";
+        QTest::newRow("delete, no rights") << "plcDel" << EACCES << "Poproś administratora o prawo zapisu w folderze";
+        QTest::newRow("insert, handle lost") << "plcIns" << ENOTRECOVERABLE << "uruchom edytor ponownie.";
+        QTest::newRow("delete, handle lost") << "plcDel" << ENOTRECOVERABLE << "uruchom edytor ponownie.";
+    }
+    void nieudanePrzepisanie()
+    {
+        QFETCH(QString, polecenie);
+        QFETCH(int, blad);
+        QFETCH(QString, rada);
+        QVERIFY(okno->Uruchom(ZestawRekordow(3)));
+        okno->Przycisk("plcPrv")->click();
+        if (polecenie == QLatin1String("plcDel"))
+            OdpowiedzOknu(QMessageBox::Yes);
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("renameat2", blad); // the replacement of the catalogue
+            okno->Przycisk(qPrintable(polecenie))->click();
+        }
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
+        QCOMPARE(okno->bledy.size(), 1);
+        const QString komunikat = okno->bledy.front();
+        QVERIFY2(komunikat.contains(QStringLiteral("katalog nie został zmieniony.")), qPrintable(komunikat));
+        QVERIFY2(komunikat.contains(rada), qPrintable(komunikat));
+        for (const QString &linia : komunikat.split(u'\n'))
+            QVERIFY2(linia.isEmpty() || linia.endsWith(u'.'), qPrintable(linia));
+        QCOMPARE(w()->PodajBiezacy(), 2);
+        QCOMPARE(w()->PodajIlosc(), 3);
+        const bool utracony = blad == ENOTRECOVERABLE;
+        QCOMPARE(w()->TylkoDoOdczytu(), utracony);
+        for (const char *nazwa : {"plcEdit", "plcSave", "plcNew", "plcIns", "plcDel"})
+            QVERIFY2(okno->Przycisk(nazwa)->isEnabled() == !utracony, nazwa);
+        QVERIFY(okno->Zablokowane());
+        // Enter writes nothing once the handle is lost, and asks nothing.
+        QTest::keyClick(okno->Pole("txtTyp"), Qt::Key_Return);
+        QCOMPARE(okno->bledy.size(), utracony ? 1 : 1);
     }
 
     void informacja()

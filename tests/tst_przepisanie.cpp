@@ -16,6 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace katalog;
 
 namespace {
@@ -64,19 +68,26 @@ private slots:
         QTest::addColumn<int>("ilosc");
         QTest::addColumn<int>("k");
         QTest::addColumn<int>("dlugosc"); // records in the result
+        // Every ftruncate refused with EPERM, as a FAT driver refuses even one to the length a
+        // file has: a copy written to its end needs none, and a short one is filled with zeros.
+        QTest::addColumn<bool>("bezFtruncate");
         const QByteArray piec = ZestawRekordow(5);
-        QTest::newRow("delete 3 of 5") << piec << false << 5 << 3 << 4;
-        QTest::newRow("delete 5 of 5") << piec << false << 5 << 5 << 4;
-        QTest::newRow("delete 1 of 5") << piec << false << 5 << 1 << 4;
-        QTest::newRow("delete the only record") << ZestawRekordow(1) << false << 1 << 1 << 0;
-        QTest::newRow("delete on an empty file") << QByteArray() << false << 1 << 1 << 0;
-        QTest::newRow("insert behind 2 of 5") << piec << true << 5 << 2 << 6;
-        QTest::newRow("insert behind 5 of 5") << piec << true << 5 << 5 << 5;
-        QTest::newRow("insert on an empty file") << QByteArray() << true << 1 << 1 << 1;
-        QTest::newRow("count beyond the file") << piec << false << 7 << 2 << 6;
-        QTest::newRow("uncounted tail of 36 not copied") << piec + QByteArray(36, 'x') << false << 5 << 5 << 4;
-        QTest::newRow("counted tail of 40 copied") << piec + QByteArray(40, 'x') << false << 6 << 1 << 5;
-        QTest::newRow("delete the unsaved position") << piec << false << 6 << 6 << 5;
+        QTest::newRow("delete 3 of 5") << piec << false << 5 << 3 << 4 << false;
+        QTest::newRow("delete 5 of 5") << piec << false << 5 << 5 << 4 << false;
+        QTest::newRow("delete 1 of 5") << piec << false << 5 << 1 << 4 << false;
+        QTest::newRow("delete the only record") << ZestawRekordow(1) << false << 1 << 1 << 0 << false;
+        QTest::newRow("delete on an empty file") << QByteArray() << false << 1 << 1 << 0 << false;
+        QTest::newRow("insert behind 2 of 5") << piec << true << 5 << 2 << 6 << false;
+        QTest::newRow("insert behind 5 of 5") << piec << true << 5 << 5 << 5 << false;
+        QTest::newRow("insert on an empty file") << QByteArray() << true << 1 << 1 << 1 << false;
+        QTest::newRow("count beyond the file") << piec << false << 7 << 2 << 6 << false;
+        QTest::newRow("uncounted tail of 36 not copied") << piec + QByteArray(36, 'x') << false << 5 << 5 << 4 << false;
+        QTest::newRow("counted tail of 40 copied") << piec + QByteArray(40, 'x') << false << 6 << 1 << 5 << false;
+        QTest::newRow("delete the unsaved position") << piec << false << 6 << 6 << 5 << false;
+        QTest::newRow("delete 3 of 5, no ftruncate") << piec << false << 5 << 3 << 4 << true;
+        QTest::newRow("insert behind 2 of 5, no ftruncate") << piec << true << 5 << 2 << 6 << true;
+        QTest::newRow("count beyond the file, no ftruncate") << piec << false << 7 << 2 << 6 << true;
+        QTest::newRow("insert on an empty file, no ftruncate") << QByteArray() << true << 1 << 1 << 1 << true;
     }
     void wyniki()
     {
@@ -85,6 +96,7 @@ private slots:
         QFETCH(int, ilosc);
         QFETCH(int, k);
         QFETCH(int, dlugosc);
+        QFETCH(bool, bezFtruncate);
         ZapiszPlik(QStringLiteral("katalog.dat"), plik);
         QVERIFY(::chmod("katalog.dat", 0640) == 0);
         // As the system keeps it: 0640 on Linux, only writable or not on Windows.
@@ -93,7 +105,10 @@ private slots:
         const auto prawa = st.st_mode & 07777;
         PlikKatalogu h;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
+        if (bezFtruncate)
+            system::UstawPrzechwyt([](const system::Wywolanie &w) { return qstrcmp(w.nazwa, "ftruncate") ? 0 : int(EPERM); });
         const WynikPrzepisania w = Przepisz(rozsun, h, ilosc, k);
+        system::UstawPrzechwyt(nullptr);
         QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
         QVERIFY(w.zatwierdzony);
         QCOMPARE(Wpisy(), QStringList{NazwaPoPrzepisaniu()});
@@ -188,6 +203,45 @@ private slots:
         ZamknijKatalog(h);
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), dane);
     }
+
+#ifdef _WIN32
+    // The attributes the user gave the catalogue (attrib +h, +s) are the new file's after an
+    // insert or a delete. (Wine keeps only these two; Windows keeps I and O too, and they go
+    // the same way.)
+    void atrybutyUzytkownikaZostaja_data()
+    {
+        QTest::addColumn<bool>("rozsun");
+        QTest::addColumn<quint32>("atrybuty");
+        for (bool rozsun : {false, true}) {
+            const char *polecenie = rozsun ? "insert" : "delete";
+            QTest::addRow("%s: hidden", polecenie) << rozsun << quint32(FILE_ATTRIBUTE_HIDDEN);
+            QTest::addRow("%s: system", polecenie) << rozsun << quint32(FILE_ATTRIBUTE_SYSTEM);
+            QTest::addRow("%s: hidden and system", polecenie)
+                    << rozsun << quint32(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        }
+    }
+    void atrybutyUzytkownikaZostaja()
+    {
+        QFETCH(bool, rozsun);
+        QFETCH(quint32, atrybuty);
+        constexpr quint32 kUzytkownika = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        QVERIFY(SetFileAttributesW(L"katalog.dat", atrybuty));
+        // Where the file system keeps no attributes (Wine without extended attributes), the
+        // test has nothing to check.
+        if ((GetFileAttributesW(L"katalog.dat") & kUzytkownika) != atrybuty)
+            QSKIP("the file system does not keep these attributes");
+        PlikKatalogu h;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
+        const WynikPrzepisania w = Przepisz(rozsun, h, 3, 2);
+        QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
+        ZamknijKatalog(h);
+        QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane(ZestawRekordow(3), rozsun, 3, 2));
+        const DWORD po = GetFileAttributesW(L"KATALOG.DAT");
+        QCOMPARE(po & kUzytkownika, atrybuty);
+        QVERIFY(!(po & FILE_ATTRIBUTE_READONLY));
+    }
+#endif
 
     void odmawiaGdyKatalogPodmieniono()
     {
@@ -427,31 +481,41 @@ private slots:
         }
     }
 
-    // Where the file system has no RENAME_NOREPLACE, the name KATALOG.DAT is a new link and
-    // the old name's removal: when that removal fails, the new link goes again, since one file
-    // under two names reads at the next start as two catalogues.
+    // Where the file system has no RENAME_NOREPLACE, the name KATALOG.DAT comes from a plain
+    // rename once that name is seen free, never from a link and the old name's removal: exFAT
+    // and FAT have no links, and FUSE keeps a removed name that a descriptor holds as a
+    // hidden second name. A failed rename is said, and the catalogue keeps its one name.
+    void zmianaNazwyBezDrugiejNazwy_data()
+    {
+        QTest::addColumn<int>("blad"); // of the plain rename
+        QTest::newRow("renamed") << 0;
+        QTest::newRow("the rename fails") << int(EIO);
+    }
     void zmianaNazwyBezDrugiejNazwy()
     {
+        QFETCH(int, blad);
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
         PlikKatalogu h;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
-        bool dowiazane = false;
+        int proby = 0, linki = 0;
         system::UstawPrzechwyt([&](const system::Wywolanie &w) {
-            if (qstrcmp(w.nazwa, "renameat2") == 0 && qstrcmp(w.cel, kNazwaPoPrzepisaniu) == 0)
-                return int(EINVAL);
             if (qstrcmp(w.nazwa, "linkat") == 0 && qstrcmp(w.cel, kNazwaPoPrzepisaniu) == 0)
-                dowiazane = true;
-            if (dowiazane && qstrcmp(w.nazwa, "unlinkat") == 0 && qstrcmp(w.sciezka, "katalog.dat") == 0)
-                return int(EIO);
+                ++linki;
+            if (qstrcmp(w.nazwa, "renameat2") == 0 && qstrcmp(w.cel, kNazwaPoPrzepisaniu) == 0)
+                return ++proby == 1 ? int(EINVAL) : blad;
             return 0;
         });
         const WynikPrzepisania w = UsunRekord(h, 5, 2);
         system::UstawPrzechwyt(nullptr);
-        QVERIFY(dowiazane);
+        QCOMPARE(proby, 2);
+        QCOMPARE(linki, 0);
         QVERIFY(w.zatwierdzony);
-        QVERIFY(!w.status.Udany()); // the name could not be changed: said, not hidden
-        QCOMPARE(Wpisy(), QStringList{QStringLiteral("katalog.dat")});
-        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), oczekiwane(ZestawRekordow(5), false, 5, 2));
+        QCOMPARE(w.status.Udany(), blad == 0); // a name that could not be changed is said, not hidden
+        const QString nazwa = blad == 0 ? QStringLiteral("KATALOG.DAT") : QStringLiteral("katalog.dat");
+        QCOMPARE(Wpisy(), QStringList{nazwa});
+        QCOMPARE(CzytajPlik(nazwa), oczekiwane(ZestawRekordow(5), false, 5, 2));
+        QCOMPARE(QString::fromLatin1(h.Nazwa()), nazwa);
+        ZamknijKatalog(h);
     }
 #endif
 };

@@ -45,7 +45,10 @@ Var FolderKatalogu
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Edytor otwiera plik katalog.dat w tym folderze. Jeśli go tam nie ma, utworzy pusty. Skrót w menu Start uruchomi edytor właśnie w nim."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Folder katalogu"
 !define MUI_DIRECTORYPAGE_VARIABLE $FolderKatalogu
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW PokazFolderKatalogu
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE SprawdzFolderKatalogu
+; The space the program needs is the program folder's: here it is neither shown nor checked.
+!define MUI_DIRECTORYPAGE_VERIFYONLEAVE
 !insertmacro MUI_PAGE_DIRECTORY
 
 !insertmacro MUI_PAGE_INSTFILES
@@ -112,7 +115,20 @@ FunctionEnd
 !macroend
 !define TEKST_ZA_DLUGI "Folder katalogu ma więcej niż ${NAJDLUZSZY_FOLDER} znaków, a Windows nie uruchomi w nim programu ze skrótu. Wybierz folder o krótszej ścieżce."
 
+; The page's "Wymagane miejsce" line (control 1023 of its dialog) is hidden.
+Function PokazFolderKatalogu
+  FindWindow $0 "#32770" "" $HWNDPARENT
+  GetDlgItem $1 $0 1023
+  ShowWindow $1 ${SW_HIDE}
+FunctionEnd
+
 Function SprawdzFolderKatalogu
+  ; Only a path that cannot be a folder is refused (1); too little space (2) does not matter.
+  GetInstDirError $0
+  ${If} $0 == 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION "Ta ścieżka nie może być folderem katalogu. Wybierz inny folder."
+    Abort
+  ${EndIf}
   !insertmacro ZaDlugiFolder $0
   ${If} $0 == 1
     MessageBox MB_OK|MB_ICONEXCLAMATION "${TEKST_ZA_DLUGI}"
@@ -170,12 +186,39 @@ Section "Program"
   WriteRegStr HKCU "${KLUCZ_PROGRAMU}" "FolderKatalogu" "$FolderKatalogu"
   WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "DisplayName" "${NAZWA}"
   WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "DisplayVersion" "${WERSJA}"
-  WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "UninstallString" '"$INSTDIR\odinstaluj.exe"'
-  WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "QuietUninstallString" '"$INSTDIR\odinstaluj.exe" /S'
+  ; Run as they stand, without _?= the uninstaller copies itself away, starts the copy and
+  ; ends at once with status 0, whatever the copy then does. With _?= it does the work itself,
+  ; and its exit status says what happened (2: the editor runs and nothing was removed).
+  WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "UninstallString" '"$INSTDIR\odinstaluj.exe" _?=$INSTDIR'
+  WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "QuietUninstallString" '"$INSTDIR\odinstaluj.exe" /S _?=$INSTDIR'
   WriteRegStr HKCU "${KLUCZ_ODINSTALOWANIA}" "InstallLocation" "$INSTDIR"
   WriteRegDWORD HKCU "${KLUCZ_ODINSTALOWANIA}" "NoModify" 1
   WriteRegDWORD HKCU "${KLUCZ_ODINSTALOWANIA}" "NoRepair" 1
 SectionEnd
+
+; The option of the uninstaller's copy that removes the uninstaller and the program's folder
+; once the uninstaller started there has ended.
+!define SPRZATANIE "/SPRZATNIJ"
+
+Function un.onInit
+  ${GetParameters} $0
+  ${If} $0 != "${SPRZATANIE}"
+    Return
+  ${EndIf}
+  ; Up to 30 s for the uninstaller to end; the copy itself is left to the temporary folder.
+  StrCpy $1 0
+  ${Do}
+    Delete "$INSTDIR\odinstaluj.exe"
+    ${IfNot} ${FileExists} "$INSTDIR\odinstaluj.exe"
+    ${OrIf} $1 >= 300
+      ${ExitDo}
+    ${EndIf}
+    Sleep 100
+    IntOp $1 $1 + 1
+  ${Loop}
+  RMDir "$INSTDIR"
+  Quit
+FunctionEnd
 
 ; Removes what the installer put in and nothing else: the catalogue folder and its files
 ; belong to the user.
@@ -201,8 +244,17 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${NAZWA}\Odinstaluj ${NAZWA}.lnk"
   RMDir "$SMPROGRAMS\${NAZWA}"
   !include "${PLIKI_ODINSTALOWANIA}"
-  Delete "$INSTDIR\odinstaluj.exe"
-  RMDir "$INSTDIR"
+  ; Started in its own folder (the registered commands), the uninstaller cannot remove its own
+  ; file while it runs: a copy of it in the temporary folder does that, and then the folder,
+  ; once this process has ended.
+  ${If} $EXEDIR == $INSTDIR
+    GetTempFileName $0
+    CopyFiles /SILENT "$EXEPATH" "$0"
+    Exec '"$0" ${SPRZATANIE} _?=$INSTDIR'
+  ${Else}
+    Delete "$INSTDIR\odinstaluj.exe"
+    RMDir "$INSTDIR"
+  ${EndIf}
   DeleteRegKey HKCU "${KLUCZ_ODINSTALOWANIA}"
   DeleteRegKey HKCU "Software\Classes\${TYP_KATALOGU}"
   DeleteRegValue HKCU "Software\Classes\.dat\OpenWithProgids" "${TYP_KATALOGU}"

@@ -9,14 +9,15 @@ PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev libxcb1-dev fonts-dejavu-core)
 # D-Bus, AT-SPI and its Python binding for reading the window as a screen reader does,
 # the desktop's own tools for the installed entry, its file type and the metainfo, and FUSE
 # with fusepy for the case-blind file system of the tests' own, and the tools that make XFS and
-# btrfs images, where the rewrite shares the records it does not move.
-PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3 xfsprogs btrfs-progs)
+# btrfs images, where the rewrite shares the records it does not move; weston's headless
+# compositor and Qt's Wayland plugin for the editor's start in a Wayland session.
+PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3 xfsprogs btrfs-progs ntfs-3g exfat-fuse exfatprogs fusefat dosfstools sshfs openssh-server openssh-client weston qt6-wayland)
 # What package.sh needs to build the Debian package and check it: dpkg-buildpackage itself
 # requires build-essential besides the Build-Depends.
 PAKIETY_PAKIETU=(build-essential dpkg-dev debhelper lintian)
 # The benchmark's library with the tools for its XFS and btrfs images, and the compiler and
 # runtime of the libFuzzer build.
-PAKIETY_BENCH=(libbenchmark-dev xfsprogs btrfs-progs)
+PAKIETY_BENCH=(libbenchmark-dev xfsprogs btrfs-progs ntfs-3g)
 PAKIETY_FUZZ=(clang libclang-rt-14-dev)
 
 # Installs those of the given packages that are not installed yet; asks apt nothing when

@@ -1,0 +1,527 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The editor on the disks and shares its users keep the catalogue on, through this machine's
+// own user-space drivers (the kernel here has none of vfat, exfat, ntfs3, cifs, nfs): NTFS
+// through ntfs-3g and lowntfs-3g, exFAT, FAT32, and a folder served over SSH. Each row is
+// one driver; the window runs the user's whole sequence several times in one session and
+// must meet no refusal, leave the records as the commands made them, and leave no entry of
+// its own in the folder. A driver that cannot start here skips its row and says why; the
+// whole test then ends with 77.
+
+#include "blokada_katalogu.h"
+#include "dyski.h"
+#include "okno_pomoc.h"
+#include "przechwyt.h"
+#include "rewrite.h"
+#include "wywolania.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSysInfo>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace katalog;
+
+namespace {
+
+QStringList g_pominiete; // "kind: why" of the rows skipped
+
+} // namespace
+
+class tst_dyski : public TestOkna
+{
+    Q_OBJECT
+
+    // Mounts the row's driver in the test's folder and makes its mount the working folder;
+    // skips the row when the driver cannot start here.
+    std::unique_ptr<Dysk> Zamontuj(const QString &rodzaj)
+    {
+        if (const QString brak = Dysk::Niedostepny(rodzaj); !brak.isEmpty()) {
+            g_pominiete << rodzaj + QStringLiteral(": ") + brak;
+            return nullptr;
+        }
+        auto dysk = std::make_unique<Dysk>(rodzaj, folder->Sciezka());
+        if (!dysk->Gotowy()) {
+            g_pominiete << rodzaj + QStringLiteral(": ") + dysk->Powod();
+            return nullptr;
+        }
+        if (!QDir::setCurrent(dysk->Sciezka()))
+            return nullptr;
+        return dysk;
+    }
+
+    QByteArray Plik() const
+    {
+        const QStringList wpisy = Wpisy();
+        return wpisy.isEmpty() ? QByteArray() : CzytajPlik(wpisy.front());
+    }
+
+    // Once the window has ended, the folder holds the catalogue alone, with `rekordy`, as
+    // KATALOG.DAT; a case-blind driver may show that name in its own case (lowntfs-3g's
+    // ignore_case lists every name in lower case).
+    static void ZostalSamKatalog(const Dysk &dysk, const QByteArray &rekordy)
+    {
+        const QStringList wpisy = QDir(QStringLiteral(".")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                      | QDir::NoDotAndDotDot);
+        QCOMPARE(wpisy.size(), 1);
+        QVERIFY2(wpisy.front().compare(QStringLiteral("KATALOG.DAT"),
+                                       dysk.RozrozniaWielkosc() ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0,
+                 qPrintable(wpisy.front()));
+        QCOMPARE(CzytajPlik(wpisy.front()), rekordy);
+    }
+
+    // Whether the window only browses: the commands that write are off, the others on.
+    static bool TylkoPrzegladanie(const OknoTestowe &o)
+    {
+        if (!o->TylkoDoOdczytu())
+            return false;
+        for (const char *p : {"plcEdit", "plcSave", "plcNew", "plcIns", "plcDel"})
+            if (o.Przycisk(p)->isEnabled())
+                return false;
+        return o.Przycisk("plcZnajdz")->isEnabled() && o.Przycisk("plcPrv")->isEnabled();
+    }
+
+    // The window's records, one by one, against the model of what the commands did.
+    static QByteArray Zlacz(const QList<QByteArray> &rekordy) { return rekordy.join(); }
+
+private slots:
+    void sekwencja_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        QTest::addColumn<QString>("nazwa"); // the catalogue's entry at the start
+        // With the saves in place: fusefat puts a write at an offset of a file it has read
+        // from elsewhere (73 bytes at byte 292 land at byte 146), which is its own fault, so
+        // there only the rewrites run, whose copy is written from its start onwards.
+        QTest::addColumn<bool>("zapisy");
+        for (const QString &rodzaj : Dysk::Rodzaje())
+            for (const char *nazwa : {"katalog.dat", "KATALOG.DAT"})
+                QTest::addRow("%s, %s", qPrintable(rodzaj), nazwa)
+                        << rodzaj << QString::fromLatin1(nazwa) << (rodzaj != QLatin1String("fusefat"));
+    }
+    // Start, then three rounds of EDYTUJ + ZAPISZ, WSTAW + ZAPISZ, USUŃ, NOWY + ZAPISZ and
+    // Znajdź; the window then ends and the folder holds the catalogue alone.
+    void sekwencja()
+    {
+        QFETCH(QString, rodzaj);
+        QFETCH(QString, nazwa);
+        QFETCH(bool, zapisy);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        QList<QByteArray> model;
+        for (int i = 1; i <= 6; ++i)
+            model << RekordZPliku(ZestawRekordow(6), i);
+        ZapiszPlik(nazwa, Zlacz(model));
+        QVERIFY(okno->Uruchom());
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        const auto sprawdz = [&](const char *krok, int runda) {
+            if (!okno->bledy.isEmpty())
+                return QStringLiteral("round %1, %2: %3").arg(runda).arg(QLatin1String(krok), okno->bledy.join(u'\n'));
+            if (Plik() != Zlacz(model))
+                return QStringLiteral("round %1, %2: the file is not what the commands made:\n%3\n%4")
+                        .arg(runda).arg(QLatin1String(krok), QString::fromLatin1(Plik().toHex()), QString::fromLatin1(Zlacz(model).toHex()));
+            if (w()->PodajIlosc() != model.size())
+                return QStringLiteral("round %1, %2: the window counts %3 records, not %4")
+                        .arg(runda).arg(QLatin1String(krok)).arg(w()->PodajIlosc()).arg(model.size());
+            return QString();
+        };
+        for (int runda = 1; runda <= 3; ++runda) {
+            const QString znacznik = QString::number(runda);
+            // EDYTUJ and ZAPISZ of the record before the shown one.
+            okno->Przycisk("plcPrv")->click();
+            if (zapisy) {
+                okno->Przycisk("plcEdit")->click();
+                okno->Pole("txtTyp")->setText(QStringLiteral("ZMIANA") + znacznik);
+                okno->Przycisk("plcSave")->click();
+                model[w()->PodajBiezacy() - 1] = Bajty(w()->PodajRekord());
+                if (QString b = sprawdz("save", runda); !b.isEmpty())
+                    QFAIL(qPrintable(b));
+            }
+            // WSTAW behind it, and ZAPISZ of the new record.
+            const int przed = w()->PodajBiezacy();
+            okno->Przycisk("plcIns")->click();
+            if (przed < model.size())
+                model.insert(przed, QByteArray(73, '\0'));
+            if (QString b = sprawdz("insert", runda); !b.isEmpty())
+                QFAIL(qPrintable(b));
+            if (zapisy) {
+                okno->Pole("txtTyp")->setText(QStringLiteral("WSTAWIONY") + znacznik);
+                okno->Przycisk("plcSave")->click();
+                if (w()->PodajBiezacy() > model.size())
+                    model << QByteArray();
+                model[w()->PodajBiezacy() - 1] = Bajty(w()->PodajRekord());
+                if (QString b = sprawdz("save of the inserted record", runda); !b.isEmpty())
+                    QFAIL(qPrintable(b));
+            }
+            // USUŃ of the first record, which the inserted one, behind another, never is.
+            while (w()->PodajBiezacy() > 1)
+                okno->Przycisk("plcPrv")->click();
+            OdpowiedzOknu(QMessageBox::Yes);
+            okno->Przycisk("plcDel")->click();
+            model.removeFirst();
+            if (QString b = sprawdz("delete", runda); !b.isEmpty())
+                QFAIL(qPrintable(b));
+            if (zapisy) {
+                // NOWY at the end, and ZAPISZ of it.
+                okno->Przycisk("plcNew")->click();
+                model << Bajty(PustyRekord());
+                if (QString b = sprawdz("new", runda); !b.isEmpty())
+                    QFAIL(qPrintable(b));
+                okno->Pole("txtTyp")->setText(QStringLiteral("NOWY") + znacznik);
+                okno->Przycisk("plcSave")->click();
+                model.last() = Bajty(w()->PodajRekord());
+                if (QString b = sprawdz("save of the new record", runda); !b.isEmpty())
+                    QFAIL(qPrintable(b));
+            }
+            // Znajdź the record inserted in this round (without saves, the last of the start).
+            const QString szukany = zapisy ? QStringLiteral("WSTAWIONY") + znacznik : QStringLiteral("T6");
+            OdpowiedzPytaniu(szukany.toLower());
+            okno->Przycisk("plcZnajdz")->click();
+            QCOMPARE(okno->Pole("txtTyp")->text(), szukany);
+            if (QString b = sprawdz("search", runda); !b.isEmpty())
+                QFAIL(qPrintable(b));
+        }
+        okno.reset();
+        ZostalSamKatalog(*dysk, Zlacz(model));
+    }
+
+    // Extended attributes that the file system cannot list (a share through smbnetfs answers
+    // flistxattr with EIO): on a FUSE disk driver, WSTAW and USUŃ go through with one warning
+    // each and leave no KATALOG.TMP; a share through a FUSE client is not asked for them at
+    // all; on a local disk, where the catalogue's ACL would be lost, the command is refused
+    // and says which command it was.
+    void atrybutyNieczytelne_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        for (const QString &rodzaj : Dysk::Rodzaje())
+            if (rodzaj != QLatin1String("fusefat"))
+                QTest::newRow(qPrintable(rodzaj)) << rodzaj;
+    }
+    void atrybutyNieczytelne()
+    {
+        QFETCH(QString, rodzaj);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        const bool lokalny = rodzaj == QLatin1String("lokalny");
+        // A share through a FUSE client is not asked at all.
+        const bool udzial = !dysk->Serwer().isEmpty();
+        const QByteArray rekordy = ZestawRekordow(4);
+        ZapiszPlik(QStringLiteral("katalog.dat"), rekordy);
+        QVERIFY(okno->Uruchom());
+        int odmowy = 0;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            return std::strcmp(w.nazwa, "flistxattr") == 0 ? (++odmowy, int(EIO)) : 0;
+        });
+        okno->Przycisk("plcPrv")->click();
+        okno->Przycisk("plcIns")->click();
+        QCOMPARE(odmowy > 0, !udzial);
+        QCOMPARE(okno->bledy.size(), udzial ? 0 : 1);
+        if (lokalny) {
+            QVERIFY2(okno->bledy.front().contains(QStringLiteral("atrybutów rozszerzonych"))
+                             && okno->bledy.front().contains(QStringLiteral("Nie udało się wstawić rekordu; katalog nie został zmieniony.")),
+                     qPrintable(okno->bledy.front()));
+            QCOMPARE(Wpisy(), QStringList{QStringLiteral("katalog.dat")});
+            QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), rekordy);
+            QCOMPARE(w()->PodajIlosc(), 4);
+            return;
+        }
+        if (!udzial)
+            QVERIFY2(okno->bledy.front().contains(QStringLiteral("atrybutów rozszerzonych")), qPrintable(okno->bledy.front()));
+        QCOMPARE(w()->PodajIlosc(), 5);
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno->Przycisk("plcDel")->click();
+        QCOMPARE(okno->bledy.size(), udzial ? 0 : 2);
+        system::UstawPrzechwyt(nullptr);
+        okno.reset();
+        ZostalSamKatalog(*dysk, rekordy);
+    }
+
+    // Two computers on one share, as two mounts of one folder (where the lock byte of one
+    // kernel binds neither): the second editor is told who holds the catalogue, where and
+    // since when, and only browses it; the lock file goes with the first editor, not with
+    // the second, and then the catalogue opens for writing again.
+    void dwaKomputery()
+    {
+        const std::unique_ptr<Dysk> dysk = Zamontuj(QStringLiteral("sshfs"));
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        QString powod;
+        const QString drugi = dysk->DrugiKomputer(&powod);
+        QVERIFY2(!drugi.isEmpty(), qPrintable(powod));
+        const QString pierwszy = dysk->Sciezka();
+        const QByteArray rekordy = ZestawRekordow(4);
+        ZapiszPlik(QStringLiteral("katalog.dat"), rekordy);
+        QVERIFY(okno->Uruchom());
+        QVERIFY(okno->bledy.isEmpty());
+        QVERIFY(QFile::exists(QString::fromLatin1(kNazwaBlokady)));
+
+        QVERIFY(QDir::setCurrent(drugi));
+        auto b = std::make_unique<OknoTestowe>();
+        QVERIFY(b->Uruchom());
+        QCOMPARE(b->bledy.size(), 1);
+        const QString komunikat = b->bledy.front();
+        for (const QString &czesc : {QStringLiteral("zmienia właśnie inny edytor"), QSysInfo::machineHostName(),
+                                     QStringLiteral("proces nr %1").arg(QCoreApplication::applicationPid()),
+                                     QStringLiteral("tylko do odczytu")})
+            QVERIFY2(komunikat.contains(czesc), qPrintable(czesc + QStringLiteral(" not in: ") + komunikat));
+        QVERIFY(TylkoPrzegladanie(*b));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), rekordy);
+        b.reset();
+        QVERIFY2(QFile::exists(QString::fromLatin1(kNazwaBlokady)), "the browsing editor removed the other's lock file");
+
+        // The first one writes on, and lets go when it ends.
+        QVERIFY(QDir::setCurrent(pierwszy));
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno->Przycisk("plcDel")->click();
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        okno.reset();
+        QVERIFY(!QFile::exists(QString::fromLatin1(kNazwaBlokady)));
+
+        QVERIFY(QDir::setCurrent(drugi));
+        b = std::make_unique<OknoTestowe>();
+        QVERIFY2(b->Uruchom(), qPrintable(b->bledy.join(u'\n')));
+        QVERIFY2(b->bledy.isEmpty(), qPrintable(b->bledy.join(u'\n')));
+        OdpowiedzOknu(QMessageBox::Yes);
+        b->Przycisk("plcDel")->click();
+        QVERIFY2(b->bledy.isEmpty(), qPrintable(b->bledy.join(u'\n')));
+        b.reset();
+        ZostalSamKatalog(*dysk, rekordy.left(2 * 73));
+        QVERIFY(QDir::setCurrent(pierwszy));
+    }
+
+    // A program on the server changes the catalogue in place just after the window read all
+    // of it (Znajdź): the change is never lost. A ZAPISZ of a record it changed is refused;
+    // a USUŃ is refused, or its copy carries the server's records.
+    void zmianaNaSerwerze_data()
+    {
+        QTest::addColumn<QString>("polecenie");
+        QTest::newRow("save of the changed record") << QStringLiteral("plcSave");
+        QTest::newRow("delete of another record") << QStringLiteral("plcDel");
+        QTest::newRow("insert behind another record") << QStringLiteral("plcIns");
+    }
+    void zmianaNaSerwerze()
+    {
+        QFETCH(QString, polecenie);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(QStringLiteral("sshfs"));
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        const int n = 300;
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(n));
+        QVERIFY(okno->Uruchom());
+        OdpowiedzPytaniu(QStringLiteral("t1"));
+        okno->Przycisk("plcZnajdz")->click(); // reads the whole file; record 1 is shown
+        QCOMPARE(w()->PodajBiezacy(), 1);
+        // Record 1 for the save, record 200 for the rewrites.
+        const int zmieniony = polecenie == QLatin1String("plcSave") ? 1 : 200;
+        const QByteArray nowy = Bajty(Przyklad(QStringLiteral("SERWER"), 77));
+        {
+            QFile plik(dysk->Serwer() + QStringLiteral("/katalog.dat"));
+            QVERIFY(plik.open(QIODevice::ReadWrite));
+            QVERIFY(plik.seek(qint64(zmieniony - 1) * 73));
+            QCOMPARE(plik.write(nowy), qint64(73));
+        }
+        QByteArray naSerwerze = CzytajPlik(dysk->Serwer() + QStringLiteral("/katalog.dat"));
+        if (polecenie == QLatin1String("plcSave")) {
+            okno->Przycisk("plcEdit")->click();
+            okno->Pole("txtTyp")->setText(QStringLiteral("NADPISANY"));
+        } else if (polecenie == QLatin1String("plcDel")) {
+            OdpowiedzOknu(QMessageBox::Yes);
+        }
+        okno->Przycisk(qPrintable(polecenie))->click();
+        const QByteArray potem = CzytajPlik(dysk->Serwer() + QStringLiteral("/") + QDir(dysk->Serwer()).entryList(QDir::Files).value(0));
+        if (okno->bledy.isEmpty()) {
+            QVERIFY2(polecenie != QLatin1String("plcSave"), "a save over the server's record was not refused");
+            QByteArray oczekiwane = naSerwerze;
+            if (polecenie == QLatin1String("plcDel"))
+                oczekiwane.remove(0, 73);
+            else
+                oczekiwane.insert(73, QByteArray(73, '\0'));
+            QVERIFY2(potem == oczekiwane, "the rewrite's copy lost the server's record");
+        } else {
+            QCOMPARE(potem, naSerwerze);
+        }
+    }
+
+    // After a rewrite the catalogue is KATALOG.DAT, and a refusal names that entry: on a disk
+    // that tells case apart, katalog.dat is no file at all.
+    void komunikatNazywaWpis()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        QVERIFY(okno->Uruchom());
+        okno->Przycisk("plcIns")->click();
+        QVERIFY(okno->bledy.isEmpty());
+        QCOMPARE(Wpisy(), QStringList{QStringLiteral("KATALOG.DAT")});
+        // Another program puts a copy of its own in the catalogue's place.
+        ZapiszPlik(QStringLiteral("nowy.dat"), ZestawRekordow(4));
+        QVERIFY(::rename("nowy.dat", "KATALOG.DAT") == 0);
+        okno->Przycisk("plcSave")->click();
+        QCOMPARE(okno->bledy.size(), 1);
+        const QString oczekiwana = QDir::current().absoluteFilePath(QStringLiteral("KATALOG.DAT"));
+        QVERIFY2(okno->bledy.front().contains(oczekiwana), qPrintable(okno->bledy.front()));
+        QVERIFY2(!okno->bledy.front().contains(QStringLiteral("katalog.dat")), qPrintable(okno->bledy.front()));
+    }
+
+    // A lock file left behind: by a process of this computer that has ended it is stale, and
+    // the editor takes it over; by another computer's editor it is that editor's, whatever
+    // its age, and the catalogue is only browsed, the file left as it was.
+    void pozostalaBlokada_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        QTest::addColumn<bool>("tenKomputer");
+        for (const QString &rodzaj : Dysk::Rodzaje()) {
+            QTest::addRow("%s, this computer, process gone", qPrintable(rodzaj)) << rodzaj << true;
+            QTest::addRow("%s, another computer", qPrintable(rodzaj)) << rodzaj << false;
+        }
+    }
+    void pozostalaBlokada()
+    {
+        QFETCH(QString, rodzaj);
+        QFETCH(bool, tenKomputer);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        qint64 pid = 424242;
+        if (tenKomputer) {
+            QProcess skonczony;
+            skonczony.start(QStringLiteral("true"), QStringList{});
+            QVERIFY(skonczony.waitForFinished());
+            pid = skonczony.processId() > 0 ? skonczony.processId() : pid;
+        }
+        const QString komputer = tenKomputer ? QSysInfo::machineHostName() : QStringLiteral("PC-W-BIURZE");
+        const QByteArray blokada = QStringLiteral("%1\nzwd-edytor\n%2\n").arg(pid).arg(komputer).toUtf8();
+        ZapiszPlik(QString::fromLatin1(kNazwaBlokady), blokada);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        QVERIFY(okno->Uruchom());
+        if (tenKomputer) {
+            QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+            QVERIFY(CzytajPlik(QString::fromLatin1(kNazwaBlokady)).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+            OdpowiedzOknu(QMessageBox::Yes);
+            okno->Przycisk("plcDel")->click();
+            QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+            okno.reset();
+            ZostalSamKatalog(*dysk, ZestawRekordow(2));
+            return;
+        }
+        QCOMPARE(okno->bledy.size(), 1);
+        QVERIFY2(okno->bledy.front().contains(QStringLiteral("na komputerze PC-W-BIURZE (proces nr 424242, zwd-edytor, od ")),
+                 qPrintable(okno->bledy.front()));
+        QVERIFY(TylkoPrzegladanie(*okno));
+        okno.reset();
+        QCOMPARE(CzytajPlik(QString::fromLatin1(kNazwaBlokady)), blokada);
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
+    }
+
+    // A process killed at each system call of an insert or a delete: the catalogue is the old
+    // or the new one, under one name, and the next start opens it and rewrites it, leaving
+    // nothing else in the folder.
+    void zabicie_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        QTest::addColumn<bool>("rozsun");
+        // fusefat spins at full load after a writer was killed in its middle: its own fault.
+        for (const QString &rodzaj : Dysk::Rodzaje()) {
+            if (rodzaj == QLatin1String("fusefat"))
+                continue;
+            QTest::addRow("%s, delete", qPrintable(rodzaj)) << rodzaj << false;
+            QTest::addRow("%s, insert", qPrintable(rodzaj)) << rodzaj << true;
+        }
+    }
+    void zabicie()
+    {
+        QFETCH(QString, rodzaj);
+        QFETCH(bool, rozsun);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        const int n = 300, k = n / 2;
+        const QByteArray przed = ZestawRekordow(n);
+        const QByteArray po = rozsun ? przed.left(k * 73) + QByteArray(73, '\0') + przed.mid(k * 73)
+                                     : przed.left((k - 1) * 73) + przed.mid(k * 73);
+        int punkty = 0;
+        for (int zabij = 1;; ++zabij) {
+            for (const QString &w : QDir(QStringLiteral(".")).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                QVERIFY(QFile::remove(w));
+            ZapiszPlik(QStringLiteral("katalog.dat"), przed);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                Wywolania wywolania;
+                wywolania.ZabijNr(zabij);
+                PlikKatalogu plik;
+                if (!OtworzKatalog(kNazwaKatalogu, plik).Udany())
+                    ::_exit(2);
+                const WynikPrzepisania w = rozsun ? RozsunRekordy(plik, n, k) : UsunRekord(plik, n, k);
+                ::_exit(w.status.Udany() ? 0 : 1);
+            }
+            int status = 0;
+            QVERIFY(::waitpid(pid, &status, 0) == pid);
+            const bool zabity = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            const QString gdzie = QStringLiteral("killed at call %1, status %2").arg(zabij).arg(status);
+            QVERIFY2(zabity || (WIFEXITED(status) && WEXITSTATUS(status) == 0), qPrintable(gdzie));
+            const QStringList katalogi = WpisyBezWielkosci("katalog.dat");
+            QVERIFY2(katalogi.size() == 1, qPrintable(gdzie + u' ' + Wpisy().join(u' ')));
+            const QByteArray teraz = CzytajPlik(katalogi.front());
+            QVERIFY2(teraz == przed || teraz == po, qPrintable(gdzie));
+            if (!zabity)
+                QCOMPARE(teraz, po);
+            PlikKatalogu plik;
+            QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+            std::int32_t ilosc = 0;
+            QVERIFY(PoliczRekordy(plik, ilosc).Udany());
+            const WynikPrzepisania nastepny = UsunRekord(plik, ilosc, 1);
+            QVERIFY2(nastepny.status.Udany(), qPrintable(gdzie + u' ' + nastepny.status.Komunikat()));
+            ZamknijKatalog(plik);
+            ZostalSamKatalog(*dysk, teraz.mid(73));
+            if (!zabity)
+                break;
+            ++punkty;
+        }
+        QVERIFY(punkty > 5);
+    }
+
+    // The start-up's restore of a KATALOG.TMP that an interrupted rewrite left without a
+    // catalogue: on exFAT and FAT there are no hard links to rename it by.
+    void przywrocenie_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        for (const QString &rodzaj : Dysk::Rodzaje())
+            QTest::newRow(qPrintable(rodzaj)) << rodzaj;
+    }
+    void przywrocenie()
+    {
+        QFETCH(QString, rodzaj);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
+        if (!dysk)
+            QSKIP(qPrintable(g_pominiete.isEmpty() ? QStringLiteral("no mount") : g_pominiete.last()));
+        ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(5));
+        OdpowiedzOknu(QMessageBox::Yes);
+        QVERIFY(okno->Uruchom());
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        QCOMPARE(w()->PodajIlosc(), 5);
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno->Przycisk("plcDel")->click();
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        okno.reset();
+        ZostalSamKatalog(*dysk, ZestawRekordow(5).left(4 * 73));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication aplikacja(argc, argv);
+    tst_dyski test;
+    const int wynik = QTest::qExec(&test, argc, argv);
+    g_pominiete.removeDuplicates();
+    for (const QString &p : std::as_const(g_pominiete))
+        std::printf("SKIP: %s\n", qPrintable(p));
+    return wynik == 0 && !g_pominiete.isEmpty() ? 77 : wynik;
+}
+
+#include "tst_dyski.moc"
