@@ -47,7 +47,15 @@ mkdir -p "$wynik"
 # run it on the same tree, builds the package that way); all cores unless it says otherwise.
 opcje_budowy=${DEB_BUILD_OPTIONS:-}
 [[ " $opcje_budowy " == *" parallel="* ]] || opcje_budowy="${opcje_budowy:+$opcje_budowy }parallel=$(nproc)"
-(cd "$drzewo" && DEB_BUILD_OPTIONS="$opcje_budowy" dpkg-buildpackage -us -uc "${opcje[@]}" >"$roboczy/budowa.log" 2>&1) || {
+# The whole output goes to budowa.log; the terminal shows what is being done: each debhelper
+# step, each compiled file and linked target, and the suite's line for each test.
+stan=0
+(cd "$drzewo" && DEB_BUILD_OPTIONS="$opcje_budowy" dpkg-buildpackage -us -uc "${opcje[@]}" 2>&1) \
+  | tee "$roboczy/budowa.log" \
+  | pokaz_postep_budowy -e 's|^ *\(dh_[a-z_]*\) .*|\1|p' -e '/^ *[0-9]*\/[0-9]* *Test *#[0-9]*:/p' \
+      -e '/^[0-9]*% tests passed/p' >&2 \
+  || stan=$?
+[ "$stan" -eq 0 ] || {
   cp "$roboczy/budowa.log" "$wynik/"
   tail -n 60 "$roboczy/budowa.log" >&2
   echo "dpkg-buildpackage się nie powiódł: zob. $wynik/budowa.log" >&2
@@ -59,6 +67,7 @@ if [ -n "$zrodlowy" ]; then
 else
   zmiany="$roboczy/zwd-edytor_${wersja}_$(dpkg-architecture -qDEB_HOST_ARCH).changes"
 fi
+echo "Sprawdzam pakiet lintianem" >&2
 status=0
 lintian --fail-on error,warning --display-info --info "$zmiany" >"$roboczy/lintian.txt" 2>&1 || status=$?
 cp "$zmiany" "$roboczy/lintian.txt" "$roboczy/budowa.log" "$wynik/"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what is missing, builds the editor in Release into build/, and starts it in the
-# folder you called this from: that is where katalog.dat lives.
+# Installs what is missing, builds the editor in Release into build/ (the editor, with the menu's
+# first-start question so that `cmake --install build` has all it installs; test.sh builds the
+# suite), and starts it in the folder you called this from: that is where katalog.dat lives.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/lib/wspolne.sh"
 
@@ -15,5 +16,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 zainstaluj_brakujace "${PAKIETY_PROGRAMU[@]}"
-zbuduj "$ZWD_ZRODLA/build"
+zbuduj --cel zwd-edytor --cel wybor-folderu "$ZWD_ZRODLA/build"
 exec "$ZWD_ZRODLA/build/zwd-edytor"

@@ -32,6 +32,7 @@ set(roboczy "${ZWD_ROBOCZY}/instalacja-${los}")
 file(REMOVE_RECURSE "${roboczy}")
 
 zwd_slowo_powloki(ZWD_EDYTOR "${bin}/zwd-edytor")
+zwd_slowo_powloki(ZWD_WYBOR "${libexec}/zwd-edytor/wybor-folderu")
 zwd_slowo_powloki(ZWD_FOLDER "${ZWD_FOLDER_KATALOGU}")
 configure_file("${ZWD_ZRODLA}/uruchom.in" "${roboczy}/uruchom" @ONLY)
 

@@ -8,12 +8,6 @@
 
 namespace {
 
-struct Tlumaczenie {
-    const char *kontekst;
-    const char *tekst;
-    const char *polski;
-};
-
 constexpr Tlumaczenie kTlumaczenia[] = {
     {"QPlatformTheme", "OK", "OK"},
     {"QPlatformTheme", "Cancel", "Anuluj"},
@@ -32,21 +26,32 @@ constexpr Tlumaczenie kTlumaczenia[] = {
 class PolskieTeksty : public QTranslator
 {
 public:
-    using QTranslator::QTranslator;
+    PolskieTeksty(std::span<const Tlumaczenie> tlumaczenia, QObject *rodzic)
+        : QTranslator(rodzic), m_tlumaczenia(tlumaczenia)
+    {
+    }
 
     QString translate(const char *kontekst, const char *tekst, const char *, int) const override
     {
-        for (const Tlumaczenie &t : kTlumaczenia)
+        for (const Tlumaczenie &t : m_tlumaczenia)
             if (std::strcmp(t.kontekst, kontekst) == 0 && std::strcmp(t.tekst, tekst) == 0)
                 return QString::fromUtf8(t.polski);
         return QString();
     }
     bool isEmpty() const override { return false; }
+
+private:
+    std::span<const Tlumaczenie> m_tlumaczenia;
 };
 
 } // namespace
 
 void ZainstalujPolskieTeksty(QCoreApplication &aplikacja)
 {
-    aplikacja.installTranslator(new PolskieTeksty(&aplikacja));
+    ZainstalujTlumaczenia(aplikacja, kTlumaczenia);
+}
+
+void ZainstalujTlumaczenia(QCoreApplication &aplikacja, std::span<const Tlumaczenie> tlumaczenia)
+{
+    aplikacja.installTranslator(new PolskieTeksty(tlumaczenia, &aplikacja));
 }

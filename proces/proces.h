@@ -16,7 +16,9 @@ namespace proces {
 // write past a file-size limit fails with EFBIG and is reported like any failed write
 // instead of killing the program halfway. Raises a soft limit of open files too low for the
 // window and a rewrite. False when /dev/null cannot be opened, or when the hard limit of
-// open files is too low, which has then been said on stderr. On Windows, false after a
+// open files is too low, which has then been said on stderr. In a Wayland session that has X
+// besides, prefers X, whose window manager draws a frame that honours the fixed size, unless
+// QT_QPA_PLATFORM names a platform. On Windows, false after a
 // message box when the command line, a missing window plugin or the folder it was started in
 // rules the start out.
 bool PrzygotujProces();

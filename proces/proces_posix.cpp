@@ -97,6 +97,21 @@ bool LimitPlikowWystarczy()
     return false;
 }
 
+// Qt's Wayland client draws the window's frame itself, and its only frame in Qt 6.4 has a
+// maximize button for every window and centres the title over the whole width: on a window
+// of 257 pixels the title is cut, and a fixed-size window offers a maximize that does
+// nothing. Where the session has X besides (XWayland, as every Wayland desktop starts for X
+// programs), the window goes there, and the compositor draws a frame that honours the
+// fixed size. Pure Wayland stays Qt's own choice; so does a platform that the user asked
+// for.
+void WybierzPlatformeOkien()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return;
+    qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
 } // namespace
 
 void ZglosBrakOkien()
@@ -129,6 +144,7 @@ bool PrzygotujProces()
     }
     // Before any thread exists, so that Qt's threads, started later, inherit the block.
     ::pthread_sigmask(SIG_BLOCK, &g_konca, nullptr);
+    WybierzPlatformeOkien();
     return LimitPlikowWystarczy();
 }
 

@@ -8,10 +8,17 @@ Inode numbers are the backing files' own, so every case of a name shows the same
 inode number, as CIFS mounted with noserverino and FUSE file systems without use_ino do.
 
 usage: bez_wielkosci.py BACKING_DIRECTORY MOUNT_POINT [--wezly-wg-nazwy]   (runs until unmounted)
-Exits with status 3 when fusepy is not installed."""
+Exits with status 3 when fusepy is not installed.
+
+The mount does not outlive its caller: when the caller's end of this program's standard input
+closes, however the caller ended (killed with its whole process tree included, this program
+too), a watcher of its own that left the tree unmounts it, lazily if it is busy."""
 
 import errno
 import os
+import re
+import shutil
+import subprocess
 import sys
 
 try:
@@ -129,8 +136,54 @@ class BezWielkosci(Operations):
             os.rename(stara, nowa)
 
 
+def zamontowane(mnt, zrodlo):
+    """Whether the mount table holds `mnt` with the file-system name `zrodlo`: this program's
+    own mount, not another one made there since."""
+    with open("/proc/self/mountinfo", encoding="utf-8", errors="surrogateescape") as tabela:
+        for wiersz in tabela:
+            pola = wiersz.split()
+            reszta = pola[pola.index("-") + 1:]
+            punkt = re.sub(r"\\([0-7]{3})", lambda m: chr(int(m.group(1), 8)), pola[4])
+            if punkt == mnt and len(reszta) > 1 and reszta[1] == zrodlo:
+                return True
+    return False
+
+
+def odmontuj(mnt, zrodlo):
+    """Unmounts `mnt` if it is still this program's mount; lazily, so a busy mount goes too."""
+    if not zamontowane(mnt, zrodlo):
+        return
+    for polecenie in (["fusermount3", "-uz", mnt], ["fusermount", "-uz", mnt], ["umount", "-l", mnt]):
+        if shutil.which(polecenie[0]) and subprocess.call(polecenie, stderr=subprocess.DEVNULL) == 0:
+            return
+
+
+def pilnuj(mnt, zrodlo):
+    """Starts the watcher: twice forked and in a session of its own, so that it is no longer a
+    descendant of the caller, which a test runner kills as a tree on its timeout. It waits for
+    the end of standard input, the pipe whose other end the caller holds, then unmounts."""
+    if os.fork() != 0:
+        os.wait()
+        return
+    os.setsid()
+    if os.fork() != 0:
+        os._exit(0)
+    pusty = os.open(os.devnull, os.O_RDWR)
+    os.dup2(pusty, 1)
+    os.dup2(pusty, 2)
+    try:
+        while os.read(0, 4096):
+            pass
+        odmontuj(mnt, zrodlo)
+    finally:
+        os._exit(0)
+
+
 if __name__ == "__main__":
     if len(sys.argv) not in (3, 4) or sys.argv[3:] not in ([], ["--wezly-wg-nazwy"]):
         sys.exit(__doc__)
-    FUSE(BezWielkosci(sys.argv[1], len(sys.argv) == 4), sys.argv[2], foreground=True, nothreads=True, use_ino=True,
-         entry_timeout=0, attr_timeout=0, negative_timeout=0)
+    mnt = os.path.realpath(sys.argv[2])
+    zrodlo = "bez_wielkosci-%d" % os.getpid()
+    pilnuj(mnt, zrodlo)
+    FUSE(BezWielkosci(sys.argv[1], len(sys.argv) == 4), mnt, foreground=True, nothreads=True, use_ino=True,
+         entry_timeout=0, attr_timeout=0, negative_timeout=0, fsname=zrodlo)

@@ -14,6 +14,11 @@ if [ -z "${ZWD_SESJA_DBUS:-}" ]; then
   # from taking each other's bus.
   XDG_RUNTIME_DIR=$(mktemp -d)
   export XDG_RUNTIME_DIR
+  # The buses and the services they start take the display from this environment, but the
+  # test's display is the Xvfb it starts itself: one inherited from the caller, above all one
+  # set but empty (a shell started as `DISPLAY= ...`), would send the registry to the wrong
+  # server or to none, and the window would never reach the accessibility tree.
+  unset DISPLAY WAYLAND_DISPLAY
   # The bus's own chatter on stderr is left out.
   wynik=0
   ZWD_SESJA_DBUS=1 dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit\|org.a11y\|SpiRegistry' >&2) \

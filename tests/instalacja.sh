@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The installed tree: the program, a menu entry that passes desktop-file-validate and starts
-# the launcher by its absolute path, the launcher pointing at the program, the catalogue's MIME
-# type, and the icon at every size the hicolor theme gets, with the scalable one.
+# the launcher by its absolute path, the launcher pointing at the program and at its folder
+# question, the catalogue's MIME type, and the icon at every size the hicolor theme gets, with
+# the scalable one.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -23,6 +24,9 @@ uruchom="$prefix/libexec/zwd-edytor/uruchom"
 grep -qxF "Exec=$uruchom %f" "$entry" || fail "Exec line: $(grep '^Exec=' "$entry")"
 [ -x "$uruchom" ] || fail "launcher missing"
 grep -qxF "edytor='$prefix/bin/zwd-edytor'" "$uruchom" || fail "the launcher does not start $prefix/bin/zwd-edytor"
+wybor="$prefix/libexec/zwd-edytor/wybor-folderu"
+[ -x "$wybor" ] || fail "the first start's folder question missing"
+grep -qxF "wybor='$wybor'" "$uruchom" || fail "the launcher does not ask through $wybor"
 [ -f "$prefix/share/mime/packages/zwd-edytor.xml" ] || fail "MIME type missing"
 icon=$(sed -n 's/^Icon=//p' "$entry")
 for size in 16x16 32x32 48x48 64x64 128x128; do

@@ -17,15 +17,25 @@ done
 
 tmp=$(mktemp -d)
 cd "$tmp"
+# However the test ends, also killed at its timeout, every editor it started ends with it:
+# those it saw by their pid, and any other that carries this test's marker (one started after
+# the test stopped waiting for it), with SIGKILL after a grace for one that ignores SIGTERM.
+source "$zrodla/scripts/lib/procesy.sh"
+oznacz_procesy_skryptu ZWD_SKRYPT_TESTU
 pidy=()
 w_korzeniu=
 zakoncz() {
-  local p
-  for p in "${pidy[@]}"; do kill "$p" 2>/dev/null || true; done
+  local status=$?
+  zakoncz_procesy "${pidy[@]}"
+  zakoncz_oznaczone "ZWD_SKRYPT_TESTU=$ZWD_SKRYPT_TESTU"
   [ -z "$w_korzeniu" ] || rm -f /katalog.dat
   rm -rf "$tmp"
+  return "$status"
 }
 trap zakoncz EXIT
+# Every start is bounded: the launch commands, the launcher in the background and the refused
+# starts, each with SIGKILL after its grace.
+bis() { timeout -k 5 "$@"; }
 fail() { echo "FAIL: $*"; exit 1; }
 
 prefix="$tmp/pre fix'\"\$HOME -x"
@@ -76,7 +86,14 @@ sprawdz_folder() {
     find "/proc/$pid/fd" -lname '*/[kK][aA][tT][aA][lL][oO][gG].[dD][aA][tT]' 2>/dev/null | grep -q . && break
     sleep 0.1
   done
+  # An editor that does not end on SIGTERM fails the test at once, rather than holding its
+  # catalogue's lock against every later start in the same folder.
   kill "$pid"
+  for _ in $(seq 1 50); do
+    zyje "$pid" || break
+    sleep 0.1
+  done
+  ! zyje "$pid" || fail "$opis: the editor did not end on SIGTERM within 5 s"
   echo "ok: $opis"
 }
 
@@ -99,14 +116,14 @@ czekaj_na_plik() {
   done
   return 1
 }
-ZWD_ZNACZNIK=pierwszy gio launch "$entry"
+ZWD_ZNACZNIK=pierwszy bis 20 gio launch "$entry"
 czekaj_na_plik "$HOME/.local/share/zwd-edytor/katalog.dat" || fail "no catalogue in the data folder"
 pidy+=("$(czekaj_na_edytor pierwszy)")
-sprawdz_folder "$HOME/.local/share/zwd-edytor" "menu, no XDG_DATA_HOME" gio launch "$entry"
+sprawdz_folder "$HOME/.local/share/zwd-edytor" "menu, no XDG_DATA_HOME" bis 20 gio launch "$entry"
 export XDG_DATA_HOME="$tmp/dane \$(touch zle)"
-sprawdz_folder "$XDG_DATA_HOME/zwd-edytor" "menu, XDG_DATA_HOME set" gio launch "$entry"
+sprawdz_folder "$XDG_DATA_HOME/zwd-edytor" "menu, XDG_DATA_HOME set" bis 20 gio launch "$entry"
 XDG_DATA_HOME=wzgledny sprawdz_folder "$HOME/.local/share/zwd-edytor" "menu, relative XDG_DATA_HOME ignored" \
-  gio launch "$entry"
+  bis 20 gio launch "$entry"
 
 # From a file manager: the catalogue's own folder, whatever its name. gio's answer is read in
 # C.UTF-8: in another language it is translated, and in plain C its quotes become "?".
@@ -120,11 +137,11 @@ for nazwa in "zwykły" "-n" $'-a b\nc\'"' '$(touch zle); `touch zle`'; do
     head -c 73 /dev/zero >"$folder/$plik"
     typ=$(gio info -a standard::content-type "$folder/$plik" | sed -n 's/^ *standard::content-type: //p')
     [ "$typ" = application/x-zwd-katalog ] || fail "$plik in '$nazwa' has the type $typ"
-    sprawdz_folder "$folder" "gio open $plik in '$nazwa'" gio open "$folder/$plik"
-    sprawdz_folder "$folder" "gio launch with $plik in '$nazwa'" gio launch "$entry" "$folder/$plik"
+    sprawdz_folder "$folder" "gio open $plik in '$nazwa'" bis 20 gio open "$folder/$plik"
+    sprawdz_folder "$folder" "gio launch with $plik in '$nazwa'" bis 20 gio launch "$entry" "$folder/$plik"
   done
 done
-w_tle() { "$@" & }
+w_tle() { bis 60 "$@" & }
 sprawdz_folder "$tmp/-n" "the launcher given a relative name" w_tle "$uruchom" -n/KATALOG.DAT
 [ ! -e "$tmp/zle" ] && [ ! -e "$tmp/-n/zle" ] || fail "a folder's name was run as a command"
 # Relative names as a shell user gives them: a folder that CDPATH would find elsewhere too, and
@@ -154,7 +171,7 @@ mkdir -p "$tmp/inne" "$tmp/teczka/katalog.dat"
 odmowa() {
   local opis=$1
   shift
-  if timeout 20 "$uruchom" "$@" >"$tmp/wyjscie" 2>&1; then fail "$opis: the launcher did not refuse"; fi
+  if bis 20 "$uruchom" "$@" >"$tmp/wyjscie" 2>&1; then fail "$opis: the launcher did not refuse"; fi
   grep -q '^zwd-edytor: ' "$tmp/wyjscie" || fail "$opis: no message: $(cat "$tmp/wyjscie")"
   echo "ok: $opis refused: $(head -n 1 "$tmp/wyjscie")"
 }
@@ -179,6 +196,6 @@ for wybrany in "$tmp/wspólny 'katalog'" "~/Katalogi ZWD"; do
     -DZWD_FOLDER_KATALOGU="$wybrany" -DZWD_BINDIR=bin -DZWD_LIBEXECDIR=libexec -DZWD_DATADIR=share \
     -P "$zrodla/desktop/instaluj.cmake" >/dev/null
   oczekiwany=${wybrany/#\~\//$HOME/}
-  sprawdz_folder "$oczekiwany" "folder chosen at install: $wybrany" gio launch "$entry"
+  sprawdz_folder "$oczekiwany" "folder chosen at install: $wybrany" bis 20 gio launch "$entry"
 done
 echo "PASS: the menu and a file manager start the editor in the catalogue's folder"

@@ -25,7 +25,9 @@ using namespace katalog;
 
 namespace {
 
-// The pass-through mounted on `mnt`, over `zrodlo`, for as long as this lives.
+// The pass-through mounted on `mnt`, over `zrodlo`, for as long as this lives: unmounted
+// however the test function ends, lazily where it is still busy. Where the whole test is
+// killed, the pass-through's own watcher unmounts it (bez_wielkosci.py).
 class Montowanie
 {
 public:
@@ -59,8 +61,10 @@ public:
     }
     ~Montowanie()
     {
-        if (m_gotowe)
-            ::umount2(qPrintable(m_mnt), MNT_DETACH);
+        // Without the right to unmount, fusermount does it for the user who mounted.
+        if (m_gotowe && ::umount2(qPrintable(m_mnt), MNT_DETACH) != 0
+            && QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-uz"), m_mnt}) != 0)
+            QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-uz"), m_mnt});
         if (!m_proces.waitForFinished(5000)) {
             m_proces.kill();
             m_proces.waitForFinished();

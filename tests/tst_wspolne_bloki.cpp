@@ -22,6 +22,7 @@
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #endif
 
 using namespace katalog;
@@ -79,7 +80,44 @@ bool PierwszyWspolny(const char *nazwa)
     return wspolny;
 }
 
-// A file system of an image in the working folder, mounted on `mnt` while the object lives.
+// However this process ends, also killed with its whole process tree at CTest's timeout, the
+// mount on `mnt` goes: a watcher outside the tree, in a session of its own, waits for the end
+// of a pipe whose one writer is this process, then unmounts lazily. Returns that writer, for
+// the ordinary end to close once it has unmounted; -1 when no watcher could be started.
+int PilnujOdmontowania(const QByteArray &mnt)
+{
+    int potok[2];
+    if (::pipe2(potok, O_CLOEXEC) != 0)
+        return -1;
+    // Only calls that are safe between fork and exec in a process with threads.
+    const pid_t posrednik = ::fork();
+    if (posrednik == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            const int pusty = ::open("/dev/null", O_RDWR);
+            ::dup2(potok[0], STDIN_FILENO);
+            ::dup2(pusty, STDOUT_FILENO);
+            ::dup2(pusty, STDERR_FILENO);
+            ::close_range(3, ~0U, 0);
+            char bufor[64];
+            while (::read(STDIN_FILENO, bufor, sizeof bufor) > 0) {
+            }
+            ::execl("/bin/umount", "umount", "-l", mnt.constData(), static_cast<char *>(nullptr));
+        }
+        ::_exit(0);
+    }
+    ::close(potok[0]);
+    if (posrednik < 0) {
+        ::close(potok[1]);
+        return -1;
+    }
+    ::waitpid(posrednik, nullptr, 0);
+    return potok[1];
+}
+
+// A file system of an image in the working folder, mounted on `mnt` while the object lives:
+// unmounted however the test function ends, lazily where it is still busy, and by its watcher
+// where the whole test is killed.
 class Obraz
 {
 public:
@@ -102,6 +140,7 @@ public:
         if (const QString blad = Uruchom(mkfs, opcje << obraz.fileName()); !blad.isEmpty())
             return blad;
         QDir().mkdir(QStringLiteral("mnt"));
+        m_straznik = PilnujOdmontowania(QFile::encodeName(QDir(QStringLiteral("mnt")).absolutePath()));
         if (const QString blad = Uruchom(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), obraz.fileName(),
                                                                     QStringLiteral("mnt")});
             !blad.isEmpty())
@@ -111,8 +150,10 @@ public:
     }
     ~Obraz()
     {
-        if (!m_zamontowany.isEmpty())
-            Uruchom(QStringLiteral("umount"), {m_zamontowany});
+        if (!m_zamontowany.isEmpty() && !Uruchom(QStringLiteral("umount"), {m_zamontowany}).isEmpty())
+            Uruchom(QStringLiteral("umount"), {QStringLiteral("-l"), m_zamontowany});
+        if (m_straznik >= 0)
+            ::close(m_straznik);
     }
 
 private:
@@ -125,6 +166,7 @@ private:
         return {};
     }
     QString m_zamontowany;
+    int m_straznik = -1;
 };
 #endif
 

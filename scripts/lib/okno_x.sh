@@ -1,15 +1,24 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The one library of the real-window tests and the screenshot: a private Xvfb, a window
 # manager on it when a test asks, the editor's window, and the user's and the system's
-# actions on it. Sourced, not run. Sets `xvfb`, `wm` and `app` to the pids it starts and
-# kills them, with the folder `work`, on exit.
+# actions on it. Sourced, not run. Sets `xvfb`, `wm` and `app` to the pids it starts.
+#
+# However the script ends (a failed check, an error, a signal, killed at a test runner's
+# timeout), everything it started ends with it, also a program that ignores SIGTERM (SIGKILL
+# follows after a grace) and one that left the script's process tree: every process started
+# from here carries the marker ZWD_SKRYPT_TESTU (scripts/lib/procesy.sh). Then the folder
+# `work` is removed.
 
+source "$(dirname "${BASH_SOURCE[0]}")/procesy.sh"
+oznacz_procesy_skryptu ZWD_SKRYPT_TESTU
 work=$(mktemp -d)
 _zakoncz_x() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  local status=$?
+  # The editor was started in a process group of its own (`uruchom`): the group goes too.
+  [ -n "${app:-}" ] && kill -TERM -- "-$app" 2>/dev/null
+  zakoncz_oznaczone "ZWD_SKRYPT_TESTU=$ZWD_SKRYPT_TESTU"
   rm -rf "$work"
+  return "$status"
 }
 trap _zakoncz_x EXIT
 

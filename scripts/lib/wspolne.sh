@@ -9,9 +9,10 @@ PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev libxcb1-dev fonts-dejavu-core)
 # D-Bus, AT-SPI and its Python binding for reading the window as a screen reader does,
 # the desktop's own tools for the installed entry, its file type and the metainfo, and FUSE
 # with fusepy for the case-blind file system of the tests' own, and the tools that make XFS and
-# btrfs images, where the rewrite shares the records it does not move, and setfattr and setfacl
-# for the harmless touches of the catalogue that another program makes.
-PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3 xfsprogs btrfs-progs ntfs-3g exfat-fuse exfatprogs fusefat dosfstools sshfs openssh-server openssh-client attr acl)
+# btrfs images, where the rewrite shares the records it does not move; weston's headless
+# compositor and Qt's Wayland plugin for the editor's start in a Wayland session; setfattr and
+# setfacl for the harmless touches of the catalogue that another program makes.
+PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3 xfsprogs btrfs-progs ntfs-3g exfat-fuse exfatprogs fusefat dosfstools sshfs openssh-server openssh-client weston qt6-wayland attr acl)
 # What package.sh needs to build the Debian package and check it: dpkg-buildpackage itself
 # requires build-essential besides the Build-Depends.
 PAKIETY_PAKIETU=(build-essential dpkg-dev debhelper lintian)
@@ -40,13 +41,20 @@ zainstaluj_brakujace() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${brak[@]}"
 }
 
-# Configures and builds the tree in `$1` (a build folder) with any further cmake options. The
+# Configures and builds the tree in `$1` (a build folder) with any further cmake options;
+# `--cel TARGET` (once or more) before it builds those targets alone, not everything (run.sh
+# builds what it starts and installs, not the suite). The
 # first run configures (Release unless the options say otherwise); a later one configures
 # again only when given options, which then change the folder's cache, so that no option is
 # ignored because the folder exists already. Says what it does on stderr: the configuring,
 # then one line a compiled file or linked target with the build's progress; the compiler's
 # messages pass through as they are.
 zbuduj() {
+  local cel=()
+  while [ "${1:-}" = --cel ]; do
+    cel+=(--target "$2")
+    shift 2
+  done
   local katalog=$1; shift
   if [ ! -f "$katalog/CMakeCache.txt" ]; then
     echo "Konfiguruję budowę w $katalog" >&2
@@ -55,11 +63,17 @@ zbuduj() {
     echo "Konfiguruję ponownie budowę w $katalog" >&2
     cmake -S "$ZWD_ZRODLA" -B "$katalog" "$@" >/dev/null
   fi
-  cmake --build "$katalog" -j"$(nproc)" \
-    | sed -u -n -e 's|^\[ *\([0-9]*%\)\] Building [A-Z]* object \(.*/\)\{0,1\}CMakeFiles/[^/]*\.dir/\(.*\)\.o$|[\1] kompiluję \2\3|p' \
-        -e 's|^\[ *\([0-9]*%\)\] Linking [A-Z]* [a-z ]* \(.*\)$|[\1] łączę \2|p' >&2
+  cmake --build "$katalog" -j"$(nproc)" "${cel[@]}" | pokaz_postep_budowy >&2
   local status=("${PIPESTATUS[@]}")
   [ "${status[0]}" -eq 0 ] || return "${status[0]}"
+}
+
+# Of a build's output, the lines a user waits through: one a compiled file or linked target,
+# with the build's progress, in Polish. Line by line, so each shows as it comes. Further sed
+# options (`-e SCRIPT`) print more.
+pokaz_postep_budowy() {
+  sed -u -n "$@" -e 's|^\[ *\([0-9]*%\)\] Building [A-Z]* object \(.*/\)\{0,1\}CMakeFiles/[^/]*\.dir/\(.*\)\.o$|[\1] kompiluję \2\3|p' \
+    -e 's|^\[ *\([0-9]*%\)\] Linking [A-Z]* [a-z ]* \(.*\)$|[\1] łączę \2|p'
 }
 
 # Builds zwd-bench in Release into build-bench/.
