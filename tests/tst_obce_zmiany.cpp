@@ -331,6 +331,46 @@ private slots:
         QVERIFY(s.Komunikat().contains(QStringLiteral("innym oknie edytora")));
     }
 
+    // Another program makes a second catalogue whose name differs only in case while the
+    // window is open: WSTAW and USUŃ refuse, naming the folder and both names, say once that
+    // the catalogue was not changed, and give no advice about disk space or rights that
+    // have nothing to do with it.
+    void dwieNazwyPrzedPrzepisaniem_data()
+    {
+        QTest::addColumn<QString>("przycisk");
+        QTest::addColumn<QString>("czego");
+        QTest::newRow("WSTAW") << "plcIns" << "wstawić rekordu";
+        QTest::newRow("USUŃ") << "plcDel" << "usunąć rekordu";
+    }
+    void dwieNazwyPrzedPrzepisaniem()
+    {
+        QFETCH(QString, przycisk);
+        QFETCH(QString, czego);
+        if (!NazwyRozrozniajaWielkosc())
+            QSKIP("names that differ only in case are one name here");
+        OknoTestowe okno;
+        QVERIFY(okno.Uruchom(ZestawRekordow(3)));
+        ZapiszPlik(QStringLiteral("Katalog.dat"), ZestawRekordow(1));
+        if (przycisk == "plcDel")
+            GdyOknoModalne([](QWidget *w) { qobject_cast<QMessageBox *>(w)->button(QMessageBox::Yes)->click(); },
+                           QStringLiteral("the delete question"));
+        okno.Przycisk(qPrintable(przycisk))->click();
+        QVERIFY(!okno.bledy.isEmpty());
+        const QString komunikat = okno.bledy.back();
+        QVERIFY2(komunikat.contains(QStringLiteral("W folderze %1 jest kilka plików o nazwie katalog.dat")
+                                            .arg(FolderRoboczy()))
+                         && komunikat.contains(QStringLiteral("Katalog.dat, katalog.dat."))
+                         && komunikat.contains(QStringLiteral("Nie udało się %1; katalog nie został zmieniony.").arg(czego))
+                         && komunikat.count(QStringLiteral("nie został zmieniony")) == 1
+                         && !komunikat.contains(QStringLiteral("wolne miejsce")),
+                 qPrintable(komunikat));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
+        QCOMPARE(CzytajPlik(QStringLiteral("Katalog.dat")), ZestawRekordow(1));
+        QVERIFY(QFile::remove(QStringLiteral("Katalog.dat")));
+        okno.Przycisk("plcKoniec")->click();
+        QCOMPARE(okno.kodWyjscia, 0);
+    }
+
     // An editor that browses because another computer's editor holds the lock file still
     // browses after the catalogue program puts a new file in the catalogue's place, also when
     // that editor has closed meanwhile: it was told to start again to make changes, and
