@@ -470,6 +470,10 @@ Status OtworzPonownie(PlikKatalogu &plik, bool &przejety)
 
 Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty)
 {
+    // One record, read for the window or for a comparison with what it shows: where another
+    // computer may have changed it, from the server, not from this client's cached pages.
+    if (plik.Sieciowy())
+        platforma::OdswiezZSerwera(plik.Deskryptor());
     const Status s = CzytajBlok(plik, bajty.data(), bajty.size(), PozycjaRekordu(n));
     if (!s.Udany())
         return Status::Blad(QStringLiteral("Nie można odczytać rekordu %2 z pliku %1").arg(kMiejscePliku, QString::number(n)), Katalog(plik),

@@ -163,7 +163,8 @@ Status DlugoscKatalogu(const PlikKatalogu &plik, std::int64_t &dlugosc);
 // taken (another editor holds it, it is no regular file) leaves `plik` as it was, and the
 // answer says why.
 Status OtworzPonownie(PlikKatalogu &plik, bool &przejety);
-// A record lying wholly or partly past the end reads as zero bytes there.
+// A record lying wholly or partly past the end reads as zero bytes there. On a network file
+// system both read what the server holds now.
 Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord);
 Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty);
 // Writes the 73 bytes and flushes them to the disk before returning, after SprawdzKatalog. On

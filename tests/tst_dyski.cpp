@@ -332,11 +332,23 @@ private slots:
         if (polecenie == QLatin1String("plcSave")) {
             okno->Przycisk("plcEdit")->click();
             okno->Pole("txtTyp")->setText(QStringLiteral("NADPISANY"));
+            // The server's record is seen as changed: the typing goes over it only if the user
+            // says so, and Nie shows the record as the server holds it.
+            GdyOknoModalne([](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QVERIFY(box && box->objectName() == QStringLiteral("pytanieOZapis"));
+                box->button(QMessageBox::No)->click();
+            }, QStringLiteral("the question whether to write over the server's record"));
         } else if (polecenie == QLatin1String("plcDel")) {
             OdpowiedzOknu(QMessageBox::Yes);
         }
         okno->Przycisk(qPrintable(polecenie))->click();
         const QByteArray potem = CzytajPlik(dysk->Serwer() + QStringLiteral("/") + QDir(dysk->Serwer()).entryList(QDir::Files).value(0));
+        if (polecenie == QLatin1String("plcSave")) {
+            QCOMPARE(potem, naSerwerze);
+            QCOMPARE(okno->Pole("txtTyp")->text(), QStringLiteral("SERWER"));
+            return;
+        }
         if (okno->bledy.isEmpty()) {
             QVERIFY2(polecenie != QLatin1String("plcSave"), "a save over the server's record was not refused");
             QByteArray oczekiwane = naSerwerze;
