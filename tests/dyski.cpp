@@ -3,13 +3,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <cerrno>
 #include <cstring>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +41,8 @@ const std::vector<Opis> &Opisy()
         {"exfat-fuse", "mount.exfat-fuse", "mkfs.exfat", {}, {}, false, true},
         {"fusefat", "fusefat", "mkfs.fat", {"-F", "32", "-S", "512", "-s", "1"}, {"rw+"}, false},
         {"sshfs", "sshfs", nullptr, {}, {}, true},
+        // Samba treats names as Windows does unless told otherwise: case-blind, case kept.
+        {"smbnetfs", "smbnetfs", nullptr, {}, {}, false},
     };
     return opisy;
 }
@@ -55,9 +62,11 @@ QString Program(const QString &nazwa)
 }
 
 // Runs a program to its end; its output when it fails, else an empty string.
-QString Wykonaj(const QString &program, const QStringList &argumenty, int limitMs = 30000)
+QString Wykonaj(const QString &program, const QStringList &argumenty, int limitMs = 30000,
+                const QProcessEnvironment &srodowisko = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(srodowisko);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, argumenty);
     if (!p.waitForStarted(5000))
@@ -89,7 +98,33 @@ bool Zamontowany(const QString &mnt)
             && ::stat(QFile::encodeName(mnt + QStringLiteral("/..")).constData(), &b) == 0 && a.st_dev != b.st_dev;
 }
 
+// Whether something answers on 127.0.0.1:`port`.
+bool Slucha(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    sockaddr_in adres{};
+    adres.sin_family = AF_INET;
+    adres.sin_port = htons(std::uint16_t(port));
+    adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool jest = ::connect(s, reinterpret_cast<const sockaddr *>(&adres), sizeof adres) == 0;
+    ::close(s);
+    return jest;
+}
+
 } // namespace
+
+bool Dysk::Smb() const
+{
+    return m_rodzaj == QLatin1String("smbnetfs");
+}
+
+QString Dysk::Sciezka() const
+{
+    // smbnetfs shows the whole network: the share lies under its server's name.
+    return Smb() ? m_mnt + QStringLiteral("/127.0.0.1/udzial") : m_mnt;
+}
 
 QStringList Dysk::Rodzaje()
 {
@@ -115,11 +150,15 @@ QString Dysk::Niedostepny(const QString &rodzaj)
         programy << QString::fromLatin1(o->mkfs);
     if (o->blokowe)
         programy << QStringLiteral("losetup");
+    else if (rodzaj == QLatin1String("smbnetfs"))
+        programy << QStringLiteral("smbd");
     else
         programy << QStringLiteral("sshd") << QStringLiteral("ssh-keygen");
     for (const QString &p : programy)
         if (Program(p).isEmpty())
             return QStringLiteral("%1 is not installed").arg(p);
+    if (rodzaj == QLatin1String("smbnetfs") && ::geteuid() != 0)
+        return QStringLiteral("smbnetfs connects to port 445 only, and only root may serve it");
     return {};
 }
 
@@ -161,7 +200,7 @@ Dysk::Dysk(const QString &rodzaj, const QString &folder) : m_rodzaj(rodzaj), m_f
         }
     } else {
         QDir().mkpath(m_folder + QStringLiteral("/udzial"));
-        if (QString b = UruchomSshd(); !b.isEmpty()) {
+        if (QString b = Smb() ? UruchomSmbd() : UruchomSshd(); !b.isEmpty()) {
             m_powod = b;
             return;
         }
@@ -174,8 +213,15 @@ QString Dysk::Zamontuj(const QString &mnt)
     const Opis *o = Znajdz(m_rodzaj);
     QStringList argumenty;
     QStringList opcje = o->opcje;
+    QProcessEnvironment srodowisko = QProcessEnvironment::systemEnvironment();
     if (o->mkfs) {
         argumenty << (m_petla.isEmpty() ? m_folder + QStringLiteral("/obraz.img") : m_petla) << mnt;
+    } else if (Smb()) {
+        // Its own configuration and libsmbclient's, both under HOME/.smb; no keyring.
+        srodowisko.insert(QStringLiteral("HOME"), m_folder + QStringLiteral("/smb/dom"));
+        argumenty << mnt;
+        opcje << QStringLiteral("config=%1/smb/dom/.smb/smbnetfs.conf").arg(m_folder)
+              << QStringLiteral("use_libsecret=false");
     } else {
         const QString ssh = m_folder + QStringLiteral("/ssh");
         opcje << QStringLiteral("IdentityFile=%1/klucz").arg(ssh) << QStringLiteral("StrictHostKeyChecking=no")
@@ -189,13 +235,20 @@ QString Dysk::Zamontuj(const QString &mnt)
         argumenty << QStringLiteral("-o") << opcje.join(u',');
     // Each driver goes to the background once its mount stands, and ends when the mount is
     // released.
-    if (QString b = Wykonaj(Program(QString::fromLatin1(o->program)), argumenty); !b.isEmpty())
+    if (QString b = Wykonaj(Program(QString::fromLatin1(o->program)), argumenty, 30000, srodowisko); !b.isEmpty())
         return b;
     for (int i = 0; i < 100 && !Zamontowany(mnt); ++i)
         QThread::msleep(50);
     if (!Zamontowany(mnt))
         return QStringLiteral("%1 reported success but nothing is mounted on %2").arg(o->program, mnt);
     m_zamontowane << mnt;
+    if (Smb()) {
+        const QString udzial = mnt + QStringLiteral("/127.0.0.1/udzial");
+        for (int i = 0; i < 200 && !QFileInfo(udzial).isDir(); ++i)
+            QThread::msleep(50);
+        if (!QFileInfo(udzial).isDir())
+            return QStringLiteral("smbnetfs is mounted on %1, but the share %2 does not show").arg(mnt, udzial);
+    }
     return {};
 }
 
@@ -250,6 +303,76 @@ QString Dysk::UruchomSshd()
     return QStringLiteral("no free port for sshd");
 }
 
+// A private smbd with a guest share of the test's folder, on 127.0.0.1:445 (the only port
+// smbnetfs's client connects to). Two runs cannot both serve that port: a flock keeps the
+// second waiting until the first has stopped its server.
+QString Dysk::UruchomSmbd()
+{
+    const QString smb = m_folder + QStringLiteral("/smb");
+    for (const char *f : {"lock", "state", "cache", "pid", "private", "ncalrpc", "log", "dom/.smb"})
+        QDir().mkpath(smb + u'/' + QLatin1String(f));
+    const QByteArray zamek = QFileInfo(QStringLiteral("/run/lock")).isDir() ? "/run/lock/zwd-edytor-smbd-445.lock"
+                                                                            : "/tmp/zwd-edytor-smbd-445.lock";
+    m_port445 = ::open(zamek.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_port445 < 0)
+        return QStringLiteral("cannot open %1: %2").arg(QString::fromLatin1(zamek), QString::fromLocal8Bit(std::strerror(errno)));
+    int czekanie = 0;
+    for (; ::flock(m_port445, LOCK_EX | LOCK_NB) != 0; ++czekanie) {
+        if (czekanie == 1200)
+            return QStringLiteral("port 445 stayed taken by another run of the test for 2 minutes (%1)")
+                    .arg(QString::fromLatin1(zamek));
+        QThread::msleep(100);
+    }
+    if (Slucha(445))
+        return QStringLiteral("another program serves 127.0.0.1:445 already");
+    const auto zapisz = [](const QString &nazwa, const QString &tresc, QFile::Permissions prawa) {
+        QFile f(nazwa);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(tresc.toLocal8Bit()) < 0)
+            return QStringLiteral("cannot write %1: %2").arg(nazwa, f.errorString());
+        f.setPermissions(prawa);
+        return QString();
+    };
+    const QString konfiguracja = smb + QStringLiteral("/smb.conf");
+    QString b = zapisz(konfiguracja,
+                       QStringLiteral("[global]\nworkgroup = WORKGROUP\nnetbios name = ZWDTEST\n"
+                                      "interfaces = 127.0.0.1\nbind interfaces only = yes\nsmb ports = 445\n"
+                                      "disable netbios = yes\nserver role = standalone server\n"
+                                      "lock directory = %1/lock\nstate directory = %1/state\n"
+                                      "cache directory = %1/cache\npid directory = %1/pid\n"
+                                      "private dir = %1/private\nncalrpc dir = %1/ncalrpc\n"
+                                      "log file = %1/log/log.%m\nmap to guest = Bad User\nguest account = %2\n"
+                                      "load printers = no\nprinting = bsd\nprintcap name = /dev/null\n"
+                                      "disable spoolss = yes\n"
+                                      "[udzial]\npath = %3/udzial\nread only = no\nguest ok = yes\nguest only = yes\n"
+                                      "force user = %2\n")
+                               .arg(smb, Uzytkownik(), m_folder),
+                       QFile::ReadOwner | QFile::WriteOwner);
+    if (b.isEmpty())
+        b = zapisz(smb + QStringLiteral("/dom/.smb/smb.conf"), QStringLiteral("[global]\nworkgroup = WORKGROUP\n"),
+                   QFile::ReadOwner | QFile::WriteOwner);
+    // smbnetfs refuses a configuration that others may read.
+    if (b.isEmpty())
+        b = zapisz(smb + QStringLiteral("/dom/.smb/smbnetfs.conf"), QStringLiteral("smb_query_browsers false\n"),
+                   QFile::ReadOwner | QFile::WriteOwner);
+    if (!b.isEmpty())
+        return b;
+    m_smbd = std::make_unique<QProcess>();
+    // In a process group of its own (no --no-process-group): on its way out smbd signals its
+    // whole group, which would otherwise be the test.
+    m_smbd->setProcessChannelMode(QProcess::MergedChannels);
+    m_smbd->start(Program(QStringLiteral("smbd")), {QStringLiteral("--foreground"),
+                                                    QStringLiteral("--debug-stdout"), QStringLiteral("-d1"),
+                                                    QStringLiteral("-s"), konfiguracja});
+    if (!m_smbd->waitForStarted(5000))
+        return QStringLiteral("smbd does not start");
+    for (int i = 0; i < 200 && m_smbd->state() == QProcess::Running && !Slucha(445); ++i)
+        QThread::msleep(50);
+    if (m_smbd->state() == QProcess::Running && Slucha(445))
+        return {};
+    const QString wyjscie = QString::fromLocal8Bit(m_smbd->readAll()).trimmed();
+    return QStringLiteral("smbd does not serve 127.0.0.1:445: %1").arg(wyjscie.right(600));
+}
+
 QString Dysk::Serwer() const
 {
     const Opis *o = Znajdz(m_rodzaj);
@@ -264,7 +387,9 @@ QString Dysk::DrugiKomputer(QString *powod)
     QString b = o && !o->mkfs ? Zamontuj(mnt) : QStringLiteral("%1 cannot mount one image twice").arg(m_rodzaj);
     if (powod)
         *powod = b;
-    return b.isEmpty() ? mnt : QString();
+    if (!b.isEmpty())
+        return {};
+    return Smb() ? mnt + QStringLiteral("/127.0.0.1/udzial") : mnt;
 }
 
 Dysk::~Dysk()
@@ -285,11 +410,17 @@ Dysk::~Dysk()
             QThread::msleep(50);
         }
     }
-    if (m_sshd) {
-        m_sshd->terminate();
-        if (!m_sshd->waitForFinished(5000)) {
-            m_sshd->kill();
-            m_sshd->waitForFinished();
+    for (const std::unique_ptr<QProcess> *serwer : {&m_sshd, &m_smbd})
+        if (*serwer) {
+            (*serwer)->terminate();
+            if (!(*serwer)->waitForFinished(5000)) {
+                (*serwer)->kill();
+                (*serwer)->waitForFinished();
+            }
         }
-    }
+    // smbd's children let the port go with it; only then may the next run take it.
+    for (int i = 0; m_smbd && i < 100 && Slucha(445); ++i)
+        QThread::msleep(50);
+    if (m_port445 >= 0)
+        ::close(m_port445);
 }
