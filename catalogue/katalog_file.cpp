@@ -278,8 +278,10 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba, bool uSer
     // writable without a fault, so its further writes there would move neither the change
     // time nor the length. Flushed now, the next such write faults and moves the change
     // time. A file system that cannot flush still opens; one that fails to is reported, as
-    // the records on it may not be what they seem.
-    if (const platforma::Blad b = platforma::UtrwalDane(fd.wartosc);
+    // the records on it may not be what they seem. A catalogue open for reading only is never
+    // written, so there is nothing for the flush to protect; on Windows it would need a
+    // handle with write access, which a reader that shares only reading refuses.
+    if (const platforma::Blad b = tylkoDoOdczytu ? platforma::Blad() : platforma::UtrwalDane(fd.wartosc);
         b && b.Kod() != EINVAL && b.Kod() != ENOTSUP && b.Kod() != EOPNOTSUPP && b.Kod() != ENOSYS && b.Kod() != EROFS)
         return BladPliku(b, QStringLiteral("Nie można utrwalić na dysku zmian pliku %1, które wprowadziły inne programy"),
                          wpis);

@@ -4,6 +4,8 @@
 #include "bufor.h"
 #include "platforma.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -165,14 +167,21 @@ Status SprawdzPrzedPrzepisaniem(PlikKatalogu &plik, const RekordPokazany *pokaza
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(kNazwaKatalogu, wpisy); !s.Udany())
         return s;
-    if (wpisy.size() > 1)
-        return Status::Blad(QStringLiteral("W bieżącym folderze jest kilka plików katalog.dat różniących się "
-                                           "tylko wielkością liter; katalog nie został zmieniony"));
+    if (wpisy.size() > 1) {
+        QStringList nazwy;
+        for (const QByteArray &w : wpisy)
+            nazwy << QString::fromLocal8Bit(w);
+        nazwy.sort();
+        return Status::Blad(QStringLiteral("W folderze %1 jest kilka plików o nazwie katalog.dat, różniących się "
+                                           "tylko wielkością liter: %2. Nie wiadomo, który z nich jest katalogiem; "
+                                           "zostaw jeden z nich")
+                                    .arg(FolderRoboczy(), nazwy.join(QStringLiteral(", "))));
+    }
     // The records behind the last number a record can have would be lost.
     if (RekordyWPliku(stKatalogu.dlugosc) > std::numeric_limits<std::int32_t>::max())
         return Status::Blad(QStringLiteral("Katalog ma więcej rekordów, niż może objąć numer rekordu (%1). "
                                            "Wstawienie lub usunięcie rekordu zgubiłoby rekordy o dalszych "
-                                           "numerach; katalog nie został zmieniony")
+                                           "numerach")
                                     .arg(std::numeric_limits<std::int32_t>::max()));
     return ZnajdzMiejsce(plik.Nazwa(), stKatalogu, miejsce);
 }

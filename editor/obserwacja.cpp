@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <cerrno>
 #include <iterator>
 
 namespace {
@@ -110,6 +111,10 @@ void frmKatalog::UzgodnijZDyskiem(bool powiadom, bool tylkoPlik)
         return;
     }
     if (przejety) {
+        // The file put in the catalogue's place is as much the other editor's as the old one
+        // was: the lock file beside it still names that editor, so this one goes on browsing.
+        if (!m_zmieniaInny.isEmpty() && !NrPliku.TylkoDoOdczytu())
+            katalog::TylkoDoPrzegladania(NrPliku, EBUSY);
         UstawPolecenia();
         m_dlugoscWidziana = -1;
     }

@@ -60,7 +60,9 @@ QString frmKatalog::BezZmianyKatalogu(const katalog::Status &status, const QStri
                        .arg(katalog::FolderRoboczy());
         break;
     default:
-        if (!status.JestObcaZmiana())
+        // Only a failing system call leaves room for a full disk or missing rights; the other
+        // refusals say themselves what stands in the way.
+        if (!status.JestObcaZmiana() && status.KodBledu() != 0)
             rada = QStringLiteral("Sprawdź, czy na dysku jest wolne miejsce i czy masz prawo zapisu w folderze "
                                   "katalogu, i spróbuj ponownie.");
         break;

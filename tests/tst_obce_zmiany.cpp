@@ -5,6 +5,7 @@
 // and one with more records than a record number can address.
 
 #include "okno_pomoc.h"
+#include "blokada_katalogu.h"
 #include "rewrite.h"
 #include "platforma.h"
 #include "wywolania.h"
@@ -328,6 +329,89 @@ private slots:
         const Status s = OtworzKatalog(kNazwaKatalogu, drugi);
         QVERIFY(!s.Udany());
         QVERIFY(s.Komunikat().contains(QStringLiteral("innym oknie edytora")));
+    }
+
+    // Another program makes a second catalogue whose name differs only in case while the
+    // window is open: WSTAW and USUŃ refuse, naming the folder and both names, say once that
+    // the catalogue was not changed, and give no advice about disk space or rights that
+    // have nothing to do with it.
+    void dwieNazwyPrzedPrzepisaniem_data()
+    {
+        QTest::addColumn<QString>("przycisk");
+        QTest::addColumn<QString>("czego");
+        QTest::newRow("WSTAW") << "plcIns" << "wstawić rekordu";
+        QTest::newRow("USUŃ") << "plcDel" << "usunąć rekordu";
+    }
+    void dwieNazwyPrzedPrzepisaniem()
+    {
+        QFETCH(QString, przycisk);
+        QFETCH(QString, czego);
+        if (!NazwyRozrozniajaWielkosc())
+            QSKIP("names that differ only in case are one name here");
+        OknoTestowe okno;
+        QVERIFY(okno.Uruchom(ZestawRekordow(3)));
+        ZapiszPlik(QStringLiteral("Katalog.dat"), ZestawRekordow(1));
+        if (przycisk == "plcDel")
+            GdyOknoModalne([](QWidget *w) { qobject_cast<QMessageBox *>(w)->button(QMessageBox::Yes)->click(); },
+                           QStringLiteral("the delete question"));
+        okno.Przycisk(qPrintable(przycisk))->click();
+        QVERIFY(!okno.bledy.isEmpty());
+        const QString komunikat = okno.bledy.back();
+        QVERIFY2(komunikat.contains(QStringLiteral("W folderze %1 jest kilka plików o nazwie katalog.dat")
+                                            .arg(FolderRoboczy()))
+                         && komunikat.contains(QStringLiteral("Katalog.dat, katalog.dat."))
+                         && komunikat.contains(QStringLiteral("Nie udało się %1; katalog nie został zmieniony.").arg(czego))
+                         && komunikat.count(QStringLiteral("nie został zmieniony")) == 1
+                         && !komunikat.contains(QStringLiteral("wolne miejsce")),
+                 qPrintable(komunikat));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
+        QCOMPARE(CzytajPlik(QStringLiteral("Katalog.dat")), ZestawRekordow(1));
+        QVERIFY(QFile::remove(QStringLiteral("Katalog.dat")));
+        okno.Przycisk("plcKoniec")->click();
+        QCOMPARE(okno.kodWyjscia, 0);
+    }
+
+    // An editor that browses because another computer's editor holds the lock file still
+    // browses after the catalogue program puts a new file in the catalogue's place, also when
+    // that editor has closed meanwhile: it was told to start again to make changes, and
+    // without the lock file a third editor could write beside it.
+    void przegladanieZostajePoZastapieniu_data()
+    {
+        QTest::addColumn<bool>("posiadaczZamknal");
+        QTest::newRow("holder still open") << false;
+        QTest::newRow("holder closed before the rename") << true;
+    }
+    void przegladanieZostajePoZastapieniu()
+    {
+        QFETCH(bool, posiadaczZamknal);
+        const QByteArray cudza = "4321\nzwd-edytor\ninnykomp\n\n";
+        const QString blokada = QString::fromLatin1(kNazwaBlokady);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        ZapiszPlik(blokada, cudza);
+        OknoTestowe okno;
+        QVERIFY(okno.Uruchom());
+        QVERIFY(okno->TylkoDoOdczytu());
+        QCOMPARE(okno.bledy.size(), 1);
+        QVERIFY2(okno.bledy.front().contains(QStringLiteral("innykomp")), qPrintable(okno.bledy.front()));
+        okno.bledy.clear();
+        if (posiadaczZamknal)
+            QVERIFY(QFile::remove(blokada));
+        ZapiszPlik(QStringLiteral("nowy"), ZestawRekordow(4));
+        QVERIFY(::rename("nowy", "katalog.dat") == 0);
+        QTRY_COMPARE(okno->PodajIlosc(), 4);
+        QVERIFY(okno->TylkoDoOdczytu());
+        for (const char *przycisk : {"plcEdit", "plcSave", "plcNew", "plcIns", "plcDel"})
+            QVERIFY2(!okno.Przycisk(przycisk)->isEnabled(), przycisk);
+        okno->plcSave_Click();
+        QCOMPARE(okno.bledy.size(), 1);
+        QVERIFY2(okno.bledy.front().contains(QStringLiteral("tylko do odczytu")), qPrintable(okno.bledy.front()));
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(4));
+        // Browsing takes no lock file of its own, and leaves the other editor's alone.
+        QCOMPARE(QFile::exists(blokada), !posiadaczZamknal);
+        if (!posiadaczZamknal)
+            QCOMPARE(CzytajPlik(blokada), cudza);
+        okno.Przycisk("plcKoniec")->click();
+        QCOMPARE(okno.kodWyjscia, 0);
     }
 
     // Another program changes the catalogue while the editor shows record 3 with typing in

@@ -250,6 +250,15 @@ private slots:
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());
         QVERIFY(::unlink("katalog.dat") == 0);
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(7));
+        // Where a removed file that is still open keeps its name until it is closed (Windows
+        // without POSIX deletion, Wine), the name still leads to the open file: no other file
+        // took its place, and there is nothing to refuse.
+        const platforma::Wynik<platforma::Wlasciwosci> otwarty = platforma::WlasciwosciPliku(h.Deskryptor());
+        const platforma::Wynik<platforma::Wlasciwosci> wpis =
+                platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, "katalog.dat", true);
+        QVERIFY(!otwarty.blad);
+        if (!wpis.blad && wpis.wartosc.TenSamPlik(otwarty.wartosc))
+            QSKIP("the removed file kept its name while open: no other file took its place");
         const WynikPrzepisania w = UsunRekord(h, 3, 1);
         QVERIFY(!w.zatwierdzony);
         QVERIFY(!w.status.Udany());
