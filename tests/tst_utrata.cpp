@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One editor per catalogue even after the editor has lost its hold of it. On Windows an
+// insert lets go of the catalogue's handle for the moment of the replacement; a program that
+// takes the file then without sharing it (czytelnik_win32, share mode 0) and holds it past
+// the editor's wait leaves the editor with a handle that fails all I/O and without its lock
+// byte. The window must then refuse every write, and a second editor, in a process of its
+// own as the locks are per process, must not open the catalogue for writing: the lock file
+// the first one keeps while its window is open sends it to browse, saying so. On Linux the
+// loss can only be made to happen (the rename's error injected); the descriptor and its lock
+// stay, and the second editor is kept out by them.
+
+#include "okno_pomoc.h"
+#include "blokada_katalogu.h"
+#include "wywolania.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kRekordy = 3;
+
+QString Program(const char *nazwa)
+{
+#ifdef _WIN32
+    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(nazwa) + QStringLiteral(".exe");
+#else
+    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(nazwa);
+#endif
+}
+
+// What a second editor started on the current folder reported (drugi_edytor's lines).
+struct DrugiEdytor {
+    bool zakonczony = false;
+    bool start = false;
+    bool tylkoDoOdczytu = false;
+    QByteArray polecenia;
+    QStringList bledy;
+};
+
+DrugiEdytor UruchomDrugiEdytor()
+{
+    DrugiEdytor d;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Not in the test's folder: a process's working folder cannot be removed on Windows.
+    p.setWorkingDirectory(QCoreApplication::applicationDirPath());
+    p.start(Program("drugi_edytor"), {QDir::currentPath()});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(10000);
+        return d;
+    }
+    d.zakonczony = p.exitStatus() == QProcess::NormalExit;
+    for (const QByteArray &linia : p.readAllStandardOutput().split('\n')) {
+        const QByteArray l = linia.trimmed();
+        if (l.startsWith("start "))
+            d.start = l.endsWith('1');
+        else if (l.startsWith("tylko_do_odczytu "))
+            d.tylkoDoOdczytu = l.endsWith('1');
+        else if (l.startsWith("polecenia "))
+            d.polecenia = l.mid(10);
+        else if (l.startsWith("blad "))
+            d.bledy << QString::fromUtf8(l.mid(5));
+    }
+    return d;
+}
+
+} // namespace
+
+class tst_utrata : public TestOkna
+{
+    Q_OBJECT
+    std::unique_ptr<QProcess> czytelnik;
+
+    void ZatrzymajCzytelnika()
+    {
+        if (!czytelnik)
+            return;
+        czytelnik->closeWriteChannel();
+        if (!czytelnik->waitForFinished(10000)) {
+            czytelnik->kill();
+            czytelnik->waitForFinished(10000);
+        }
+        czytelnik.reset();
+    }
+
+    // The first editor's window refuses every write: the five commands that change the
+    // catalogue are disabled and Enter in a field writes nothing.
+    void OknoNiczegoNieZapisze(const QByteArray &przed)
+    {
+        for (const char *nazwa : {"plcEdit", "plcSave", "plcNew", "plcIns", "plcDel"})
+            QVERIFY2(!okno->Przycisk(nazwa)->isEnabled(), nazwa);
+        QVERIFY(w()->TylkoDoOdczytu());
+        QVERIFY(okno->Zablokowane());
+        const qsizetype bledy = okno->bledy.size();
+        QTest::keyClick(okno->Pole("txtTyp"), Qt::Key_Return);
+        QCOMPARE(okno->bledy.size(), bledy);
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), przed);
+    }
+
+private slots:
+    void drugiEdytorPoUtracie()
+    {
+        // The reader goes even when a check fails, before the folder does.
+        const auto bezCzytelnika = qScopeGuard([this] { ZatrzymajCzytelnika(); });
+        const QByteArray przed = ZestawRekordow(kRekordy);
+        QVERIFY(okno->Uruchom(przed));
+        okno->Przycisk("plcPrv")->click();
+        {
+#ifdef _WIN32
+            // The reader takes the file in the very moment the editor has let go of it, and
+            // holds it for a minute: far past the editor's wait to take it again.
+            bool wszedl = false;
+            katalog::system::UstawPrzechwyt([&](const katalog::system::Wywolanie &wyw) {
+                if (qstrcmp(wyw.nazwa, "renameat2 po zwolnieniu") == 0 && !czytelnik) {
+                    czytelnik = std::make_unique<QProcess>();
+                    czytelnik->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                    czytelnik->setWorkingDirectory(QCoreApplication::applicationDirPath());
+                    czytelnik->start(Program("czytelnik_win32"),
+                                     {QDir::current().absoluteFilePath(QStringLiteral("katalog.dat")),
+                                      QStringLiteral("0"), QStringLiteral("60000")});
+                    wszedl = czytelnik->waitForStarted(10000);
+                    while (wszedl && !czytelnik->canReadLine())
+                        wszedl = czytelnik->waitForReadyRead(10000);
+                    wszedl = wszedl && czytelnik->readLine().trimmed() == "otwarty";
+                }
+                return 0;
+            });
+            okno->Przycisk("plcIns")->click();
+            katalog::system::UstawPrzechwyt(nullptr);
+            if (!czytelnik)
+                QSKIP("the replacement went through with the editor's handles open (a POSIX-semantics rename)");
+            QVERIFY2(wszedl, "the reader did not get the catalogue open");
+#else
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("renameat2", ENOTRECOVERABLE);
+            okno->Przycisk("plcIns")->click();
+#endif
+        }
+        QCOMPARE(okno->bledy.size(), 1);
+        QVERIFY2(okno->bledy.front().contains(QStringLiteral("uruchom edytor ponownie")), qPrintable(okno->bledy.front()));
+        // The other program goes; the first editor's window stays open, and takes nothing
+        // back by itself.
+        ZatrzymajCzytelnika();
+        OknoNiczegoNieZapisze(przed);
+        if (QTest::currentTestFailed())
+            return;
+
+        const DrugiEdytor drugi = UruchomDrugiEdytor();
+        QVERIFY2(drugi.zakonczony, "the second editor did not end by itself");
+        const QString bledy = drugi.bledy.join(QStringLiteral(" // "));
+#ifdef _WIN32
+        // The lock byte went with the lost handle: the lock file alone keeps the second one
+        // to browsing, and it says another editor changes the catalogue.
+        QVERIFY2(drugi.start, qPrintable(bledy));
+        QVERIFY2(drugi.tylkoDoOdczytu, "the second editor opened the catalogue for writing");
+        QCOMPARE(drugi.polecenia, QByteArray("0 0 0 0 0"));
+        QCOMPARE(drugi.bledy.size(), 1);
+        QVERIFY2(bledy.contains(QStringLiteral("zmienia właśnie inny edytor")), qPrintable(bledy));
+#else
+        // The descriptor and its lock byte are still the first editor's.
+        QVERIFY2(!drugi.start || drugi.tylkoDoOdczytu, "the second editor opened the catalogue for writing");
+        QVERIFY2(bledy.contains(QStringLiteral("już otwarty w innym oknie edytora")), qPrintable(bledy));
+#endif
+        // The second editor's end takes nothing from the first: its lock file stays, and its
+        // window still writes nothing.
+        QVERIFY(QFileInfo::exists(QLatin1String(katalog::kNazwaBlokady)));
+        OknoNiczegoNieZapisze(przed);
+    }
+};
+
+QTEST_MAIN(tst_utrata)
+#include "tst_utrata.moc"
