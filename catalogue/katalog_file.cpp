@@ -100,6 +100,19 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
     return Status::Powodzenie();
 }
 
+Status KilkaWpisow(const char *nazwa, const std::vector<QByteArray> &wpisy)
+{
+    QStringList nazwy;
+    for (const QByteArray &w : wpisy)
+        nazwy << QString::fromLocal8Bit(w);
+    nazwy.sort();
+    return Status::Blad(QStringLiteral("W folderze %1 jest kilka plików o nazwie %2, "
+                                       "różniących się tylko wielkością liter: %3. "
+                                       "Nie wiadomo, który z nich jest katalogiem; "
+                                       "zostaw jeden z nich")
+                                .arg(FolderRoboczy(), QString::fromLatin1(nazwa), nazwy.join(QStringLiteral(", "))));
+}
+
 namespace {
 
 // The start-up's refusal when another open file holds the lock on the catalogue `sciezka`,
@@ -217,17 +230,8 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba, bool uSer
         return s;
     if (uSerwera)
         SprawdzUSerwera(nazwa, wpisy, ".");
-    if (wpisy.size() > 1) {
-        QStringList nazwy;
-        for (const QByteArray &w : wpisy)
-            nazwy << QString::fromLocal8Bit(w);
-        nazwy.sort();
-        return Status::Blad(QStringLiteral("W folderze %1 jest kilka plików o nazwie %2, "
-                                           "różniących się tylko wielkością liter: %3. "
-                                           "Nie wiadomo, który z nich jest katalogiem; "
-                                           "zostaw jeden z nich")
-                                    .arg(FolderRoboczy(), QString::fromLatin1(nazwa), nazwy.join(QStringLiteral(", "))));
-    }
+    if (wpisy.size() > 1)
+        return KilkaWpisow(nazwa, wpisy);
     const QByteArray wpis = wpisy.empty() ? QByteArray(nazwa) : wpisy.front();
     platforma::Wlasciwosci stLinku;
     if (!wpisy.empty()) {
@@ -364,6 +368,16 @@ void TylkoDoPrzegladania(PlikKatalogu &plik, int powod)
 
 namespace {
 
+// Record n as the file's pages hold it now, without asking a server first.
+Status CzytajZPliku(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty)
+{
+    const Status s = CzytajBlok(plik, bajty.data(), bajty.size(), PozycjaRekordu(n));
+    if (!s.Udany())
+        return Status::Blad(QStringLiteral("Nie można odczytać rekordu %2 z pliku %1").arg(kMiejscePliku, QString::number(n)), Katalog(plik),
+                            s.KodBledu());
+    return s;
+}
+
 // The first step of the check: the working folder's entry still denotes the open file. The
 // one comparison of identities, kept apart so that how a file system tells files apart
 // stays in one place.
@@ -408,8 +422,8 @@ Status SprawdzKatalog(PlikKatalogu &plik, platforma::Wlasciwosci *st, const Reko
                                                      "który edytor pokazuje")
                                               .arg(kMiejscePliku, QString::number(pokazany->numer)),
                                       Katalog(plik));
-        RekordBajty naDysku;
-        if (Status s = CzytajSurowy(plik, pokazany->numer, naDysku); !s.Udany())
+        RekordBajty naDysku; // the pages were dropped with the refresh above
+        if (Status s = CzytajZPliku(plik, pokazany->numer, naDysku); !s.Udany())
             return s;
         if (naDysku != pokazany->bajty)
             return Status::ObcaZmiana(QStringLiteral("Inny program zmienił rekord %2 w pliku %1: nie jest on już "
@@ -425,21 +439,21 @@ Status SprawdzKatalog(PlikKatalogu &plik, platforma::Wlasciwosci *st, const Reko
     return Status::Powodzenie();
 }
 
-Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc)
-{
-    const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
-    if (st.blad)
-        return BladPliku(st.blad, QStringLiteral("Nie można odczytać długości pliku %1"), Wpis(plik));
-    ilosc = LiczbaRekordow(st.wartosc.dlugosc);
-    return Status::Powodzenie();
-}
-
 Status DlugoscKatalogu(const PlikKatalogu &plik, std::int64_t &dlugosc)
 {
     const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
     if (st.blad)
         return BladPliku(st.blad, QStringLiteral("Nie można odczytać długości pliku %1"), Wpis(plik));
     dlugosc = st.wartosc.dlugosc;
+    return Status::Powodzenie();
+}
+
+Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc)
+{
+    std::int64_t dlugosc = 0;
+    if (Status s = DlugoscKatalogu(plik, dlugosc); !s.Udany())
+        return s;
+    ilosc = LiczbaRekordow(dlugosc);
     return Status::Powodzenie();
 }
 
@@ -474,11 +488,7 @@ Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty
     // computer may have changed it, from the server, not from this client's cached pages.
     if (plik.Sieciowy())
         platforma::OdswiezZSerwera(plik.Deskryptor());
-    const Status s = CzytajBlok(plik, bajty.data(), bajty.size(), PozycjaRekordu(n));
-    if (!s.Udany())
-        return Status::Blad(QStringLiteral("Nie można odczytać rekordu %2 z pliku %1").arg(kMiejscePliku, QString::number(n)), Katalog(plik),
-                            s.KodBledu());
-    return s;
+    return CzytajZPliku(plik, n, bajty);
 }
 
 Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord)

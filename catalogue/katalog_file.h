@@ -183,6 +183,9 @@ Status DopiszRekord(PlikKatalogu &plik, std::int32_t ilosc, const RekordBajty &b
                     std::int32_t &numer);
 Status ZamknijKatalog(PlikKatalogu &plik);
 
+// For the catalogue layer's own files: the refusal of a folder that lists several entries
+// `wpisy` of the name `nazwa`, differing only in letter case, naming them all.
+Status KilkaWpisow(const char *nazwa, const std::vector<QByteArray> &wpisy);
 // For the catalogue layer's own files: renames `z` to `na` in the working folder only when
 // `na` does not exist yet, or when `na` is `z` itself under another letter case, as on a
 // case-blind file system (FAT, exFAT, SMB, NTFS), where the rename changes the name's case and

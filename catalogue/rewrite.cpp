@@ -167,16 +167,8 @@ Status SprawdzPrzedPrzepisaniem(PlikKatalogu &plik, const RekordPokazany *pokaza
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(kNazwaKatalogu, wpisy); !s.Udany())
         return s;
-    if (wpisy.size() > 1) {
-        QStringList nazwy;
-        for (const QByteArray &w : wpisy)
-            nazwy << QString::fromLocal8Bit(w);
-        nazwy.sort();
-        return Status::Blad(QStringLiteral("W folderze %1 jest kilka plików o nazwie katalog.dat, różniących się "
-                                           "tylko wielkością liter: %2. Nie wiadomo, który z nich jest katalogiem; "
-                                           "zostaw jeden z nich")
-                                    .arg(FolderRoboczy(), nazwy.join(QStringLiteral(", "))));
-    }
+    if (wpisy.size() > 1)
+        return KilkaWpisow(kNazwaKatalogu, wpisy);
     // The records behind the last number a record can have would be lost.
     if (RekordyWPliku(stKatalogu.dlugosc) > std::numeric_limits<std::int32_t>::max())
         return Status::Blad(QStringLiteral("Katalog ma więcej rekordów, niż może objąć numer rekordu (%1). "
