@@ -530,8 +530,7 @@ Status Zapisz(PlikKatalogu &plik, std::int32_t &n, const RekordBajty &bajty, con
     // which may include a position an insert opened past the end, holds only while the file
     // keeps the length our own operations left.
     if (dopisz) {
-        // Never fewer than the file holds, whatever an earlier check took as the file's own.
-        const std::int32_t ostatni = zostawiona == st.dlugosc ? std::max(n, LiczbaRekordow(st.dlugosc)) : LiczbaRekordow(st.dlugosc);
+        const std::int32_t ostatni = IloscPoSprawdzeniu(zostawiona, n, st.dlugosc);
         if (ostatni == std::numeric_limits<std::int32_t>::max())
             return Status::Blad(QStringLiteral("Katalog ma już największą możliwą liczbę rekordów"));
         n = ostatni + 1;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <utility>
@@ -183,6 +184,14 @@ Status DopiszRekord(PlikKatalogu &plik, std::int32_t ilosc, const RekordBajty &b
                     std::int32_t &numer);
 Status ZamknijKatalog(PlikKatalogu &plik);
 
+// For the catalogue layer's own files: the count of records a write after the check may rely
+// on. The caller's count `ilosc` (which may include a position an insert opened past the end)
+// holds while the file keeps the length `zostawiona` that our own operations left, and never
+// fewer than the file holds; after another program changed the length, the file's own count.
+inline std::int32_t IloscPoSprawdzeniu(std::int64_t zostawiona, std::int32_t ilosc, std::int64_t dlugosc)
+{
+    return zostawiona == dlugosc ? std::max(ilosc, LiczbaRekordow(dlugosc)) : LiczbaRekordow(dlugosc);
+}
 // For the catalogue layer's own files: the refusal of a folder that lists several entries
 // `wpisy` of the name `nazwa`, differing only in letter case, naming them all.
 Status KilkaWpisow(const char *nazwa, const std::vector<QByteArray> &wpisy);

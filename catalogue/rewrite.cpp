@@ -503,15 +503,11 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     // on must still have its place.
     // Records the file holds past the caller's count are never left out of the copy, even
     // when an earlier check already took the file's length as its own.
-    if (zostawiona == stKatalogu.dlugosc) {
-        ilosc = std::max(ilosc, LiczbaRekordow(stKatalogu.dlugosc));
-    } else {
-        ilosc = LiczbaRekordow(stKatalogu.dlugosc);
-        if (k > ilosc) {
-            wynik.status = Status::ObcaZmiana(QStringLiteral("Inny program skrócił plik katalog.dat: nie ma w nim już "
-                                                             "rekordu %1").arg(k));
-            return wynik;
-        }
+    ilosc = IloscPoSprawdzeniu(zostawiona, ilosc, stKatalogu.dlugosc);
+    if (k > ilosc) {
+        wynik.status = Status::ObcaZmiana(QStringLiteral("Inny program skrócił plik katalog.dat: nie ma w nim już "
+                                                         "rekordu %1").arg(k));
+        return wynik;
     }
     if (rozsun && ilosc == std::numeric_limits<std::int32_t>::max()) {
         wynik.status = Status::Blad(QStringLiteral("Katalog ma już największą możliwą liczbę rekordów"));
