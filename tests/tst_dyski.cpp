@@ -474,48 +474,18 @@ private slots:
         const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
         if (!dysk)
             QSKIP(qPrintable(Powod()));
-        const int n = 300, k = n / 2;
+        const int n = 300;
         const QByteArray przed = ZestawRekordow(n);
-        const QByteArray po = rozsun ? przed.left(k * 73) + QByteArray(73, '\0') + przed.mid(k * 73)
-                                     : przed.left((k - 1) * 73) + przed.mid(k * 73);
-        int punkty = 0;
-        for (int zabij = 1;; ++zabij) {
-            for (const QString &w : QDir(QStringLiteral(".")).entryList(QDir::Files | QDir::Hidden | QDir::System))
-                QVERIFY(QFile::remove(w));
-            ZapiszPlik(QStringLiteral("katalog.dat"), przed);
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                Wywolania wywolania;
-                wywolania.ZabijNr(zabij);
-                PlikKatalogu plik;
-                if (!OtworzKatalog(kNazwaKatalogu, plik).Udany())
-                    ::_exit(2);
-                const WynikPrzepisania w = rozsun ? RozsunRekordy(plik, n, k) : UsunRekord(plik, n, k);
-                ::_exit(w.status.Udany() ? 0 : 1);
-            }
-            int status = 0;
-            QVERIFY(::waitpid(pid, &status, 0) == pid);
-            const bool zabity = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-            const QString gdzie = QStringLiteral("killed at call %1, status %2").arg(zabij).arg(status);
-            QVERIFY2(zabity || (WIFEXITED(status) && WEXITSTATUS(status) == 0), qPrintable(gdzie));
-            const QStringList katalogi = WpisyBezWielkosci("katalog.dat");
-            QVERIFY2(katalogi.size() == 1, qPrintable(gdzie + u' ' + Wpisy().join(u' ')));
-            const QByteArray teraz = CzytajPlik(katalogi.front());
-            QVERIFY2(teraz == przed || teraz == po, qPrintable(gdzie));
-            if (!zabity)
-                QCOMPARE(teraz, po);
-            PlikKatalogu plik;
-            QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-            std::int32_t ilosc = 0;
-            QVERIFY(PoliczRekordy(plik, ilosc).Udany());
-            const WynikPrzepisania nastepny = UsunRekord(plik, ilosc, 1);
-            QVERIFY2(nastepny.status.Udany(), qPrintable(gdzie + u' ' + nastepny.status.Komunikat()));
-            ZamknijKatalog(plik);
-            ZostalSamKatalog(*dysk, teraz.mid(73));
-            if (!zabity)
-                break;
-            ++punkty;
-        }
+        const int punkty = ZabijanyPrzyKazdymWywolaniu(
+                przed, n / 2, rozsun,
+                [&] {
+                    for (const QString &w : QDir(QStringLiteral(".")).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                        QVERIFY(QFile::remove(w));
+                    ZapiszPlik(QStringLiteral("katalog.dat"), przed);
+                },
+                [&](const QByteArray &rekordy) { ZostalSamKatalog(*dysk, rekordy); });
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(punkty > 5);
     }
 

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -75,41 +76,20 @@ private slots:
         QFETCH(bool, rozsun);
         const int n = 100'000;
         const QByteArray przed = ZestawRekordow(n);
-        const std::int32_t k = n / 2;
-        const QByteArray po = rozsun ? przed.left(k * 73) + QByteArray(73, '\0') + przed.mid(k * 73)
-                                     : przed.left((k - 1) * 73) + przed.mid(k * 73);
-        int punkty = 0;
-        for (int zabij = 1;; ++zabij) {
-            FolderTestowy folder;
-            ZapiszPlik(QStringLiteral("katalog.dat"), przed);
-            const int status = WykonajWDziecku([&] {
-                Wywolania wywolania;
-                wywolania.ZabijNr(zabij);
-                return Wykonaj(rozsun ? Operacja::Wstaw : Operacja::Usun).Udany() ? 0 : 1;
-            });
-            const bool zabity = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-            QVERIFY2(zabity || (WIFEXITED(status) && WEXITSTATUS(status) == 0), qPrintable(QString::number(status)));
-
-            const QStringList katalogi = WpisyBezWielkosci("katalog.dat");
-            QCOMPARE(katalogi.size(), 1);
-            const QByteArray teraz = CzytajPlik(katalogi.front());
-            QVERIFY2(teraz == przed || teraz == po, qPrintable(QStringLiteral("killed at call %1").arg(zabij)));
-            if (!zabity)
-                QCOMPARE(teraz, po);
-            // The next start opens it, and the next rewrite succeeds and leaves no copy.
-            PlikKatalogu plik;
-            QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-            std::int32_t ilosc = 0;
-            QVERIFY(PoliczRekordy(plik, ilosc).Udany());
-            QCOMPARE(qint64(ilosc) * 73, qint64(teraz.size()));
-            QVERIFY(UsunRekord(plik, ilosc, 1).status.Udany());
-            ZamknijKatalog(plik);
-            QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
-            QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), teraz.mid(73));
-            if (!zabity)
-                break;
-            ++punkty;
-        }
+        std::optional<FolderTestowy> folder;
+        const int punkty = ZabijanyPrzyKazdymWywolaniu(
+                przed, (n + 1) / 2, rozsun,
+                [&] {
+                    folder.reset();
+                    folder.emplace();
+                    ZapiszPlik(QStringLiteral("katalog.dat"), przed);
+                },
+                [](const QByteArray &rekordy) {
+                    QCOMPARE(Wpisy(), QStringList{"KATALOG.DAT"});
+                    QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), rekordy);
+                });
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(punkty > 10);
         qInfo("killed at %d points", punkty);
     }

@@ -2,6 +2,8 @@
 #include "wywolania.h"
 
 #include "platforma.h"
+#include "pomoc.h"
+#include "rewrite.h"
 
 #include <QTest>
 
@@ -13,6 +15,8 @@
 #include <unistd.h>
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/wait.h>
 #endif
 
 namespace {
@@ -141,3 +145,64 @@ int KazdeWywolanieZawodzi(int blad, bool kazde, const std::function<void(ProbaAw
         ++trafione;
     }
 }
+
+#ifndef _WIN32
+int ZabijanyPrzyKazdymWywolaniu(const QByteArray &przed, std::int32_t numer, bool rozsun,
+                                const std::function<void()> &przygotuj,
+                                const std::function<void(const QByteArray &rekordy)> &zostalo)
+{
+    using namespace katalog;
+    const std::int32_t n = std::int32_t(przed.size() / 73);
+    const qsizetype k = numer;
+    const QByteArray po = rozsun ? przed.left(k * 73) + QByteArray(73, '\0') + przed.mid(k * 73)
+                                 : przed.left((k - 1) * 73) + przed.mid(k * 73);
+    int punkty = 0;
+    for (int zabij = 1;; ++zabij) {
+        przygotuj();
+        if (QTest::currentTestFailed())
+            return punkty;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The child writes nothing of its own: under a file-size limit even a log would fail.
+            Wywolania wywolania;
+            wywolania.ZabijNr(zabij);
+            PlikKatalogu plik;
+            if (!OtworzKatalog(kNazwaKatalogu, plik).Udany())
+                ::_exit(2);
+            const WynikPrzepisania w = rozsun ? RozsunRekordy(plik, n, numer) : UsunRekord(plik, n, numer);
+            ::_exit(w.status.Udany() ? 0 : 1);
+        }
+        int status = 0;
+        const bool czekal = ::waitpid(pid, &status, 0) == pid;
+        const QString gdzie = QStringLiteral("killed at call %1, status %2").arg(zabij).arg(status);
+        const bool zabity = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        [&] {
+            QVERIFY(czekal);
+            QVERIFY2(zabity || (WIFEXITED(status) && WEXITSTATUS(status) == 0), qPrintable(gdzie));
+            const QStringList katalogi = WpisyBezWielkosci("katalog.dat");
+            QVERIFY2(katalogi.size() == 1, qPrintable(gdzie + u' ' + Wpisy().join(u' ')));
+            const QByteArray teraz = CzytajPlik(katalogi.front());
+            QVERIFY2(teraz == przed || teraz == po, qPrintable(gdzie));
+            if (!zabity)
+                QCOMPARE(teraz, po);
+            // The next start opens it, and the next rewrite succeeds and leaves no copy.
+            PlikKatalogu plik;
+            QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+            std::int32_t ilosc = 0;
+            QVERIFY(PoliczRekordy(plik, ilosc).Udany());
+            QCOMPARE(qint64(ilosc) * 73, qint64(teraz.size()));
+            const WynikPrzepisania nastepny = UsunRekord(plik, ilosc, 1);
+            QVERIFY2(nastepny.status.Udany(), qPrintable(gdzie + u' ' + nastepny.status.Komunikat()));
+            ZamknijKatalog(plik);
+            zostalo(teraz.mid(73));
+        }();
+        if (QTest::currentTestFailed()) {
+            qWarning("The failure above came in the run %s", qPrintable(gdzie));
+            return punkty;
+        }
+        if (!zabity)
+            return punkty;
+        ++punkty;
+    }
+}
+#endif

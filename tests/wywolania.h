@@ -96,3 +96,17 @@ private:
 // followed by a line naming k and the call that failed. Gives the number of runs that
 // reached call k, which is the number of failure points tried.
 int KazdeWywolanieZawodzi(int blad, bool kazde, const std::function<void(ProbaAwarii &proba)> &przebieg);
+
+#ifndef _WIN32
+// The driver of the tests that kill a rewrite at each of its system calls in turn: for
+// k = 1, 2, ... `przygotuj` lays the catalogue `przed` in the working folder afresh, and a
+// child process opens it and deletes record `numer` (opens a position behind it with
+// `rozsun`), killed by SIGKILL at its k-th call, until a run that ends by itself. After each
+// run exactly one catalogue is left, the old or the new one whole (the new one after the run
+// that ended); the next start opens it, counts it by its length, and the next delete of
+// record 1 succeeds; `zostalo` then checks the folder against the records it should hold.
+// A failed check ends the loop. Gives the number of calls killed at.
+int ZabijanyPrzyKazdymWywolaniu(const QByteArray &przed, std::int32_t numer, bool rozsun,
+                                const std::function<void()> &przygotuj,
+                                const std::function<void(const QByteArray &rekordy)> &zostalo);
+#endif
