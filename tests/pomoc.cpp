@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 FolderTestowy::FolderTestowy() : m_poprzedni(QDir::currentPath())
 {
@@ -117,4 +118,18 @@ QString NazwaPoPrzepisaniu(const QString &przed)
     QFile::remove(QString::fromLatin1(duza));
     QFile::remove(proba);
     return zmienia ? QStringLiteral("KATALOG.DAT") : przed;
+}
+
+bool ZatrzymajProces(std::unique_ptr<QProcess> &proces)
+{
+    if (!proces)
+        return true;
+    proces->closeWriteChannel();
+    const bool sam = proces->waitForFinished(10000);
+    if (!sam) {
+        proces->kill();
+        proces->waitForFinished(10000);
+    }
+    proces.reset();
+    return sam;
 }
