@@ -302,7 +302,7 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba, bool uSer
     // A program that takes a whole-file flock(LOCK_EX) means to be alone with the file; an
     // editor's own lock is the one that then says so.
     if (platforma::ZablokowanyCalyPlik(fd.wartosc)) {
-        if (const platforma::Blokujacy kto = platforma::KtoBlokuje(fd.wartosc, blokada); kto.jest && kto.edytor)
+        if (const platforma::Blokujacy kto = platforma::KtoBlokuje(fd.wartosc, blokada); kto.edytor)
             return Status::Blad(OpisBlokujacego(kto, PelnaSciezka(wpis)));
         return Status::Blad(QStringLiteral("Katalog %1 jest zablokowany przez inny program, który zablokował cały plik "
                                            "(flock). Zamknij tamten program i uruchom edytor ponownie")
@@ -489,15 +489,6 @@ Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty
     if (plik.Sieciowy())
         platforma::OdswiezZSerwera(plik.Deskryptor());
     return CzytajZPliku(plik, n, bajty);
-}
-
-Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord)
-{
-    RekordBajty bajty;
-    const Status s = CzytajSurowy(plik, n, bajty);
-    if (s.Udany())
-        rekord = Dekoduj(bajty);
-    return s;
 }
 
 Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)

@@ -165,8 +165,7 @@ Status DlugoscKatalogu(const PlikKatalogu &plik, std::int64_t &dlugosc);
 // answer says why.
 Status OtworzPonownie(PlikKatalogu &plik, bool &przejety);
 // A record lying wholly or partly past the end reads as zero bytes there. On a network file
-// system both read what the server holds now.
-Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord);
+// system it reads what the server holds now.
 Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty);
 // Writes the 73 bytes and flushes them to the disk before returning, after SprawdzKatalog. On
 // failure the record and the file's length are put back as they were, as far as the system

@@ -132,9 +132,8 @@ inline constexpr int kZablokowany = EAGAIN;
 // no such locks (the file is then simply not locked).
 Blad Zablokuj(int fd, Blokada rodzaj);
 // Who holds a lock that conflicts with `rodzaj` at kPozycjaBlokady, as far as the system
-// says: `jest` false when nobody does (or the system cannot tell).
+// says; nothing set when nobody does (or the system cannot tell).
 struct Blokujacy {
-    bool jest = false;
     bool edytor = false; // the lock is exactly an editor's: that one byte
     long pid = 0;        // the holding process for a POSIX record lock; 0 for an editor's
 };

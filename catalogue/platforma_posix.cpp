@@ -344,7 +344,6 @@ Blokujacy KtoBlokuje(int fd, Blokada rodzaj)
     Blokujacy kto;
     if (ZamkiOfd(fd, F_OFD_GETLK, blokada) || blokada.l_type == F_UNLCK)
         return kto;
-    kto.jest = true;
     kto.edytor = blokada.l_start == off_t(kPozycjaBlokady) && blokada.l_len == 1;
     kto.pid = blokada.l_pid > 0 ? long(blokada.l_pid) : 0;
     return kto;

@@ -563,8 +563,6 @@ Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiaz
     return wynik;
 }
 
-// Following a link to its target's folder needs calls in that folder, which this side does
-// not make: the rewrite refuses a linked catalogue with this answer.
 // Files have no owner by number here: everybody is 0, and nobody has a name.
 std::uint32_t Uzytkownik() { return 0; }
 std::string NazwaUzytkownika(std::uint32_t) { return {}; }
@@ -572,6 +570,8 @@ std::string NazwaUzytkownika(std::uint32_t) { return {}; }
 // Windows has no owners in this sense, and its links are not planted this way.
 Wynik<bool> UzytkownikMozePisac(const char *, std::uint32_t) { return {false, Blad(ENOSYS)}; }
 
+// Following a link to its target's folder needs calls in that folder, which this side does
+// not make: the rewrite refuses a linked catalogue with this answer.
 Wynik<std::string> CelDowiazania(const char *wpis)
 {
     if (const int b = Odmowa("realpath", -1, wpis))
@@ -659,7 +659,7 @@ Blokujacy KtoBlokuje(int fd, Blokada rodzaj)
     if (u.blad || MozeZablokowac(u.wartosc, rodzaj))
         return {};
     // Whoever it is holds the editors' byte, the only one a lock here may cover.
-    return {true, true, 0};
+    return {true, 0};
 }
 
 bool ZablokowanyPrzezInnych(int fd)

@@ -200,7 +200,6 @@ private:
     // when another editor holds it, who that is, and the catalogue is only browsed.
     katalog::BlokadaKatalogu m_blokadaKomputerow;
     QString m_zmieniaInny;
-    static constexpr std::int32_t DlugoscRekordu = katalog::format::kDlugoscRekordu;
     std::int32_t Biezacy = 0;
     std::int32_t Ilosc = 0;
     katalog::Tranzystor Rekord;

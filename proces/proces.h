@@ -18,9 +18,10 @@ namespace proces {
 // window and a rewrite. False when /dev/null cannot be opened, or when the hard limit of
 // open files is too low, which has then been said on stderr. In a Wayland session that has X
 // besides, prefers X, whose window manager draws a frame that honours the fixed size, unless
-// QT_QPA_PLATFORM names a platform. On Windows, false after a
-// message box when the command line, a missing window plugin or the folder it was started in
-// rules the start out.
+// QT_QPA_PLATFORM names a platform. On Windows, where none of that applies, it changes to the
+// folder of a katalog.dat given as the argument (Explorer's "Otwórz za pomocą"), and is false
+// after a message box when the command line, a missing window plugin or the folder it was
+// started in rules the start out.
 bool PrzygotujProces();
 
 // Constructs the application. When the platform cannot start (no graphical display), says

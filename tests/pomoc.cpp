@@ -98,6 +98,15 @@ katalog::Tranzystor RekordZBajtow(const QByteArray &rekord)
     return katalog::Dekoduj(b);
 }
 
+katalog::Status CzytajRekord(const katalog::PlikKatalogu &plik, std::int32_t n, katalog::Tranzystor &rekord)
+{
+    katalog::RekordBajty bajty;
+    const katalog::Status s = katalog::CzytajSurowy(plik, n, bajty);
+    if (s.Udany())
+        rekord = katalog::Dekoduj(bajty);
+    return s;
+}
+
 bool NazwyRozrozniajaWielkosc()
 {
     const QString proba = QStringLiteral("proba-wielkosci-liter");

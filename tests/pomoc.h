@@ -43,6 +43,8 @@ QStringList Wpisy();
 QStringList WpisyBezWielkosci(const char *nazwa);
 // A record as decoded from up to 73 bytes, the missing ones read as zeros.
 katalog::Tranzystor RekordZBajtow(const QByteArray &rekord);
+// Record n of the open catalogue, decoded, read as the window reads it (CzytajSurowy).
+katalog::Status CzytajRekord(const katalog::PlikKatalogu &plik, std::int32_t n, katalog::Tranzystor &rekord);
 
 // Whether the working folder tells apart names that differ only in letter case (Linux's
 // file systems do; Windows' do not, so two such catalogues cannot exist there).
