@@ -43,7 +43,11 @@ Blad Niepowodzenie() { return Blad(errno); }
 template <typename T>
 Wynik<T> Niepowodzenie(T wartosc = T{}) { return {wartosc, Blad(errno)}; }
 
-// Each system call the layer makes, with the hook asked first. The names are the calls'.
+// Each system call the layer makes that can fail a catalogue operation, with the hook asked
+// first, repeated where a signal interrupts it, and its error read at once. The names are the
+// calls'. The questions that cannot fail one (the user's number and name, which file system,
+// a refresh from the server, whether another program flocked the file) call the system
+// directly.
 namespace przechwycone {
 
 Wynik<int> openat(int folder, const char *sciezka, int flagi, mode_t tryb = 0)
@@ -148,6 +152,146 @@ Blad fremovexattr(int fd, const char *nazwa)
     return ::fremovexattr(fd, nazwa) == 0 ? Blad() : Niepowodzenie();
 }
 
+// In the locale's encoding, as the file names are.
+Wynik<QString> getcwd()
+{
+    if (const int b = Odmowa("getcwd"))
+        return {{}, Blad(b)};
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder))
+        return Niepowodzenie<QString>();
+    return {QString::fromLocal8Bit(folder), {}};
+}
+
+// opendir, readdir and closedir: the names of the folder's entries.
+Wynik<std::vector<std::string>> opendir(const char *sciezka)
+{
+    if (const int b = Odmowa("CzytajFolder", AT_FDCWD, sciezka))
+        return {{}, Blad(b)};
+    DIR *dir = ::opendir(sciezka);
+    if (!dir)
+        return Niepowodzenie<std::vector<std::string>>();
+    Wynik<std::vector<std::string>> wynik;
+    errno = 0;
+    while (const dirent *wpis = ::readdir(dir)) {
+        wynik.wartosc.emplace_back(wpis->d_name);
+        errno = 0;
+    }
+    wynik.blad = Niepowodzenie(); // 0 at the end of the entries
+    ::closedir(dir);
+    return wynik;
+}
+
+Wynik<std::string> realpath(const char *sciezka)
+{
+    if (const int b = Odmowa("realpath", -1, sciezka))
+        return {{}, Blad(b)};
+    char cel[PATH_MAX];
+    if (!::realpath(sciezka, cel))
+        return Niepowodzenie<std::string>();
+    return {cel, {}};
+}
+
+Wynik<std::string> readlink(const char *sciezka)
+{
+    if (const int b = Odmowa("readlink", -1, sciezka))
+        return {{}, Blad(b)};
+    char tresc[PATH_MAX];
+    const ssize_t dlugosc = ::readlink(sciezka, tresc, sizeof tresc);
+    if (dlugosc < 0)
+        return Niepowodzenie<std::string>();
+    if (std::size_t(dlugosc) >= sizeof tresc)
+        return {{}, Blad(ENAMETOOLONG)};
+    return {std::string(tresc, std::size_t(dlugosc)), {}};
+}
+
+// fcntl's record lock commands.
+Blad fcntl(int fd, int polecenie, struct flock &blokada)
+{
+    if (const int b = Odmowa("fcntl", fd))
+        return Blad(b);
+    int wynik;
+    do
+        wynik = ::fcntl(fd, polecenie, &blokada);
+    while (wynik < 0 && errno == EINTR);
+    return wynik == 0 ? Blad() : Niepowodzenie();
+}
+
+// One pread or pwrite, repeated when a signal interrupts it; the count moved.
+Wynik<ssize_t> pread(int fd, void *bufor, std::size_t ile, off_t pozycja)
+{
+    for (;;) {
+        if (const int b = Odmowa("pread", fd))
+            return {-1, Blad(b)};
+        const ssize_t n = ::pread(fd, bufor, ile, pozycja);
+        if (n >= 0)
+            return {n, {}};
+        if (errno != EINTR)
+            return Niepowodzenie<ssize_t>(-1);
+    }
+}
+
+Wynik<ssize_t> pwrite(int fd, const void *bufor, std::size_t ile, off_t pozycja)
+{
+    for (;;) {
+        if (const int b = Odmowa("pwrite", fd))
+            return {-1, Blad(b)};
+        const ssize_t n = ::pwrite(fd, bufor, ile, pozycja);
+        if (n >= 0)
+            return {n, {}};
+        if (errno != EINTR)
+            return Niepowodzenie<ssize_t>(-1);
+    }
+}
+
+Blad ftruncate(int fd, off_t dlugosc)
+{
+    if (const int b = Odmowa("ftruncate", fd))
+        return Blad(b);
+    return ::ftruncate(fd, dlugosc) == 0 ? Blad() : Niepowodzenie();
+}
+
+Blad fdatasync(int fd)
+{
+    if (const int b = Odmowa("fdatasync", fd))
+        return Blad(b);
+    return ::fdatasync(fd) == 0 ? Blad() : Niepowodzenie();
+}
+
+Blad fchmod(int fd, mode_t tryb)
+{
+    if (const int b = Odmowa("fchmod", fd))
+        return Blad(b);
+    return ::fchmod(fd, tryb) == 0 ? Blad() : Niepowodzenie();
+}
+
+Wynik<off_t> lseek(int fd, off_t pozycja, int skad)
+{
+    if (const int b = Odmowa("lseek", fd))
+        return {-1, Blad(b)};
+    const off_t wynik = ::lseek(fd, pozycja, skad);
+    return wynik < 0 ? Niepowodzenie<off_t>(-1) : Wynik<off_t>{wynik, {}};
+}
+
+Blad sync_file_range(int fd, off_t od, off_t ile, unsigned flagi)
+{
+    if (const int b = Odmowa("sync_file_range", fd))
+        return Blad(b);
+    return ::sync_file_range(fd, od, ile, flagi) == 0 ? Blad() : Niepowodzenie();
+}
+
+// The FICLONERANGE ioctl.
+Blad ioctl_ficlonerange(int cel, const file_clone_range &zakres)
+{
+    if (const int b = Odmowa("ioctl_ficlonerange", cel))
+        return Blad(b);
+    int wynik;
+    do
+        wynik = ::ioctl(cel, FICLONERANGE, &zakres);
+    while (wynik < 0 && errno == EINTR);
+    return wynik == 0 ? Blad() : Niepowodzenie();
+}
+
 } // namespace przechwycone
 
 Wlasciwosci ZeStat(const struct stat &st)
@@ -174,34 +318,12 @@ bool BrakFunkcji(int kod) { return kod == EINVAL || kod == ENOSYS || kod == EOPN
 
 } // namespace
 
-// In the locale's encoding, as the file names are.
-Wynik<QString> SciezkaFolderuRoboczego()
-{
-    if (const int b = Odmowa("getcwd"))
-        return {{}, Blad(b)};
-    char folder[PATH_MAX];
-    if (!::getcwd(folder, sizeof folder))
-        return Niepowodzenie<QString>();
-    return {QString::fromLocal8Bit(folder), {}};
-}
+Wynik<QString> SciezkaFolderuRoboczego() { return przechwycone::getcwd(); }
 
 Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka)
 {
-    if (const int b = Odmowa("CzytajFolder", AT_FDCWD, sciezka))
-        return {{}, Blad(b)};
-    DIR *dir = ::opendir(sciezka);
-    if (!dir)
-        return Niepowodzenie<std::vector<std::string>>();
-    Wynik<std::vector<std::string>> wynik;
-    errno = 0;
-    while (const dirent *wpis = ::readdir(dir)) {
-        const std::string nazwa = wpis->d_name;
-        if (nazwa != "." && nazwa != "..")
-            wynik.wartosc.push_back(nazwa);
-        errno = 0;
-    }
-    wynik.blad = Niepowodzenie(); // 0 at the end of the entries
-    ::closedir(dir);
+    Wynik<std::vector<std::string>> wynik = przechwycone::opendir(sciezka);
+    std::erase_if(wynik.wartosc, [](const std::string &nazwa) { return nazwa == "." || nazwa == ".."; });
     return wynik;
 }
 
@@ -241,28 +363,9 @@ std::string NazwaUzytkownika(std::uint32_t uzytkownik)
     return wpis ? std::string(wpis->pw_name) : std::string();
 }
 
-Wynik<std::string> CelDowiazania(const char *wpis)
-{
-    if (const int b = Odmowa("realpath", -1, wpis))
-        return {{}, Blad(b)};
-    char cel[PATH_MAX];
-    if (!::realpath(wpis, cel))
-        return Niepowodzenie<std::string>();
-    return {cel, {}};
-}
+Wynik<std::string> CelDowiazania(const char *wpis) { return przechwycone::realpath(wpis); }
 
-Wynik<std::string> TrescDowiazania(const char *sciezka)
-{
-    if (const int b = Odmowa("readlink", -1, sciezka))
-        return {{}, Blad(b)};
-    char tresc[PATH_MAX];
-    const ssize_t dlugosc = ::readlink(sciezka, tresc, sizeof tresc);
-    if (dlugosc < 0)
-        return Niepowodzenie<std::string>();
-    if (std::size_t(dlugosc) >= sizeof tresc)
-        return {{}, Blad(ENAMETOOLONG)};
-    return {std::string(tresc, std::size_t(dlugosc)), {}};
-}
+Wynik<std::string> TrescDowiazania(const char *sciezka) { return przechwycone::readlink(sciezka); }
 
 Wynik<int> OtworzFolder(const char *sciezka)
 {
@@ -294,18 +397,6 @@ Blad Zamknij(int fd) { return przechwycone::close(fd); }
 
 namespace {
 
-// fcntl's open file description lock commands, with the hook asked first.
-Blad ZamkiOfd(int fd, int polecenie, struct flock &blokada)
-{
-    if (const int b = Odmowa("fcntl", fd))
-        return Blad(b);
-    int wynik;
-    do
-        wynik = ::fcntl(fd, polecenie, &blokada);
-    while (wynik < 0 && errno == EINTR);
-    return wynik == 0 ? Blad() : Niepowodzenie();
-}
-
 struct flock BajtEdytorow(Blokada rodzaj)
 {
     struct flock blokada = {};
@@ -324,7 +415,7 @@ struct flock BajtEdytorow(Blokada rodzaj)
 Blad Zablokuj(int fd, Blokada rodzaj)
 {
     struct flock blokada = BajtEdytorow(rodzaj);
-    const Blad b = ZamkiOfd(fd, F_OFD_SETLK, blokada);
+    const Blad b = przechwycone::fcntl(fd, F_OFD_SETLK, blokada);
     switch (b.Kod()) {
     case EAGAIN:
     case EACCES:
@@ -342,7 +433,7 @@ Blokujacy KtoBlokuje(int fd, Blokada rodzaj)
 {
     struct flock blokada = BajtEdytorow(rodzaj);
     Blokujacy kto;
-    if (ZamkiOfd(fd, F_OFD_GETLK, blokada) || blokada.l_type == F_UNLCK)
+    if (przechwycone::fcntl(fd, F_OFD_GETLK, blokada) || blokada.l_type == F_UNLCK)
         return kto;
     kto.edytor = blokada.l_start == off_t(kPozycjaBlokady) && blokada.l_len == 1;
     kto.pid = blokada.l_pid > 0 ? long(blokada.l_pid) : 0;
@@ -369,7 +460,7 @@ bool ZablokowanyPrzezInnych(int fd)
     struct flock blokada = {};
     blokada.l_type = F_WRLCK;
     blokada.l_whence = SEEK_SET; // l_start = l_len = 0: anywhere in the file
-    return !ZamkiOfd(fd, F_OFD_GETLK, blokada) && blokada.l_type != F_UNLCK;
+    return !przechwycone::fcntl(fd, F_OFD_GETLK, blokada) && blokada.l_type != F_UNLCK;
 }
 
 Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
@@ -377,16 +468,13 @@ Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::
     Wynik<std::int64_t> wynik;
     std::int64_t &przeczytane = wynik.wartosc;
     while (przeczytane < ile) {
-        if (const int b = Odmowa("pread", fd))
-            return {przeczytane, Blad(b)};
-        const ssize_t n = ::pread(fd, bufor + przeczytane, size_t(ile - przeczytane), off_t(pozycja + przeczytane));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return {przeczytane, Niepowodzenie()};
-        if (n == 0)
+        const Wynik<ssize_t> n = przechwycone::pread(fd, bufor + przeczytane, size_t(ile - przeczytane),
+                                                     off_t(pozycja + przeczytane));
+        if (n.blad)
+            return {przeczytane, n.blad};
+        if (n.wartosc == 0)
             break;
-        przeczytane += n;
+        przeczytane += n.wartosc;
     }
     return wynik;
 }
@@ -394,35 +482,21 @@ Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::
 Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
 {
     while (ile > 0) {
-        if (const int b = Odmowa("pwrite", fd))
-            return Blad(b);
-        const ssize_t n = ::pwrite(fd, bufor, size_t(ile), off_t(pozycja));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Niepowodzenie();
-        if (n == 0)
+        const Wynik<ssize_t> n = przechwycone::pwrite(fd, bufor, size_t(ile), off_t(pozycja));
+        if (n.blad)
+            return n.blad;
+        if (n.wartosc == 0)
             return Blad(ENOSPC);
-        bufor += n, ile -= n, pozycja += n;
+        bufor += n.wartosc, ile -= n.wartosc, pozycja += n.wartosc;
     }
     return {};
 }
 
-Blad UstawDlugosc(int fd, std::int64_t dlugosc)
-{
-    if (const int b = Odmowa("ftruncate", fd))
-        return Blad(b);
-    return ::ftruncate(fd, off_t(dlugosc)) == 0 ? Blad() : Niepowodzenie();
-}
+Blad UstawDlugosc(int fd, std::int64_t dlugosc) { return przechwycone::ftruncate(fd, off_t(dlugosc)); }
 
 Blad Utrwal(int fd) { return przechwycone::fsync(fd); }
 
-Blad UtrwalDane(int fd)
-{
-    if (const int b = Odmowa("fdatasync", fd))
-        return Blad(b);
-    return ::fdatasync(fd) == 0 ? Blad() : Niepowodzenie();
-}
+Blad UtrwalDane(int fd) { return przechwycone::fdatasync(fd); }
 
 Blad UtrwalFolder(int folder)
 {
@@ -439,10 +513,8 @@ Blad UtrwalFolder(int folder)
 Wynik<Zakres> Dane(int fd, std::int64_t od, std::int64_t koniec)
 {
     const auto lseek = [fd](std::int64_t pozycja, int skad) -> Wynik<std::int64_t> {
-        if (const int b = Odmowa("lseek", fd))
-            return {-1, Blad(b)};
-        const off_t wynik = ::lseek(fd, off_t(pozycja), skad);
-        return wynik < 0 ? Niepowodzenie<std::int64_t>(-1) : Wynik<std::int64_t>{std::int64_t(wynik), {}};
+        const Wynik<off_t> wynik = przechwycone::lseek(fd, off_t(pozycja), skad);
+        return {std::int64_t(wynik.wartosc), wynik.blad};
     };
     const Wynik<std::int64_t> dane = lseek(od, SEEK_DATA);
     if (dane.blad.Kod() == ENXIO) // nothing but a hole from `od` to the end of the file
@@ -459,11 +531,7 @@ Wynik<Zakres> Dane(int fd, std::int64_t od, std::int64_t koniec)
 
 Blad ZacznijZapis(int fd, std::int64_t od, std::int64_t ile)
 {
-    if (const int b = Odmowa("sync_file_range", fd))
-        return Blad(b);
-    if (::sync_file_range(fd, off_t(od), off_t(ile), SYNC_FILE_RANGE_WRITE) == 0)
-        return {};
-    const Blad b = Niepowodzenie();
+    const Blad b = przechwycone::sync_file_range(fd, off_t(od), off_t(ile), SYNC_FILE_RANGE_WRITE);
     return BrakFunkcji(b.Kod()) || b.Kod() == ESPIPE ? Blad() : b;
 }
 
@@ -472,20 +540,14 @@ Blad ZacznijZapis(int fd, std::int64_t od, std::int64_t ile)
 Wynik<bool> Wspoldziel(int zrodlo, std::int64_t ile, int cel)
 {
     const auto niemozliwe = [](int kod) { return BrakFunkcji(kod) || kod == ENOTTY || kod == EXDEV; };
-    if (const int b = Odmowa("ioctl_ficlonerange", cel))
-        return {false, niemozliwe(b) ? Blad() : Blad(b)};
     file_clone_range zakres{};
     zakres.src_fd = zrodlo;
     zakres.src_offset = 0;
     zakres.src_length = std::uint64_t(ile);
     zakres.dest_offset = 0;
-    int wynik;
-    do
-        wynik = ::ioctl(cel, FICLONERANGE, &zakres);
-    while (wynik < 0 && errno == EINTR);
-    if (wynik == 0)
+    const Blad b = przechwycone::ioctl_ficlonerange(cel, zakres);
+    if (!b)
         return {true, {}};
-    const Blad b = Niepowodzenie();
     return {false, niemozliwe(b.Kod()) ? Blad() : b};
 }
 
@@ -532,9 +594,7 @@ Blad NadajWlasciciela(int fd, const Wlasciwosci &katalog, const Wlasciwosci &kop
 
 Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia)
 {
-    if (const int b = Odmowa("fchmod", fd))
-        return Blad(b);
-    return ::fchmod(fd, mode_t(uprawnienia & 07777)) == 0 ? Blad() : Niepowodzenie();
+    return przechwycone::fchmod(fd, mode_t(uprawnienia & 07777));
 }
 
 namespace {
