@@ -107,12 +107,18 @@ Blad unlinkat(int folder, const char *sciezka)
     return ::unlinkat(folder, sciezka, 0) == 0 ? Blad() : Niepowodzenie();
 }
 
+Blad renameat(int zFolder, const char *z, int naFolder, const char *na)
+{
+    if (const int b = Odmowa("renameat", zFolder, z, na))
+        return Blad(b);
+    return ::renameat(zFolder, z, naFolder, na) == 0 ? Blad() : Niepowodzenie();
+}
+
 Blad renameat2(int zFolder, const char *z, int naFolder, const char *na, unsigned flagi)
 {
     if (const int b = Odmowa("renameat2", zFolder, z, na))
         return Blad(b);
-    const int wynik = flagi == 0 ? ::renameat(zFolder, z, naFolder, na) : ::renameat2(zFolder, z, naFolder, na, flagi);
-    return wynik == 0 ? Blad() : Niepowodzenie();
+    return ::renameat2(zFolder, z, naFolder, na, flagi) == 0 ? Blad() : Niepowodzenie();
 }
 
 Blad fchown(int fd, uid_t wlasciciel, gid_t grupa)
@@ -166,7 +172,7 @@ Wynik<QString> getcwd()
 // opendir, readdir and closedir: the names of the folder's entries.
 Wynik<std::vector<std::string>> opendir(const char *sciezka)
 {
-    if (const int b = Odmowa("CzytajFolder", AT_FDCWD, sciezka))
+    if (const int b = Odmowa("opendir", AT_FDCWD, sciezka))
         return {{}, Blad(b)};
     DIR *dir = ::opendir(sciezka);
     if (!dir)
@@ -283,7 +289,7 @@ Blad sync_file_range(int fd, off_t od, off_t ile, unsigned flagi)
 // The FICLONERANGE ioctl.
 Blad ioctl_ficlonerange(int cel, const file_clone_range &zakres)
 {
-    if (const int b = Odmowa("ioctl_ficlonerange", cel))
+    if (const int b = Odmowa("ioctl", cel))
         return Blad(b);
     int wynik;
     do
@@ -748,7 +754,7 @@ Blad PrzeniesAtrybuty(int zrodlo, int cel)
 
 Blad ZastapKatalog(int folder, const char *kopia, const char *katalog)
 {
-    return przechwycone::renameat2(folder, kopia, folder, katalog, 0);
+    return przechwycone::renameat(folder, kopia, folder, katalog);
 }
 
 // Where the file system has no RENAME_NOREPLACE (FUSE, NFS), a plain rename once `na` is
@@ -765,13 +771,13 @@ Blad ZmienNazwe(const char *z, const char *na)
     struct stat st;
     if (const Blad jest = przechwycone::fstatat(AT_FDCWD, na, st, AT_SYMLINK_NOFOLLOW); jest.Kod() != ENOENT)
         return jest ? jest : Blad(EEXIST);
-    return przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0);
+    return przechwycone::renameat(AT_FDCWD, z, AT_FDCWD, na);
 }
 
 // A plain rename: over the same file it replaces nothing and changes only the case.
 Blad ZmienWielkoscLiter(const char *z, const char *na)
 {
-    return przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0);
+    return przechwycone::renameat(AT_FDCWD, z, AT_FDCWD, na);
 }
 
 Blad UsunWpis(int folder, const char *nazwa) { return przechwycone::unlinkat(folder, nazwa); }

@@ -436,9 +436,9 @@ Blad ZastapPuszczajacNaszeUchwyty(const char *z, const char *na, const std::wstr
     Blad powod;
     if (zwolnione.size() != nasze.size())
         powod = PowodOdmowyZastapienia(katalog);
-    // The moment in which another program may take the file: a hook of its own, so that a
-    // test can act there or refuse the second attempt.
-    else if (const int b = Odmowa("renameat2 po zwolnieniu", kFolderRoboczy, z, na))
+    // The second attempt, in the moment in which another program may take the file: the hook
+    // sees it as a second renameat, so that a test can act there or refuse it.
+    else if (const int b = Odmowa("renameat", kFolderRoboczy, z, na))
         powod = Blad(b);
     else if (MoveFileExW(kopia.c_str(), katalog.c_str(), tryb))
         return {};
@@ -512,7 +512,7 @@ Wynik<QString> SciezkaFolderuRoboczego()
 
 Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka)
 {
-    if (const int b = Odmowa("CzytajFolder", kFolderRoboczy, sciezka))
+    if (const int b = Odmowa("opendir", kFolderRoboczy, sciezka))
         return {{}, Blad(b)};
     std::wstring wzorzec;
     if (const Blad b = Szeroka(sciezka, wzorzec))
@@ -741,7 +741,7 @@ Blad ZacznijZapis(int, std::int64_t, std::int64_t) { return {}; }
 // the ioctl it stands for on Linux, so that a test can fail it there too.
 Wynik<bool> Wspoldziel(int, std::int64_t, int cel)
 {
-    if (const int b = Odmowa("ioctl_ficlonerange", cel))
+    if (const int b = Odmowa("ioctl", cel))
         return {false, b == EOPNOTSUPP || b == ENOTTY || b == EXDEV || b == EINVAL || b == ENOSYS ? Blad() : Blad(b)};
     return {false, {}};
 }
@@ -843,7 +843,7 @@ bool UdzialPrzezFuse(int) { return false; }
 // refused for our own open handles, see ZastapPuszczajacNaszeUchwyty.
 Blad ZastapKatalog(int folder, const char *kopia, const char *katalog)
 {
-    if (const int b = Odmowa("renameat2", folder, kopia, katalog))
+    if (const int b = Odmowa("renameat", folder, kopia, katalog))
         return Blad(b);
     if (const Blad b = TylkoFolderRoboczy(folder))
         return b;
@@ -869,9 +869,12 @@ Blad ZastapKatalog(int folder, const char *kopia, const char *katalog)
 
 namespace {
 
-Blad PrzeniesNazwe(const char *z, const char *na, DWORD tryb, std::wstring &zSzeroka, std::wstring &naSzeroka)
+// `wywolanie` is the POSIX call it does the work of: renameat2 with RENAME_NOREPLACE without
+// MOVEFILE_REPLACE_EXISTING, renameat with it.
+Blad PrzeniesNazwe(const char *wywolanie, const char *z, const char *na, DWORD tryb, std::wstring &zSzeroka,
+                   std::wstring &naSzeroka)
 {
-    if (const int b = Odmowa("renameat2", kFolderRoboczy, z, na))
+    if (const int b = Odmowa(wywolanie, kFolderRoboczy, z, na))
         return Blad(b);
     if (const Blad b = Szeroka(z, zSzeroka))
         return b;
@@ -886,7 +889,7 @@ Blad PrzeniesNazwe(const char *z, const char *na, DWORD tryb, std::wstring &zSze
 Blad ZmienNazwe(const char *z, const char *na)
 {
     std::wstring zSzeroka, naSzeroka;
-    return PrzeniesNazwe(z, na, MOVEFILE_WRITE_THROUGH, zSzeroka, naSzeroka);
+    return PrzeniesNazwe("renameat2", z, na, MOVEFILE_WRITE_THROUGH, zSzeroka, naSzeroka);
 }
 
 // A rename of the file itself, which replaces nothing. Windows takes it with
@@ -894,7 +897,7 @@ Blad ZmienNazwe(const char *z, const char *na)
 Blad ZmienWielkoscLiter(const char *z, const char *na)
 {
     std::wstring zSzeroka, naSzeroka;
-    const Blad b = PrzeniesNazwe(z, na, MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING, zSzeroka, naSzeroka);
+    const Blad b = PrzeniesNazwe("renameat", z, na, MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING, zSzeroka, naSzeroka);
     // Refused by the system, not by the hook or for the names: then the names are set.
     if (b.Kod() != EACCES || zSzeroka.empty() || naSzeroka.empty())
         return b;

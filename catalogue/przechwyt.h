@@ -4,10 +4,11 @@
 // asks it before every call it makes, so that a test can make any one of them fail (or stop
 // the process there) and check that nothing is lost. In the program no hook is set.
 //
-// A call is named after the POSIX call it is (openat, pread, pwrite, fsync, renameat2, ...).
-// The Win32 side names each of its calls after the POSIX call it does the work of (WriteFile
-// at an offset is "pwrite", MoveFileExW "renameat2"), so that one test, which looks for a
-// write and then a flush, reads the same on both systems.
+// A call is named after the POSIX call it is (openat, pread, pwrite, fsync, renameat for a
+// rename that may replace, renameat2 for one that may not, opendir for a folder's listing,
+// ioctl, ...). The Win32 side names each of its calls after the POSIX call it does the work
+// of (WriteFile at an offset is "pwrite", MoveFileExW replacing "renameat"), so that one
+// test, which looks for a write and then a flush, reads the same on both systems.
 
 #include <functional>
 

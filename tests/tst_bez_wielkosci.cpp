@@ -155,7 +155,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("wywolanie"); // where B pauses
         QTest::newRow("during B's copy") << QByteArray("pwrite");
-        QTest::newRow("just before B's rename") << QByteArray("renameat2");
+        QTest::newRow("just before B's rename") << QByteArray("renameat");
     }
     void dwaDowiazaniaDoJednegoFolderu()
     {
@@ -180,7 +180,7 @@ private slots:
         system::UstawPrzechwyt([&](const system::Wywolanie &w) {
             if (wewnatrz || przerwane || wywolanie != w.nazwa)
                 return 0;
-            if (wywolanie == "renameat2" && (!w.sciezka || std::strcmp(w.sciezka, kNazwaTymczasowa) != 0))
+            if (wywolanie == "renameat" && (!w.sciezka || std::strcmp(w.sciezka, kNazwaTymczasowa) != 0))
                 return 0;
             przerwane = wewnatrz = true;
             QDir::setCurrent(x);

@@ -1161,7 +1161,7 @@ private slots:
         system::UstawPrzechwyt([&](const system::Wywolanie &w) {
             // The commit is the rename onto the catalogue's name; whatever opens that name
             // afterwards finds the other file.
-            if (qstrcmp(w.nazwa, "renameat2") == 0 && w.cel && RowneBezWielkosci(w.cel, kNazwaKatalogu))
+            if (qstrcmp(w.nazwa, "renameat") == 0 && w.cel && RowneBezWielkosci(w.cel, kNazwaKatalogu))
                 zatwierdzone = true;
             else if (zatwierdzone && !podmienione && qstrcmp(w.nazwa, "openat") == 0 && w.sciezka
                      && RowneBezWielkosci(w.sciezka, kNazwaKatalogu)) {
@@ -1220,7 +1220,7 @@ private slots:
                     podmien();
                     return int(EIO);
                 }
-            } else if (qstrcmp(w.nazwa, "renameat2") == 0 && w.sciezka && qstrcmp(w.sciezka, "KATALOG.TMP") == 0) {
+            } else if (qstrcmp(w.nazwa, "renameat") == 0 && w.sciezka && qstrcmp(w.sciezka, "KATALOG.TMP") == 0) {
                 podmien();
                 return int(EIO);
             }
@@ -1897,7 +1897,7 @@ private slots:
             ZapiszPlik(QStringLiteral("Katalog.dat"), {});
         } else {
             wywolania.emplace();
-            wywolania->ZawiedzNazwane("CzytajFolder", EACCES, true);
+            wywolania->ZawiedzNazwane("opendir", EACCES, true);
         }
         const QStringList przed = Wpisy();
         OknoTestowe okno;

@@ -525,7 +525,7 @@ private slots:
             OdpowiedzOknu(QMessageBox::Yes);
         {
             Wywolania wywolania;
-            wywolania.ZawiedzNazwane("renameat2", blad); // the replacement of the catalogue
+            wywolania.ZawiedzNazwane("renameat", blad); // the replacement of the catalogue
             okno->Przycisk(qPrintable(polecenie))->click();
         }
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));

@@ -510,7 +510,7 @@ private slots:
         system::UstawPrzechwyt([&](const system::Wywolanie &w) {
             if (qstrcmp(w.nazwa, "linkat") == 0 && qstrcmp(w.cel, kNazwaPoPrzepisaniu) == 0)
                 ++linki;
-            if (qstrcmp(w.nazwa, "renameat2") == 0 && qstrcmp(w.cel, kNazwaPoPrzepisaniu) == 0)
+            if (ZmianaNazwy(w.nazwa) && qstrcmp(w.cel, kNazwaPoPrzepisaniu) == 0)
                 return ++proby == 1 ? int(EINVAL) : blad;
             return 0;
         });

@@ -57,7 +57,7 @@ QString BladKolejnosci(const Lista &l, bool zapis)
     // The commit: the rename that puts the copy in the catalogue's place.
     int zatwierdzenie = -1;
     for (int i = 0; i < koniec && zatwierdzenie < 0; ++i)
-        if (Jest(l[i], "renameat2") && l[i].sciezka.compare("katalog.tmp", Qt::CaseInsensitive) == 0)
+        if (ZmianaNazwy(l[i].nazwa.constData()) && l[i].sciezka.compare("katalog.tmp", Qt::CaseInsensitive) == 0)
             zatwierdzenie = i;
     if (zatwierdzenie < 0)
         return QStringLiteral("no rename of the copy");
@@ -66,14 +66,17 @@ QString BladKolejnosci(const Lista &l, bool zapis)
         return QStringLiteral("the copy is not fsynced after its last change and before the commit");
 
     // Each rename is flushed to its own folder before the next name changes, or the command
-    // ends; a link at least to some folder before the command ends.
+    // ends; a link at least to some folder before the command ends. The same rename once more
+    // is its second attempt (Windows' after letting go, a plain one where the file system has
+    // no renameat2): the first changed no name, as its source would be gone.
+    const auto nowaProba = [&l](int i, int j) { return l[j].sciezka == l[i].sciezka && l[j].cel == l[i].cel; };
     for (int i = 0; i < koniec; ++i) {
-        const bool rename = Jest(l[i], "renameat2");
+        const bool rename = ZmianaNazwy(l[i].nazwa.constData());
         if (!rename && !Jest(l[i], "linkat"))
             continue;
         int j = i + 1;
         for (; j < koniec && !(Jest(l[j], "fsync") && (rename ? l[j].TenSamFolder(l[i]) : l[j].folder)); ++j)
-            if (rename && (Jest(l[j], "renameat2") || Jest(l[j], "linkat")))
+            if (rename && ((ZmianaNazwy(l[j].nazwa.constData()) && !nowaProba(i, j)) || Jest(l[j], "linkat")))
                 return QStringLiteral("%1 -> %2 not flushed to the folder before the next one")
                         .arg(QString::fromLocal8Bit(l[i].sciezka), QString::fromLocal8Bit(l[i].cel));
         if (j == koniec)
@@ -207,7 +210,7 @@ private slots:
         QCOMPARE(Wpisy(), QStringList{"katalog.dat"});
         int zmiana = -1;
         for (int i = 0; i < int(lista.size()) && zmiana < 0; ++i)
-            if ((Jest(lista[i], "renameat2") || Jest(lista[i], "linkat")) && lista[i].cel == "katalog.dat")
+            if ((ZmianaNazwy(lista[i].nazwa.constData()) || Jest(lista[i], "linkat")) && lista[i].cel == "katalog.dat")
                 zmiana = i;
         QVERIFY2(zmiana >= 0, qPrintable(Opisz(lista)));
         bool plikPrzed = false, folderPo = false;

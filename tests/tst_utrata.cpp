@@ -106,8 +106,9 @@ private slots:
             // The reader takes the file in the very moment the editor has let go of it, and
             // holds it for a minute: far past the editor's wait to take it again.
             bool wszedl = false;
+            int zastapienia = 0; // the second is the attempt after the editor let go
             katalog::system::UstawPrzechwyt([&](const katalog::system::Wywolanie &wyw) {
-                if (qstrcmp(wyw.nazwa, "renameat2 po zwolnieniu") == 0 && !czytelnik) {
+                if (qstrcmp(wyw.nazwa, "renameat") == 0 && ++zastapienia == 2 && !czytelnik) {
                     czytelnik = std::make_unique<QProcess>();
                     czytelnik->setProcessChannelMode(QProcess::ForwardedErrorChannel);
                     czytelnik->setWorkingDirectory(QCoreApplication::applicationDirPath());
@@ -128,7 +129,7 @@ private slots:
             QVERIFY2(wszedl, "the reader did not get the catalogue open");
 #else
             Wywolania wywolania;
-            wywolania.ZawiedzNazwane("renameat2", ENOTRECOVERABLE);
+            wywolania.ZawiedzNazwane("renameat", ENOTRECOVERABLE);
             okno->Przycisk("plcIns")->click();
 #endif
         }

@@ -170,8 +170,9 @@ private slots:
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         bool wszedl = false;
+        int zastapienia = 0; // the second is the attempt after the editor let go
         katalog::system::UstawPrzechwyt([&](const katalog::system::Wywolanie &w) {
-            if (qstrcmp(w.nazwa, "renameat2 po zwolnieniu") == 0 && !czytelnik)
+            if (qstrcmp(w.nazwa, "renameat") == 0 && ++zastapienia == 2 && !czytelnik)
                 wszedl = UruchomCzytelnika(tryb, trzymajMs, true);
             return 0;
         });

@@ -223,10 +223,10 @@ private slots:
                 const auto zamknij = qScopeGuard([&] { ::close(stary); });
                 Wywolania wywolania;
                 if (zwykla)
-                    wywolania.ZawiedzNazwane("ioctl_ficlonerange", EOPNOTSUPP, true);
+                    wywolania.ZawiedzNazwane("ioctl", EOPNOTSUPP, true);
                 const WynikPrzepisania w = Przepisz(plik, z.rozsun, ilosc, z.k);
                 QVERIFY2(w.status.Udany(), qPrintable(opis + QStringLiteral(": ") + w.status.Komunikat()));
-                QCOMPARE(wywolania.Ile("ioctl_ficlonerange"), int(z.wspolne));
+                QCOMPARE(wywolania.Ile("ioctl"), int(z.wspolne));
                 ZamknijKatalog(plik);
                 wyniki[zwykla] = CzytajPlik(QStringLiteral("KATALOG.DAT"));
                 QVERIFY2(PierwszyWspolny("KATALOG.DAT") == (z.wspolne && !zwykla), qPrintable(opis));
@@ -274,13 +274,13 @@ private slots:
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         std::optional<Wywolania> wywolania(std::in_place);
         if (blad)
-            wywolania->ZawiedzNazwane("ioctl_ficlonerange", blad, true);
+            wywolania->ZawiedzNazwane("ioctl", blad, true);
         int dzielone = 0;
 #ifdef __linux__
         if (kod == EBADF) {
             wywolania.reset(); // one hook at a time
             system::UstawPrzechwyt([&dzielone](const system::Wywolanie &w) {
-                if (qstrcmp(w.nazwa, "ioctl_ficlonerange") == 0 && ++dzielone
+                if (qstrcmp(w.nazwa, "ioctl") == 0 && ++dzielone
                     && ::fcntl(w.fd, F_SETFL, ::fcntl(w.fd, F_GETFL) | O_APPEND) != 0)
                     qFatal("fcntl: %s", std::strerror(errno));
                 return 0;
@@ -289,7 +289,7 @@ private slots:
 #endif
         const WynikPrzepisania w = UsunRekord(plik, ilosc, ilosc);
         if (wywolania)
-            dzielone = wywolania->Ile("ioctl_ficlonerange");
+            dzielone = wywolania->Ile("ioctl");
         wywolania.reset();
         system::UstawPrzechwyt(nullptr);
         QCOMPARE(dzielone, 1);

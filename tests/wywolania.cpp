@@ -98,6 +98,8 @@ int Wywolania::Przechwyc(const katalog::system::Wywolanie &w)
     return m_blad;
 }
 
+bool ZmianaNazwy(const char *nazwa) { return qstrcmp(nazwa, "renameat") == 0 || qstrcmp(nazwa, "renameat2") == 0; }
+
 bool OtwarcieBezNazwy(const katalog::system::Wywolanie &w)
 {
 #ifdef O_TMPFILE

@@ -60,6 +60,10 @@ private:
     QByteArray m_nazwa, m_nieudane;
 };
 
+// Whether the call is a rename: renameat, which may replace its target, or renameat2, which
+// here may not.
+bool ZmianaNazwy(const char *nazwa);
+
 // Whether the call creates a file that has no name (O_TMPFILE on Linux): the open of a
 // rewrite's unnamed copy, whatever its path and wherever it comes among the calls.
 bool OtwarcieBezNazwy(const katalog::system::Wywolanie &w);
