@@ -124,8 +124,7 @@ QString OpisBlokujacego(const platforma::Blokujacy &kto, const QString &sciezka)
     QString tekst = QStringLiteral("Katalog %1 jest zablokowany przez inny program (może to być inny edytor, "
                                    "także starszej wersji)").arg(sciezka);
     if (kto.pid > 0) {
-        QFile nazwa(QStringLiteral("/proc/%1/comm").arg(kto.pid));
-        const QString program = nazwa.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(nazwa.readAll()).trimmed() : QString();
+        const QString program = QString::fromLocal8Bit(platforma::NazwaProcesu(kto.pid)).trimmed();
         tekst += program.isEmpty() ? QStringLiteral(": proces nr %1").arg(kto.pid)
                                    : QStringLiteral(": proces nr %1 (%2)").arg(kto.pid).arg(program);
     }
@@ -175,9 +174,8 @@ Status SprawdzDowiazanie(const QByteArray &wpis, std::optional<platforma::Wlasci
                                 stFolderu.blad.Kod());
         // Others may write the folder through its group bits too, which are an ACL's mask
         // where it has one: a named user or group may write only when the mask lets them.
-        constexpr std::uint32_t kPiszaInni = 0022;
         const platforma::Wlasciwosci &link = st.wartosc;
-        if ((stFolderu.wartosc.uprawnienia & kPiszaInni) && link.wlasciciel != platforma::Uzytkownik()
+        if (stFolderu.wartosc.inniPisza && link.wlasciciel != platforma::Uzytkownik()
             && link.wlasciciel != stFolderu.wartosc.wlasciciel) {
             const platforma::Wynik<std::string> koniec = platforma::CelDowiazania(sciezka.c_str());
             // A teammate's link to a file the teammate may write as well (the team's shared

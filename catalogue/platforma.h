@@ -62,6 +62,10 @@ struct Wlasciwosci {
     std::uint64_t nazwy = 0; // its names (hard links)
     std::uint32_t wlasciciel = 0, grupa = 0;
     std::uint32_t uprawnienia = 0; // permission, set-id and sticky bits (07777)
+    // Whether users other than the owner may write it by its mode: all of them, or its group,
+    // whose bits are an ACL's mask where it has one (so a named user or group of the ACL may
+    // write only when this is set).
+    bool inniPisza = false;
     // The change time (ctime) in nanoseconds, which every change of the file's data or
     // attributes moves; on Windows, which keeps none, the last write time in whole seconds.
     std::int64_t zmiana = 0;
@@ -88,6 +92,9 @@ Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiaz
 // The user the editor runs as, as owners are numbered in Wlasciwosci, and a user's name.
 std::uint32_t Uzytkownik();
 std::string NazwaUzytkownika(std::uint32_t uzytkownik);
+// The name of the running program `pid` (a lock's holder), as the system keeps it; empty
+// where it cannot tell.
+std::string NazwaProcesu(long pid);
 // The full path of the file the working folder's symbolic link `wpis` finally leads to.
 Wynik<std::string> CelDowiazania(const char *wpis);
 // What the symbolic link `sciezka` holds, one step, not followed further.

@@ -315,6 +315,7 @@ Wlasciwosci ZeStat(const struct stat &st)
     w.wlasciciel = std::uint32_t(st.st_uid);
     w.grupa = std::uint32_t(st.st_gid);
     w.uprawnienia = std::uint32_t(st.st_mode & 07777);
+    w.inniPisza = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     w.zmiana = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return w;
 }
@@ -367,6 +368,18 @@ std::string NazwaUzytkownika(std::uint32_t uzytkownik)
 {
     const passwd *wpis = ::getpwuid(uid_t(uzytkownik));
     return wpis ? std::string(wpis->pw_name) : std::string();
+}
+
+// Its /proc/<pid>/comm, the first 15 bytes of the program's name and a line break.
+std::string NazwaProcesu(long pid)
+{
+    std::string nazwa;
+    if (FILE *comm = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re")) {
+        char bufor[256];
+        nazwa.assign(bufor, std::fread(bufor, 1, sizeof bufor, comm));
+        std::fclose(comm);
+    }
+    return nazwa;
 }
 
 Wynik<std::string> CelDowiazania(const char *wpis) { return przechwycone::realpath(wpis); }

@@ -190,6 +190,7 @@ Wynik<Wlasciwosci> WlasciwosciUchwytu(HANDLE h)
             : typ == FILE_TYPE_PIPE ? Rodzaj::Lacze
                                     : Rodzaj::Inny;
     w.uprawnienia = folder ? 0777 : tylkoDoOdczytu ? 0444 : 0666;
+    w.inniPisza = folder || !tylkoDoOdczytu;
     w.dlugosc = std::int64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
     w.nazwy = info.nNumberOfLinks;
     w.wezel = std::uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
@@ -558,7 +559,7 @@ Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiaz
     if (!wynik.blad && !zaDowiazaniem
         && GetFileInformationByHandleEx(h.wartosc, FileAttributeTagInfo, &znacznik, sizeof znacznik)
         && (znacznik.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && znacznik.ReparseTag == IO_REPARSE_TAG_SYMLINK)
-        wynik.wartosc.rodzaj = Rodzaj::Dowiazanie, wynik.wartosc.uprawnienia = 0777;
+        wynik.wartosc.rodzaj = Rodzaj::Dowiazanie, wynik.wartosc.uprawnienia = 0777, wynik.wartosc.inniPisza = true;
     CloseHandle(h.wartosc);
     return wynik;
 }
@@ -566,6 +567,8 @@ Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiaz
 // Files have no owner by number here: everybody is 0, and nobody has a name.
 std::uint32_t Uzytkownik() { return 0; }
 std::string NazwaUzytkownika(std::uint32_t) { return {}; }
+// Nor are a lock's holders known by number.
+std::string NazwaProcesu(long) { return {}; }
 
 // Windows has no owners in this sense, and its links are not planted this way.
 Wynik<bool> UzytkownikMozePisac(const char *, std::uint32_t) { return {false, Blad(ENOSYS)}; }
