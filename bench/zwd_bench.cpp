@@ -388,7 +388,7 @@ void SprawdzenieZRekordem(benchmark::State &state)
     katalog::RekordPokazany pokazany{1, {}};
     katalog::CzytajSurowy(plik, 1, pokazany.bajty);
     for (auto _ : state)
-        if (!katalog::SprawdzKatalog(plik, nullptr, &pokazany).Udany())
+        if (!katalog::SprawdzKatalog(plik, &pokazany).Udany())
             state.SkipWithError("check failed");
 }
 
@@ -404,7 +404,7 @@ void SprawdzeniePoDotyku(benchmark::State &state)
     katalog::CzytajSurowy(plik, 1, pokazany.bajty);
     for (auto _ : state) {
         plik.UstawCzasZmiany(plik.CzasZmiany() - 1);
-        if (!katalog::SprawdzKatalog(plik, nullptr, &pokazany).Udany())
+        if (!katalog::SprawdzKatalog(plik, &pokazany).Udany())
             state.SkipWithError("check failed");
     }
 }

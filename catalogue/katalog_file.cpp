@@ -2,6 +2,7 @@
 #include "katalog_file.h"
 
 #include "bufor.h"
+#include "katalog_wewnetrzny.h"
 #include "platforma.h"
 
 #include <QDir>
@@ -396,7 +397,7 @@ Status SprawdzTozsamosc(const PlikKatalogu &plik, const platforma::Wlasciwosci &
 
 } // namespace
 
-Status SprawdzKatalog(PlikKatalogu &plik, platforma::Wlasciwosci *st, const RekordPokazany *pokazany)
+Status SprawdzKatalog(PlikKatalogu &plik, platforma::Wlasciwosci &st, const RekordPokazany *pokazany)
 {
     if (plik.TylkoDoOdczytu())
         return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu"), Katalog(plik));
@@ -432,9 +433,14 @@ Status SprawdzKatalog(PlikKatalogu &plik, platforma::Wlasciwosci *st, const Reko
     // Nothing at risk: the file as it is now is the one the next check starts from.
     plik.UstawDlugosc(stPliku.wartosc.dlugosc);
     plik.UstawCzasZmiany(stPliku.wartosc.zmiana);
-    if (st)
-        *st = stPliku.wartosc;
+    st = stPliku.wartosc;
     return Status::Powodzenie();
+}
+
+Status SprawdzKatalog(PlikKatalogu &plik, const RekordPokazany *pokazany)
+{
+    platforma::Wlasciwosci st;
+    return SprawdzKatalog(plik, st, pokazany);
 }
 
 Status DlugoscKatalogu(const PlikKatalogu &plik, std::int64_t &dlugosc)
@@ -513,7 +519,7 @@ Status Zapisz(PlikKatalogu &plik, std::int32_t &n, const RekordBajty &bajty, con
 {
     const std::int64_t zostawiona = plik.Dlugosc();
     platforma::Wlasciwosci st;
-    if (Status s = SprawdzKatalog(plik, &st, pokazany); !s.Udany())
+    if (Status s = SprawdzKatalog(plik, st, pokazany); !s.Udany())
         return s;
     // Another program's appended records are the file's last ones now; the caller's count,
     // which may include a position an insert opened past the end, holds only while the file

@@ -16,11 +16,6 @@
 #include <utility>
 #include <vector>
 
-namespace katalog::platforma {
-class Blad;
-struct Wlasciwosci;
-}
-
 namespace katalog {
 
 // The name the editor opens at start-up, and the one a rewrite leaves behind. Both denote
@@ -149,10 +144,8 @@ void TylkoDoPrzegladania(PlikKatalogu &plik, int powod);
 // another program shortened. A length or a change time other than the ones this editor's
 // own operations left is no refusal by itself: once the look finds nothing at risk, the
 // handle takes them as its own. Refuses a read-only catalogue as well. One look at the open
-// file, one at its entry and, with `pokazany`, one read of 73 bytes; `st`, when given,
-// receives the open file's.
-Status SprawdzKatalog(PlikKatalogu &plik, platforma::Wlasciwosci *st = nullptr,
-                      const RekordPokazany *pokazany = nullptr);
+// file, one at its entry and, with `pokazany`, one read of 73 bytes.
+Status SprawdzKatalog(PlikKatalogu &plik, const RekordPokazany *pokazany = nullptr);
 Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc);
 // The open file's length now.
 Status DlugoscKatalogu(const PlikKatalogu &plik, std::int64_t &dlugosc);
@@ -182,31 +175,5 @@ Status ZapiszSurowy(PlikKatalogu &plik, std::int32_t n, const RekordBajty &bajty
 Status DopiszRekord(PlikKatalogu &plik, std::int32_t ilosc, const RekordBajty &bajty, const RekordPokazany *pokazany,
                     std::int32_t &numer);
 Status ZamknijKatalog(PlikKatalogu &plik);
-
-// For the catalogue layer's own files: the count of records a write after the check may rely
-// on. The caller's count `ilosc` (which may include a position an insert opened past the end)
-// holds while the file keeps the length `zostawiona` that our own operations left, and never
-// fewer than the file holds; after another program changed the length, the file's own count.
-inline std::int32_t IloscPoSprawdzeniu(std::int64_t zostawiona, std::int32_t ilosc, std::int64_t dlugosc)
-{
-    return zostawiona == dlugosc ? std::max(ilosc, LiczbaRekordow(dlugosc)) : LiczbaRekordow(dlugosc);
-}
-// For the catalogue layer's own files: the refusal of a folder that lists several entries
-// `wpisy` of the name `nazwa`, differing only in letter case, naming them all.
-Status KilkaWpisow(const char *nazwa, const std::vector<QByteArray> &wpisy);
-// For the catalogue layer's own files: renames `z` to `na` in the working folder only when
-// `na` does not exist yet, or when `na` is `z` itself under another letter case, as on a
-// case-blind file system (FAT, exFAT, SMB, NTFS), where the rename changes the name's case and
-// nothing else. A case-blind file system that gives the two letter cases of one name
-// different inode numbers (CIFS with noserverino, FUSE without use_ino) is recognised by the
-// folder: when it lists no entry of the new name but `z` itself, the new name can only be `z`.
-platforma::Blad ZmienNazweBezZastepowania(const char *z, const char *na);
-// For the catalogue layer's own files: reads `ile` bytes at `pozycja` into `bufor`; what lies
-// past the end of the file reads as zeros.
-Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
-// For the catalogue layer's own files: after this editor's own change of the file, records the
-// change time it left, for the next check; unknown, and the failure returned, when it cannot
-// be read.
-platforma::Blad ZapamietajCzasZmiany(PlikKatalogu &plik);
 
 } // namespace katalog

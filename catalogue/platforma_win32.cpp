@@ -14,6 +14,7 @@
 
 #include "platforma.h"
 #include "przechwyt.h"
+#include "status.h" // EDQUOT
 
 #include <QDir>
 

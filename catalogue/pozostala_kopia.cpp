@@ -2,6 +2,7 @@
 #include "pozostala_kopia.h"
 
 #include "katalog_file.h"
+#include "katalog_wewnetrzny.h"
 #include "platforma.h"
 #include "rewrite.h"
 

@@ -2,6 +2,7 @@
 #include "rewrite.h"
 
 #include "bufor.h"
+#include "katalog_wewnetrzny.h"
 #include "platforma.h"
 
 #include <QStringList>
@@ -162,7 +163,7 @@ Status ZnajdzMiejsce(const QByteArray &wpis, const Wlasciwosci &stKatalogu, Miej
 Status SprawdzPrzedPrzepisaniem(PlikKatalogu &plik, const RekordPokazany *pokazany, Wlasciwosci &stKatalogu,
                                 MiejsceKatalogu &miejsce)
 {
-    if (Status s = SprawdzKatalog(plik, &stKatalogu, pokazany); !s.Udany())
+    if (Status s = SprawdzKatalog(plik, stKatalogu, pokazany); !s.Udany())
         return s;
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(kNazwaKatalogu, wpisy); !s.Udany())

@@ -3,7 +3,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
 #include <optional>
+
+// The quota error of the messages; MinGW's C library has no number for it.
+#if defined(_WIN32) && !defined(EDQUOT)
+#define EDQUOT 1133
+#endif
 
 namespace katalog {
 

@@ -2,6 +2,7 @@
 #include "szukanie.h"
 
 #include "bufor.h"
+#include "katalog_wewnetrzny.h"
 #include "platforma.h"
 
 #include <algorithm>

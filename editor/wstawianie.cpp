@@ -2,7 +2,6 @@
 // Inserting a position behind the current record and deleting the current record.
 
 #include "frmkatalog.h"
-#include "platforma.h" // EDQUOT on Windows
 #include "rewrite.h"
 
 #include <QCloseEvent>
@@ -122,7 +121,7 @@ void frmKatalog::plcDel_Click()
         return;
     }
     UzgodnijZDyskiem(false, true);
-    if (const katalog::Status s = katalog::SprawdzKatalog(NrPliku, nullptr, Pokazywany()); !s.Udany()) {
+    if (const katalog::Status s = katalog::SprawdzKatalog(NrPliku, Pokazywany()); !s.Udany()) {
         PokazOdmowe(s, QStringLiteral("\n\nRekord nie został usunięty."));
     } else if (ZapytajOUsuniecie()) {
         const katalog::WynikPrzepisania w = katalog::UsunRekord(NrPliku, Ilosc, Biezacy, Pokazywany());

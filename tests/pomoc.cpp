@@ -2,6 +2,7 @@
 #include "pomoc.h"
 
 #include "blokada_katalogu.h"
+#include "katalog_wewnetrzny.h"
 #include "platforma.h"
 
 #include <QDir>

@@ -944,7 +944,7 @@ private slots:
             inny.bajty[bajt] ^= 1;
             const RekordPokazany *r = &inny;
             const QByteArray kontekst = "byte " + QByteArray::number(bajt);
-            QVERIFY2(SprawdzKatalog(plik, nullptr, r).JestObcaZmiana(), kontekst);
+            QVERIFY2(SprawdzKatalog(plik, r).JestObcaZmiana(), kontekst);
             QVERIFY2(ZapiszRekord(plik, 2, Przyklad(QStringLiteral("NIE")), r).JestObcaZmiana(), kontekst);
             QVERIFY2(ZapiszRekord(plik, 6, Przyklad(QStringLiteral("NIE")), r).JestObcaZmiana(), kontekst);
             QVERIFY2(RozsunRekordy(plik, 5, 2, r).status.JestObcaZmiana(), kontekst);

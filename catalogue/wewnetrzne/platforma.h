@@ -20,11 +20,6 @@
 #include <string>
 #include <vector>
 
-// The quota error of the messages; MinGW's C library has no number for it.
-#if defined(_WIN32) && !defined(EDQUOT)
-#define EDQUOT 1133
-#endif
-
 namespace katalog::platforma {
 
 // The outcome of a call that gives nothing back: 0, or the errno value of the system call that
