@@ -132,19 +132,80 @@ QString OpisBlokujacego(const platforma::Blokujacy &kto, const QString &sciezka)
     return tekst + QStringLiteral(". Zamknij tamten program i uruchom edytor ponownie");
 }
 
+// Where the way through the links ends, as far as it could be walked.
+struct DrogaDowiazania {
+    std::optional<platforma::Wlasciwosci> cel; // the file the way ends at; none when it cannot be reached
+    bool bezDrogi = false; // the system cannot read a link's text (Windows): nothing to compare with
+};
+
+// The full path of `sciezka`, relative to the working folder, for a message.
+QString PelnaSciezkaDrogi(const std::string &sciezka)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLocal8Bit(sciezka.c_str())));
+}
+
 // The rule of the kernel's protected_symlinks, for every folder that others may write (the
 // kernel applies it to sticky ones only, but in a folder without the sticky bit anybody may
 // replace the catalogue's entry as well): a link is followed when it is the user's own or
 // the folder owner's, or when others may not write the folder. Like the kernel, the rule
 // holds for every link met on the way to the catalogue, not only for katalog.dat itself: a
 // link of one's own may lead into such a folder, where anybody may plant the next one.
-// `cel` gets the file the way ends at (none when it cannot be reached), for the check that
-// the open followed this way and no other; `bezDrogi` tells that the system cannot read a
-// link's text (Windows), so that there is no way to compare with.
-Status SprawdzDowiazanie(const QByteArray &wpis, std::optional<platforma::Wlasciwosci> &cel, bool &bezDrogi)
+// One step of the walk: the rule for the link `sciezka`, whose properties are `link`, in the
+// real folder `folder`.
+Status SprawdzRegule(const std::string &folder, const std::string &sciezka, const platforma::Wlasciwosci &link)
 {
-    cel.reset();
-    bezDrogi = false;
+    const platforma::Wynik<platforma::Wlasciwosci> stFolderu =
+            platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, folder.c_str(), true);
+    if (stFolderu.blad)
+        return Status::Blad(QStringLiteral("Nie można odczytać właściwości folderu %1").arg(PelnaSciezkaDrogi(folder)),
+                            stFolderu.blad.Kod());
+    if (!stFolderu.wartosc.inniPisza || link.wlasciciel == platforma::Uzytkownik()
+        || link.wlasciciel == stFolderu.wartosc.wlasciciel)
+        return Status::Powodzenie();
+    const platforma::Wynik<std::string> koniec = platforma::CelDowiazania(sciezka.c_str());
+    // A teammate's link to a file the teammate may write as well (the team's shared
+    // catalogue) leads nowhere they could not go themselves.
+    const platforma::Wynik<bool> moze = koniec.blad ? platforma::Wynik<bool>{false, koniec.blad}
+                                                    : platforma::UzytkownikMozePisac(koniec.wartosc.c_str(), link.wlasciciel);
+    if (!moze.blad && moze.wartosc)
+        return Status::Powodzenie();
+    const std::string nazwa = platforma::NazwaUzytkownika(link.wlasciciel);
+    const QString kto = !nazwa.empty() ? QStringLiteral("%1 (nr %2)").arg(QString::fromLocal8Bit(nazwa)).arg(link.wlasciciel)
+                                       : QStringLiteral("nr %1").arg(link.wlasciciel);
+    QString dokad = !koniec.blad ? QString::fromLocal8Bit(koniec.wartosc)
+                                 : QFile::symLinkTarget(QString::fromLocal8Bit(sciezka.c_str()));
+    if (dokad.isEmpty())
+        dokad = QStringLiteral("(nie można ustalić)");
+    return Status::Blad(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, a samo dowiązanie "
+                                       "należy do użytkownika %3. Folder mogą zmieniać także inni użytkownicy "
+                                       "(wszyscy, jego grupa albo ci, których wymienia jego lista ACL), a "
+                                       "dowiązanie nie należy ani do Ciebie, ani do właściciela folderu i prowadzi "
+                                       "do pliku, którego jego właściciel nie może zmieniać, więc mógł je "
+                                       "podłożyć ktoś inny. Edytor nie otwiera katalogu przez takie dowiązanie. "
+                                       "Jeśli prowadzi ono do Twojego katalogu, zastąp je własnym dowiązaniem: "
+                                       "usuń je (rm %1) i utwórz na nowo (ln -s %2 %1)")
+                                .arg(PelnaSciezkaDrogi(sciezka), dokad, kto));
+}
+
+// The components of a link's text `tresc`, in their order.
+std::vector<std::string> CzesciDrogi(std::string_view tresc)
+{
+    std::vector<std::string> czesci;
+    for (std::size_t od = 0; od <= tresc.size();) {
+        const std::size_t do_ = std::min(tresc.find('/', od), tresc.size());
+        czesci.emplace_back(tresc.substr(od, do_ - od));
+        od = do_ + 1;
+    }
+    return czesci;
+}
+
+// Walks the way from the working folder's entry `wpis`, a component at a time, as the kernel
+// does, applying the rule to every link met; `droga` gets where the way ends, for the check
+// that the open followed this way and no other. What is missing on the way, or a loop, is
+// left to the open to report.
+Status SprawdzDowiazanie(const QByteArray &wpis, DrogaDowiazania &droga)
+{
+    droga = {};
     std::string folder = ".";                                       // a real folder, no link in it
     std::vector<std::string> reszta{std::string(wpis.constData())}; // still to walk, next last
     for (int skoki = 0; !reszta.empty();) {
@@ -160,69 +221,49 @@ Status SprawdzDowiazanie(const QByteArray &wpis, std::optional<platforma::Wlasci
         if (st.wartosc.rodzaj != platforma::Rodzaj::Dowiazanie) {
             folder = sciezka;
             if (reszta.empty())
-                cel = st.wartosc;
+                droga.cel = st.wartosc;
             continue;
         }
         if (++skoki > 40) // the open reports the loop
             return Status::Powodzenie();
-        const auto pelna = [](const std::string &s) {
-            return QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLocal8Bit(s.c_str())));
-        };
-        const platforma::Wynik<platforma::Wlasciwosci> stFolderu =
-                platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, folder.c_str(), true);
-        if (stFolderu.blad)
-            return Status::Blad(QStringLiteral("Nie można odczytać właściwości folderu %1").arg(pelna(folder)),
-                                stFolderu.blad.Kod());
-        // Others may write the folder through its group bits too, which are an ACL's mask
-        // where it has one: a named user or group may write only when the mask lets them.
-        const platforma::Wlasciwosci &link = st.wartosc;
-        if (stFolderu.wartosc.inniPisza && link.wlasciciel != platforma::Uzytkownik()
-            && link.wlasciciel != stFolderu.wartosc.wlasciciel) {
-            const platforma::Wynik<std::string> koniec = platforma::CelDowiazania(sciezka.c_str());
-            // A teammate's link to a file the teammate may write as well (the team's shared
-            // catalogue) leads nowhere they could not go themselves.
-            const platforma::Wynik<bool> moze = koniec.blad ? platforma::Wynik<bool>{false, koniec.blad}
-                                                            : platforma::UzytkownikMozePisac(koniec.wartosc.c_str(), link.wlasciciel);
-            if (moze.blad || !moze.wartosc) {
-                const std::string nazwa = platforma::NazwaUzytkownika(link.wlasciciel);
-                const QString kto = !nazwa.empty() ? QStringLiteral("%1 (nr %2)").arg(QString::fromLocal8Bit(nazwa)).arg(link.wlasciciel)
-                                                   : QStringLiteral("nr %1").arg(link.wlasciciel);
-                QString dokad = !koniec.blad ? QString::fromLocal8Bit(koniec.wartosc)
-                                             : QFile::symLinkTarget(QString::fromLocal8Bit(sciezka.c_str()));
-                if (dokad.isEmpty())
-                    dokad = QStringLiteral("(nie można ustalić)");
-                return Status::Blad(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, a samo dowiązanie "
-                                                   "należy do użytkownika %3. Folder mogą zmieniać także inni użytkownicy "
-                                                   "(wszyscy, jego grupa albo ci, których wymienia jego lista ACL), a "
-                                                   "dowiązanie nie należy ani do Ciebie, ani do właściciela folderu i prowadzi "
-                                                   "do pliku, którego jego właściciel nie może zmieniać, więc mógł je "
-                                                   "podłożyć ktoś inny. Edytor nie otwiera katalogu przez takie dowiązanie. "
-                                                   "Jeśli prowadzi ono do Twojego katalogu, zastąp je własnym dowiązaniem: "
-                                                   "usuń je (rm %1) i utwórz na nowo (ln -s %2 %1)")
-                                            .arg(pelna(sciezka), dokad, kto));
-            }
-        }
+        if (Status s = SprawdzRegule(folder, sciezka, st.wartosc); !s.Udany())
+            return s;
         const platforma::Wynik<std::string> tresc = platforma::TrescDowiazania(sciezka.c_str());
-        bezDrogi = tresc.blad.Kod() == ENOSYS;
+        droga.bezDrogi = tresc.blad.Kod() == ENOSYS;
         if (tresc.blad || tresc.wartosc.empty())
             return Status::Powodzenie(); // the open says why the link leads nowhere
         if (tresc.wartosc.front() == '/')
             folder.assign(1, '/');
         // The target's components go first, in their order; a ".." goes to the real
         // folder's parent, as the kernel takes it.
-        const std::string_view t(tresc.wartosc);
-        std::vector<std::string> czesci;
-        for (std::size_t od = 0; od <= t.size();) {
-            const std::size_t do_ = std::min(t.find('/', od), t.size());
-            czesci.emplace_back(t.substr(od, do_ - od));
-            od = do_ + 1;
-        }
+        const std::vector<std::string> czesci = CzesciDrogi(tresc.wartosc);
         reszta.insert(reszta.end(), czesci.rbegin(), czesci.rend());
     }
     return Status::Powodzenie();
 }
 
-Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba, bool uSerwera = false)
+// What one attempt of the start-up's open found in the folder: the entry to open (the name
+// given when there is none), and for a link, its own properties and where it leads.
+struct Znaleziony {
+    QByteArray wpis;
+    bool nowy = false; // no entry: the catalogue is created
+    platforma::Wlasciwosci stLinku; // the entry itself, not followed
+    bool dowiazanie = false;
+    DrogaDowiazania droga;
+};
+
+// Why an attempt ends before the catalogue is open: not at all (the step went through, or
+// failed for good with its status), or to start again, counted as an attempt, or asking
+// the server for the folder's entries.
+enum class Ponownie : unsigned char { Nie, Proba, USerwera };
+
+struct Krok {
+    Status status;
+    Ponownie ponownie = Ponownie::Nie;
+};
+
+// Step 1: the one entry of the name, looked at without following it, and the rule for links.
+Status ZnajdzKatalog(const char *nazwa, bool uSerwera, Znaleziony &z)
 {
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(nazwa, wpisy); !s.Udany())
@@ -231,52 +272,63 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba, bool uSer
         SprawdzUSerwera(nazwa, wpisy, ".");
     if (wpisy.size() > 1)
         return KilkaWpisow(nazwa, wpisy);
-    const QByteArray wpis = wpisy.empty() ? QByteArray(nazwa) : wpisy.front();
-    platforma::Wlasciwosci stLinku;
-    if (!wpisy.empty()) {
+    z = {};
+    z.nowy = wpisy.empty();
+    z.wpis = z.nowy ? QByteArray(nazwa) : wpisy.front();
+    if (!z.nowy) {
         const platforma::Wynik<platforma::Wlasciwosci> st =
-                platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpis.constData(), false);
+                platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, z.wpis.constData(), false);
         if (st.blad && st.blad.Kod() != ENOENT)
-            return BladPliku(st.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
+            return BladPliku(st.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), z.wpis);
         if (!st.blad)
-            stLinku = st.wartosc;
+            z.stLinku = st.wartosc;
     }
-    const bool dowiazanie = stLinku.rodzaj == platforma::Rodzaj::Dowiazanie;
-    std::optional<platforma::Wlasciwosci> celLinku;
-    bool bezDrogi = false;
-    if (dowiazanie)
-        if (Status s = SprawdzDowiazanie(wpis, celLinku, bezDrogi); !s.Udany())
-            return s;
+    z.dowiazanie = z.stLinku.rodzaj == platforma::Rodzaj::Dowiazanie;
+    return z.dowiazanie ? SprawdzDowiazanie(z.wpis, z.droga) : Status::Powodzenie();
+}
+
+// Step 2: opens the entry (creates it when there is none), for reading only where it cannot
+// be written, into `otwarty`.
+Krok OtworzWpis(const Znaleziony &z, bool uSerwera, PlikKatalogu &otwarty)
+{
     int tylkoDoOdczytu = 0;
     platforma::Wynik<int> fd;
-    if (wpisy.empty()) {
-        fd = platforma::Otworz(platforma::kFolderRoboczy, nazwa, platforma::Tryb::UtworzLubOtworz);
+    if (z.nowy) {
+        fd = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::UtworzLubOtworz);
         // A link that appeared since the folder was listed: listed again, it meets the rule
         // for links like any other.
-        if (fd.blad.Kod() == ELOOP && proba < 3)
-            return OtworzKatalog(nazwa, plik, proba + 1);
+        if (fd.blad.Kod() == ELOOP)
+            return {BladPliku(fd.blad, QStringLiteral("Nie można utworzyć pliku %1"), z.wpis), Ponownie::Proba};
         if (fd.blad)
-            return BladPliku(fd.blad, QStringLiteral("Nie można utworzyć pliku %1"), wpis);
+            return {BladPliku(fd.blad, QStringLiteral("Nie można utworzyć pliku %1"), z.wpis)};
     } else {
-        fd = platforma::Otworz(platforma::kFolderRoboczy, wpis.constData(), platforma::Tryb::Zapis);
+        fd = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::Zapis);
         // A name listed from a network or FUSE client's cache, gone on the server.
         if (fd.blad.Kod() == ENOENT && !uSerwera && platforma::FolderZdalnyLubFuse("."))
-            return OtworzKatalog(nazwa, plik, proba, true);
+            return {Status::Powodzenie(), Ponownie::USerwera};
         // A file we may not write, one on a read-only disk, or one that another program
         // holds open without letting others write (Windows) can still be browsed.
         if (const int b = fd.blad.Kod(); b == EACCES || b == EROFS || b == EPERM || b == ETXTBSY) {
             tylkoDoOdczytu = b;
-            fd = platforma::Otworz(platforma::kFolderRoboczy, wpis.constData(), platforma::Tryb::Odczyt);
+            fd = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::Odczyt);
         }
         // A socket in the catalogue's place cannot be opened at all (ENXIO), and is no more a
         // catalogue than a FIFO or a device is.
         if (fd.blad.Kod() == ENXIO)
-            return BladPliku(fd.blad, QStringLiteral("%1 nie jest zwykłym plikiem"), wpis);
+            return {BladPliku(fd.blad, QStringLiteral("%1 nie jest zwykłym plikiem"), z.wpis)};
         if (fd.blad)
-            return BladPliku(fd.blad, QStringLiteral("Nie można otworzyć pliku %1"), wpis);
+            return {BladPliku(fd.blad, QStringLiteral("Nie można otworzyć pliku %1"), z.wpis)};
     }
-    PlikKatalogu otwarty(fd.wartosc, wpis, 0);
+    otwarty = PlikKatalogu(fd.wartosc, z.wpis, 0);
     otwarty.UstawTylkoDoOdczytu(tylkoDoOdczytu);
+    return {};
+}
+
+// Step 3: the open file, flushed, looked at (a regular file), and the length and change time
+// the check before every write starts from; `st` gets what it looked at.
+Status SprawdzOtwarty(PlikKatalogu &otwarty, platforma::Wlasciwosci &st)
+{
+    const QByteArray &wpis = otwarty.Nazwa();
     // Pages that another program dirtied through a shared mapping before we opened stay
     // writable without a fault, so its further writes there would move neither the change
     // time nor the length. Flushed now, the next such write faults and moves the change
@@ -284,79 +336,129 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik, int proba, bool uSer
     // the records on it may not be what they seem. A catalogue open for reading only is never
     // written, so there is nothing for the flush to protect; on Windows it would need a
     // handle with write access, which a reader that shares only reading refuses.
-    if (const platforma::Blad b = tylkoDoOdczytu ? platforma::Blad() : platforma::UtrwalDane(fd.wartosc);
+    if (const platforma::Blad b = otwarty.TylkoDoOdczytu() ? platforma::Blad() : platforma::UtrwalDane(otwarty.Deskryptor());
         b && b.Kod() != EINVAL && b.Kod() != ENOTSUP && b.Kod() != EOPNOTSUPP && b.Kod() != ENOSYS && b.Kod() != EROFS)
         return BladPliku(b, QStringLiteral("Nie można utrwalić na dysku zmian pliku %1, które wprowadziły inne programy"),
                          wpis);
-    const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(fd.wartosc);
-    if (st.blad)
-        return BladPliku(st.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
-    if (st.wartosc.rodzaj != platforma::Rodzaj::Zwykly)
+    const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(otwarty.Deskryptor());
+    if (stPliku.blad)
+        return BladPliku(stPliku.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
+    if (stPliku.wartosc.rodzaj != platforma::Rodzaj::Zwykly)
         return BladPliku({}, QStringLiteral("%1 nie jest zwykłym plikiem"), wpis);
-    otwarty.UstawDlugosc(st.wartosc.dlugosc);
-    otwarty.UstawCzasZmiany(st.wartosc.zmiana);
+    st = stPliku.wartosc;
+    otwarty.UstawDlugosc(st.dlugosc);
+    otwarty.UstawCzasZmiany(st.zmiana);
+    return Status::Powodzenie();
+}
+
+// Step 4: the editors' lock, exclusive, or shared for a catalogue open for reading only.
+Status ZablokujOtwarty(const PlikKatalogu &otwarty)
+{
+    const QByteArray &wpis = otwarty.Nazwa();
+    const int fd = otwarty.Deskryptor();
     // A read-only descriptor can take only a shared lock; it still keeps out an editor that
     // would write, and lets several read-only ones browse together.
-    const platforma::Blokada blokada = tylkoDoOdczytu ? platforma::Blokada::Wspolna : platforma::Blokada::Wylaczna;
+    const platforma::Blokada blokada = otwarty.TylkoDoOdczytu() ? platforma::Blokada::Wspolna : platforma::Blokada::Wylaczna;
     // A program that takes a whole-file flock(LOCK_EX) means to be alone with the file; an
     // editor's own lock is the one that then says so.
-    if (platforma::ZablokowanyCalyPlik(fd.wartosc)) {
-        if (const platforma::Blokujacy kto = platforma::KtoBlokuje(fd.wartosc, blokada); kto.edytor)
+    if (platforma::ZablokowanyCalyPlik(fd)) {
+        if (const platforma::Blokujacy kto = platforma::KtoBlokuje(fd, blokada); kto.edytor)
             return Status::Blad(OpisBlokujacego(kto, PelnaSciezka(wpis)));
         return Status::Blad(QStringLiteral("Katalog %1 jest zablokowany przez inny program, który zablokował cały plik "
                                            "(flock). Zamknij tamten program i uruchom edytor ponownie")
                                     .arg(PelnaSciezka(wpis)));
     }
-    if (const platforma::Blad b = platforma::Zablokuj(fd.wartosc, blokada)) {
+    if (const platforma::Blad b = platforma::Zablokuj(fd, blokada)) {
         if (b.Kod() == platforma::kZablokowany)
-            return Status::Blad(OpisBlokujacego(platforma::KtoBlokuje(fd.wartosc, blokada), PelnaSciezka(wpis)));
+            return Status::Blad(OpisBlokujacego(platforma::KtoBlokuje(fd, blokada), PelnaSciezka(wpis)));
         return BladPliku(b, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), wpis);
     }
-    // Between our open and our lock, another editor's insert or delete may have renamed its
-    // new catalogue over this file and let go of the old one, which our lock then holds in
-    // vain. Start again on what the name denotes now; that editor's lock refuses us there.
+    return Status::Powodzenie();
+}
+
+// Step 5: whether the entry, looked at again now that the file is locked, still denotes the
+// open file `st`, and a link still the way that was checked. Between our open and our lock,
+// another editor's insert or delete may have renamed its new catalogue over this file and
+// let go of the old one, which our lock then holds in vain; and another user swapping links
+// between the check and the open would otherwise slip past it. A changed entry asks for
+// another attempt.
+Krok SprawdzWpisPoBlokadzie(const Znaleziony &z, const platforma::Wlasciwosci &st)
+{
     const platforma::Wynik<platforma::Wlasciwosci> stWpisu =
-            platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpis.constData(), true);
+            platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, z.wpis.constData(), true);
     const bool jest = !stWpisu.blad;
     if (!jest && stWpisu.blad.Kod() != ENOENT)
-        return BladPliku(stWpisu.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
-    bool innyWpis = !jest || !stWpisu.wartosc.TenSamPlik(st.wartosc);
-    // The link that was checked must be the one that was followed: another user swapping
-    // links between the check and the open would otherwise slip past it.
-    if (dowiazanie && !innyWpis) {
+        return {BladPliku(stWpisu.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), z.wpis)};
+    bool inny = !jest || !stWpisu.wartosc.TenSamPlik(st);
+    if (z.dowiazanie && !inny) {
         const platforma::Wynik<platforma::Wlasciwosci> teraz =
-                platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpis.constData(), false);
-        innyWpis = teraz.blad || !teraz.wartosc.TenSamPlik(stLinku) || teraz.wartosc.wlasciciel != stLinku.wlasciciel
-                || (!bezDrogi && (!celLinku || !celLinku->TenSamPlik(st.wartosc)));
+                platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, z.wpis.constData(), false);
+        inny = teraz.blad || !teraz.wartosc.TenSamPlik(z.stLinku) || teraz.wartosc.wlasciciel != z.stLinku.wlasciciel
+                || (!z.droga.bezDrogi && (!z.droga.cel || !z.droga.cel->TenSamPlik(st)));
     }
-    if (proba < 3 && innyWpis) {
-        otwarty = PlikKatalogu(); // its lock would keep out our own next attempt
-        return OtworzKatalog(nazwa, plik, proba + 1);
-    }
-    // A link that never led where it was checked to lead: somebody may be swapping it on
-    // purpose, and the file opened through it is not known to be the user's catalogue.
-    // (Without a link, an entry that kept changing leaves a file that the check before every
-    // write refuses to write.)
-    if (dowiazanie && innyWpis)
-        return Status::Blad(QStringLiteral("Dowiązanie symboliczne %1 prowadziło przy każdej z kilku prób otwarcia "
-                                           "gdzie indziej, niż wskazywało chwilę wcześniej; być może ktoś je "
-                                           "podmienia. Edytor nie otwiera katalogu przez takie dowiązanie"),
-                            PlikKomunikatu{wpis, {}});
-    // A catalogue created here stands on the disk only once the folder's new entry does:
-    // otherwise a power cut could take the file away again, with every record saved into it.
-    if (wpisy.empty())
-        if (const platforma::Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))
-            return BladPliku(b, QStringLiteral("Nie można utrwalić na dysku utworzenia pliku %1"), wpis);
-    // The buffer of a later rewrite or search is set aside now, while memory can be had: a
-    // limit that leaves too little for it then fails no command half-way.
-    ZarezerwujBufor();
-    plik = std::move(otwarty);
-    return Status::Powodzenie();
+    return {Status::Powodzenie(), inny ? Ponownie::Proba : Ponownie::Nie};
 }
 
 } // namespace
 
-Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik) { return OtworzKatalog(nazwa, plik, 0); }
+// Attempts of the steps above until one opens, locks and finds the entry unchanged, or the
+// fourth; an attempt that had to ask the server for the folder's entries starts again
+// uncounted, once per counted attempt.
+Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
+{
+    constexpr int kProby = 3; // attempts after the first
+    int proba = 0;
+    bool uSerwera = false;
+    const auto ponow = [&](Ponownie jak) {
+        proba += jak == Ponownie::Proba ? 1 : 0;
+        uSerwera = jak == Ponownie::USerwera;
+    };
+    for (;;) {
+        Znaleziony z;
+        if (Status s = ZnajdzKatalog(nazwa, uSerwera, z); !s.Udany())
+            return s;
+        PlikKatalogu otwarty;
+        const Krok otwarcie = OtworzWpis(z, uSerwera, otwarty);
+        if (otwarcie.ponownie == Ponownie::USerwera || (otwarcie.ponownie == Ponownie::Proba && proba < kProby)) {
+            ponow(otwarcie.ponownie);
+            continue;
+        }
+        if (!otwarcie.status.Udany())
+            return otwarcie.status;
+        platforma::Wlasciwosci st;
+        if (Status s = SprawdzOtwarty(otwarty, st); !s.Udany())
+            return s;
+        if (Status s = ZablokujOtwarty(otwarty); !s.Udany())
+            return s;
+        const Krok wpis = SprawdzWpisPoBlokadzie(z, st);
+        if (!wpis.status.Udany())
+            return wpis.status;
+        const bool innyWpis = wpis.ponownie == Ponownie::Proba;
+        if (innyWpis && proba < kProby) {
+            ponow(Ponownie::Proba); // our lock, closed with `otwarty`, would keep out the next attempt
+            continue;
+        }
+        // A link that never led where it was checked to lead: somebody may be swapping it on
+        // purpose, and the file opened through it is not known to be the user's catalogue.
+        // (Without a link, an entry that kept changing leaves a file that the check before
+        // every write refuses to write.)
+        if (z.dowiazanie && innyWpis)
+            return Status::Blad(QStringLiteral("Dowiązanie symboliczne %1 prowadziło przy każdej z kilku prób otwarcia "
+                                               "gdzie indziej, niż wskazywało chwilę wcześniej; być może ktoś je "
+                                               "podmienia. Edytor nie otwiera katalogu przez takie dowiązanie"),
+                                PlikKomunikatu{z.wpis, {}});
+        // A catalogue created here stands on the disk only once the folder's new entry does:
+        // otherwise a power cut could take the file away again, with every record saved into it.
+        if (z.nowy)
+            if (const platforma::Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))
+                return BladPliku(b, QStringLiteral("Nie można utrwalić na dysku utworzenia pliku %1"), z.wpis);
+        // The buffer of a later rewrite or search is set aside now, while memory can be had: a
+        // limit that leaves too little for it then fails no command half-way.
+        ZarezerwujBufor();
+        plik = std::move(otwarty);
+        return Status::Powodzenie();
+    }
+}
 
 void TylkoDoPrzegladania(PlikKatalogu &plik, int powod)
 {
