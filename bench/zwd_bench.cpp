@@ -435,9 +435,9 @@ void Sledzenie(benchmark::State &state)
     katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
     katalog::RekordBajty bajty;
     for (auto _ : state) {
-        bool przejety = false;
         std::int64_t dlugosc = 0;
-        if (!katalog::OtworzPonownie(plik, przejety).Udany() || przejety || !katalog::DlugoscKatalogu(plik, dlugosc).Udany()
+        if (const katalog::Przejecie p = katalog::OtworzPonownie(plik);
+            !p.status.Udany() || p.przejety || !katalog::DlugoscKatalogu(plik, dlugosc).Udany()
             || !katalog::CzytajSurowy(plik, 1, bajty).Udany())
             state.SkipWithError("look failed");
     }

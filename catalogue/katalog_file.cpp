@@ -563,29 +563,27 @@ Status PoliczRekordy(const PlikKatalogu &plik, std::int32_t &ilosc)
     return Status::Powodzenie();
 }
 
-Status OtworzPonownie(PlikKatalogu &plik, bool &przejety)
+Przejecie OtworzPonownie(PlikKatalogu &plik)
 {
-    przejety = false;
     std::vector<QByteArray> wpisy;
     if (Status s = ZnajdzWpisy(kNazwaKatalogu, wpisy); !s.Udany())
-        return s;
+        return {s};
     if (wpisy.empty())
-        return Status::Powodzenie();
+        return {};
     if (wpisy.size() == 1) {
         const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(plik.Deskryptor());
         const platforma::Wynik<platforma::Wlasciwosci> stWpisu =
                 platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpisy.front().constData(), true);
         if (!stPliku.blad && !stWpisu.blad && stPliku.wartosc.TenSamPlik(stWpisu.wartosc)) {
             plik.UstawNazwe(wpisy.front()); // another program's rewrite may leave the name in another case
-            return Status::Powodzenie();
+            return {};
         }
     }
     PlikKatalogu nowy;
     if (Status s = OtworzKatalog(kNazwaKatalogu, nowy); !s.Udany())
-        return s;
+        return {s};
     plik = std::move(nowy);
-    przejety = true;
-    return Status::Powodzenie();
+    return {Status::Powodzenie(), true};
 }
 
 Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty)

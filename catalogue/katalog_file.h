@@ -155,8 +155,12 @@ Status DlugoscKatalogu(const PlikKatalogu &plik, std::int64_t &dlugosc);
 // it did. Nothing while the name still denotes the open file, nor when no entry of the name
 // is left (none is created: the check before a write reports it). A file that cannot be
 // taken (another editor holds it, it is no regular file) leaves `plik` as it was, and the
-// answer says why.
-Status OtworzPonownie(PlikKatalogu &plik, bool &przejety);
+// status says why.
+struct [[nodiscard]] Przejecie {
+    Status status;
+    bool przejety = false;
+};
+Przejecie OtworzPonownie(PlikKatalogu &plik);
 // A record lying wholly or partly past the end reads as zero bytes there. On a network file
 // system it reads what the server holds now.
 Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty);

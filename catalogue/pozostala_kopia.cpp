@@ -72,25 +72,23 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia, QString *pomin
     return Status::Powodzenie();
 }
 
-Status PrzywrocKopie(const PozostalaKopia &kopia, bool &przywrocona)
+Przywrocenie PrzywrocKopie(const PozostalaKopia &kopia)
 {
-    przywrocona = false;
     const PlikKomunikatu plikKopii{kopia.nazwa, {}};
     const platforma::Wynik<int> fd =
             platforma::Otworz(platforma::kFolderRoboczy, kopia.nazwa.constData(), platforma::Tryb::OdczytBezDowiazan);
     if (fd.blad)
-        return Status::Blad(QStringLiteral("Nie można otworzyć pliku %1"), plikKopii, fd.blad.Kod());
+        return {Status::Blad(QStringLiteral("Nie można otworzyć pliku %1"), plikKopii, fd.blad.Kod())};
     PlikKatalogu plik(fd.wartosc); // closed on every path
     if (const platforma::Blad b = platforma::Utrwal(fd.wartosc))
-        return Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku"), plikKopii, b.Kod());
+        return {Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku"), plikKopii, b.Kod())};
     if (const platforma::Blad b = ZmienNazweBezZastepowania(kopia.nazwa.constData(), kNazwaKatalogu))
-        return Status::Blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat"), plikKopii, b.Kod());
-    przywrocona = true;
+        return {Status::Blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat"), plikKopii, b.Kod())};
     if (const platforma::Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))
-        return Status::Blad(QStringLiteral("Plik %1 nosi już nazwę katalog.dat, ale nie udało się utrwalić "
-                                           "tej zmiany w folderze; po awarii zasilania może wrócić jego "
-                                           "poprzednia nazwa"), plikKopii, b.Kod());
-    return Status::Powodzenie();
+        return {Status::Blad(QStringLiteral("Plik %1 nosi już nazwę katalog.dat, ale nie udało się utrwalić "
+                                            "tej zmiany w folderze; po awarii zasilania może wrócić jego "
+                                            "poprzednia nazwa"), plikKopii, b.Kod()), true};
+    return {Status::Powodzenie(), true};
 }
 
 } // namespace katalog

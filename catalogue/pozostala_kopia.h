@@ -32,7 +32,11 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia, QString *pomin
 // Puts the copy in the catalogue's place: flushes it to the disk, renames it katalog.dat
 // (never over an existing file) and flushes the folder, so that the restore survives a
 // power cut. `przywrocona` tells whether the rename happened: when not, nothing has changed;
-// when it did, a failure is a warning about the folder's flush.
-Status PrzywrocKopie(const PozostalaKopia &kopia, bool &przywrocona);
+// when it did, a failed status is a warning about the folder's flush.
+struct [[nodiscard]] Przywrocenie {
+    Status status;
+    bool przywrocona = false;
+};
+Przywrocenie PrzywrocKopie(const PozostalaKopia &kopia);
 
 } // namespace katalog

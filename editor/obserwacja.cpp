@@ -101,8 +101,9 @@ void frmKatalog::UzgodnijZDyskiem(bool powiadom, bool tylkoPlik)
     };
     const auto koniec = qScopeGuard([this] { m_uzgadnianie = false; });
 
-    bool przejety = false;
-    if (const katalog::Status s = katalog::OtworzPonownie(NrPliku, przejety); !s.Udany()) {
+    const katalog::Przejecie przejecie = katalog::OtworzPonownie(NrPliku);
+    const bool przejety = przejecie.przejety;
+    if (const katalog::Status &s = przejecie.status; !s.Udany()) {
         // The file in the catalogue's place cannot be taken over; this editor keeps the one
         // it has, which the check before every write no longer lets it write.
         powiedz(QStringLiteral("Inny program zastąpił plik katalogu nowym plikiem, ale edytor nie może go "

@@ -43,9 +43,9 @@ bool frmKatalog::PrzywrocPozostalaKopie()
         // Esc and the close button answer No, which changes nothing.
         if (pytanie.exec() != QMessageBox::Yes)
             return false;
-        bool przywrocona = false;
-        s = katalog::PrzywrocKopie(*kopia, przywrocona);
-        if (przywrocona) {
+        const katalog::Przywrocenie przywrocenie = katalog::PrzywrocKopie(*kopia);
+        s = przywrocenie.status;
+        if (przywrocenie.przywrocona) {
             if (!s.Udany())
                 PokazBlad(s);
             return true;

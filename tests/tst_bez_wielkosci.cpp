@@ -220,8 +220,7 @@ private slots:
         ZapiszPlik(QStringLiteral("KATALOG.TMP"), ZestawRekordow(5));
         std::optional<PozostalaKopia> kopia;
         QVERIFY(ZnajdzPozostalaKopie(kopia).Udany() && kopia);
-        bool przywrocona = false;
-        const Status s = PrzywrocKopie(*kopia, przywrocona);
+        const auto [s, przywrocona] = PrzywrocKopie(*kopia);
         QVERIFY2(s.Udany(), qPrintable(s.Komunikat()));
         QVERIFY(przywrocona);
         QCOMPARE(Wpisy(), QStringList{"katalog.dat"});

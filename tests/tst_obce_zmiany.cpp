@@ -712,7 +712,6 @@ private slots:
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
         PlikKatalogu plik;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
-        bool przejety = false; // the rename of a name's case takes nothing over
         const QByteArray obcy = Zmien(Zmiana::Dopisany);
         QVERIFY(SprawdzKatalog(plik).Udany()); // takes the new length as the file's own
         const WynikPrzepisania usun = UsunRekord(plik, 5, 2);
@@ -722,7 +721,7 @@ private slots:
         oczekiwane.remove(73, 73);
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane);
         QVERIFY(::rename("KATALOG.DAT", "katalog.dat") == 0);
-        QVERIFY(OtworzPonownie(plik, przejety).Udany());
+        QVERIFY(OtworzPonownie(plik).status.Udany()); // the rename of a name's case takes nothing over
         oczekiwane = Zmien(Zmiana::Dopisany);
         const WynikPrzepisania wstaw = RozsunRekordy(plik, 5, 1);
         QVERIFY2(wstaw.status.Udany(), qPrintable(wstaw.status.Komunikat()));
@@ -730,7 +729,7 @@ private slots:
         oczekiwane.insert(73, QByteArray(73, '\0'));
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane);
         QVERIFY(::rename("KATALOG.DAT", "katalog.dat") == 0);
-        QVERIFY(OtworzPonownie(plik, przejety).Udany());
+        QVERIFY(OtworzPonownie(plik).status.Udany());
         oczekiwane = Zmien(Zmiana::Dopisany);
         std::int32_t numer = 0;
         QVERIFY(DopiszRekord(plik, 7, RekordBajty{}, nullptr, numer).Udany());

@@ -103,8 +103,7 @@ private slots:
             std::optional<PozostalaKopia> kopia;
             QVERIFY(ZnajdzPozostalaKopie(kopia).Udany() && kopia);
             proba.Wlacz();
-            bool przywrocona = false;
-            const Status s = PrzywrocKopie(*kopia, przywrocona);
+            const auto [s, przywrocona] = PrzywrocKopie(*kopia);
             proba.Wylacz();
             QCOMPARE(Wpisy(), QStringList{przywrocona ? "katalog.dat" : "Katalog.tmp"});
             QCOMPARE(CzytajPlik(Wpisy().front()), rekordy);
@@ -123,8 +122,7 @@ private slots:
         std::optional<PozostalaKopia> kopia;
         QVERIFY(ZnajdzPozostalaKopie(kopia).Udany() && kopia);
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(2));
-        bool przywrocona = true;
-        const Status s = PrzywrocKopie(*kopia, przywrocona);
+        const auto [s, przywrocona] = PrzywrocKopie(*kopia);
         QVERIFY(!s.Udany());
         QCOMPARE(s.KodBledu(), EEXIST);
         QVERIFY(!przywrocona);

@@ -203,7 +203,9 @@ private slots:
         bool przywrocona = false;
         {
             Wywolania wywolania;
-            QVERIFY(katalog::PrzywrocKopie(*kopia, przywrocona).Udany());
+            const katalog::Przywrocenie p = katalog::PrzywrocKopie(*kopia);
+            QVERIFY(p.status.Udany());
+            przywrocona = p.przywrocona;
             lista = wywolania.Lista();
         }
         QVERIFY(przywrocona);
