@@ -69,11 +69,9 @@ void SprawdzUSerwera(const char *nazwa, std::vector<QByteArray> &wpisy, const ch
     };
     // An open, as its attributes may come from the cache too; a link is not followed.
     const auto jest = [&](const QByteArray &wpis) {
-        const platforma::Wynik<int> fd =
+        const platforma::Wynik<platforma::Plik> otwarty =
                 platforma::Otworz(platforma::kFolderRoboczy, sciezka(wpis).constData(), platforma::Tryb::OdczytBezDowiazan);
-        if (!fd.blad)
-            (void)platforma::Zamknij(fd.wartosc); // read nothing: nothing to lose
-        return fd.blad.Kod() != ENOENT;
+        return otwarty.blad.Kod() != ENOENT; // read nothing: closed quietly, nothing to lose
     };
     const auto koniec = std::remove_if(wpisy.begin(), wpisy.end(), [&](const QByteArray &w) { return !jest(w); });
     const bool zniknely = koniec != wpisy.end();
@@ -292,7 +290,7 @@ Status ZnajdzKatalog(const char *nazwa, bool uSerwera, Znaleziony &z)
 Krok OtworzWpis(const Znaleziony &z, bool uSerwera, PlikKatalogu &otwarty)
 {
     int tylkoDoOdczytu = 0;
-    platforma::Wynik<int> fd;
+    platforma::Wynik<platforma::Plik> fd;
     if (z.nowy) {
         fd = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::UtworzLubOtworz);
         // A link that appeared since the folder was listed: listed again, it meets the rule
@@ -319,7 +317,7 @@ Krok OtworzWpis(const Znaleziony &z, bool uSerwera, PlikKatalogu &otwarty)
         if (fd.blad)
             return {BladPliku(fd.blad, QStringLiteral("Nie można otworzyć pliku %1"), z.wpis)};
     }
-    otwarty = PlikKatalogu(fd.wartosc, z.wpis, 0);
+    otwarty = PlikKatalogu(std::move(fd.wartosc), z.wpis, 0);
     otwarty.UstawTylkoDoOdczytu(tylkoDoOdczytu);
     return {};
 }
@@ -687,70 +685,29 @@ Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord
     return ZapiszSurowy(plik, n, bajty, pokazany);
 }
 
-// Quiet: a close that fails here has no one to tell; ZamknijKatalog is the one that reports.
-PlikKatalogu::~PlikKatalogu()
-{
-    if (m_fd >= 0)
-        (void)platforma::Zamknij(m_fd);
-    if (m_fdBlokady >= 0)
-        (void)platforma::Zamknij(m_fdBlokady);
-}
-
-PlikKatalogu::PlikKatalogu(PlikKatalogu &&inny) noexcept
-    : m_fd(std::exchange(inny.m_fd, -1)),
-      m_fdBlokady(std::exchange(inny.m_fdBlokady, -1)),
-      m_nazwa(std::move(inny.m_nazwa)),
-      m_dlugosc(inny.m_dlugosc),
-      m_czasZmiany(inny.m_czasZmiany),
-      m_tylkoDoOdczytu(inny.m_tylkoDoOdczytu),
-      m_sieciowy(inny.m_sieciowy)
-{
-}
-
-PlikKatalogu &PlikKatalogu::operator=(PlikKatalogu &&inny) noexcept
-{
-    if (this != &inny) {
-        if (m_fd >= 0)
-            (void)platforma::Zamknij(m_fd);
-        if (m_fdBlokady >= 0)
-            (void)platforma::Zamknij(m_fdBlokady);
-        m_fd = std::exchange(inny.m_fd, -1);
-        m_fdBlokady = std::exchange(inny.m_fdBlokady, -1);
-        m_nazwa = std::move(inny.m_nazwa);
-        m_dlugosc = inny.m_dlugosc;
-        m_czasZmiany = inny.m_czasZmiany;
-        m_tylkoDoOdczytu = inny.m_tylkoDoOdczytu;
-        m_sieciowy = inny.m_sieciowy;
-    }
-    return *this;
-}
-
 bool PlikKatalogu::Sieciowy() const
 {
     if (m_sieciowy < 0)
-        m_sieciowy = platforma::DyskSieciowy(m_fd) ? 1 : 0;
+        m_sieciowy = platforma::DyskSieciowy(m_plik.Deskryptor()) ? 1 : 0;
     return m_sieciowy == 1;
 }
 
-void PlikKatalogu::UstawDeskryptorWeWy(int fd)
+void PlikKatalogu::UstawPlikWeWy(platforma::Plik plik)
 {
-    if (m_fdBlokady >= 0)
-        (void)platforma::Zamknij(m_fd); // only read and written through: nothing to lose
+    if (m_plikBlokady.Otwarty())
+        (void)m_plik.Zamknij(); // only read and written through: nothing to lose
     else
-        m_fdBlokady = m_fd;
-    m_fd = fd;
+        m_plikBlokady = std::move(m_plik);
+    m_plik = std::move(plik);
 }
 
 Status ZamknijKatalog(PlikKatalogu &plik)
 {
     if (!plik.Otwarty())
         return Status::Powodzenie();
-    const int fd = std::exchange(plik.m_fd, -1);
-    const int fdBlokady = std::exchange(plik.m_fdBlokady, -1);
-    platforma::Blad blad = platforma::Zamknij(fd);
-    if (fdBlokady >= 0)
-        if (const platforma::Blad b = platforma::Zamknij(fdBlokady); !blad)
-            blad = b;
+    platforma::Blad blad = plik.m_plik.Zamknij();
+    if (const platforma::Blad b = plik.m_plikBlokady.Zamknij(); !blad)
+        blad = b;
     if (blad)
         return BladPliku(blad, QStringLiteral("Błąd przy zamykaniu pliku %1"), Wpis(plik));
     return Status::Powodzenie();

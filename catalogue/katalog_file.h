@@ -3,6 +3,7 @@
 // The catalogue file: fixed 73-byte records, record n at byte (n - 1) * 73, its length alone
 // telling how many records it holds. Nothing of the catalogue is kept in memory.
 
+#include "plik_platformy.h"
 #include "status.h"
 #include "tranzystor.h"
 
@@ -23,9 +24,9 @@ namespace katalog {
 inline constexpr char kNazwaKatalogu[] = "katalog.dat";
 inline constexpr char kNazwaPoPrzepisaniu[] = "KATALOG.DAT";
 
-// An open catalogue. The handle owns its descriptor and closes it when destroyed, quietly;
-// ZamknijKatalog is the close that reports a failure. Move-only, so that exactly one owner
-// closes it: a rewrite moves the new catalogue's handle into the caller's.
+// An open catalogue. The handle owns its open file (a platforma::Plik) and closes it when
+// destroyed, quietly; ZamknijKatalog is the close that reports a failure. Move-only, so that
+// exactly one owner closes it: a rewrite moves the new catalogue's handle into the caller's.
 //
 // Besides the descriptor it knows what the check before every write starts from: the name
 // of the catalogue's entry in the working folder, and the length and the change time (ctime)
@@ -37,20 +38,15 @@ inline constexpr char kNazwaPoPrzepisaniu[] = "KATALOG.DAT";
 class PlikKatalogu {
 public:
     PlikKatalogu() = default;
-    // Takes over an open descriptor, only to close it.
-    explicit PlikKatalogu(int fd) : m_fd(fd) {}
-    // Takes over an open descriptor of the file that the working folder's entry `nazwa`
-    // names, `dlugosc` bytes long.
-    PlikKatalogu(int fd, QByteArray nazwa, std::int64_t dlugosc)
-        : m_fd(fd), m_nazwa(std::move(nazwa)), m_dlugosc(dlugosc) {}
-    ~PlikKatalogu();
-    PlikKatalogu(PlikKatalogu &&inny) noexcept;
-    PlikKatalogu &operator=(PlikKatalogu &&inny) noexcept;
-    PlikKatalogu(const PlikKatalogu &) = delete;
-    PlikKatalogu &operator=(const PlikKatalogu &) = delete;
+    // Takes over the open file that the working folder's entry `nazwa` names, `dlugosc`
+    // bytes long.
+    PlikKatalogu(platforma::Plik plik, QByteArray nazwa, std::int64_t dlugosc)
+        : m_plik(std::move(plik)), m_nazwa(std::move(nazwa)), m_dlugosc(dlugosc) {}
+    PlikKatalogu(PlikKatalogu &&inny) noexcept = default;
+    PlikKatalogu &operator=(PlikKatalogu &&inny) noexcept = default;
 
-    bool Otwarty() const { return m_fd >= 0; }
-    int Deskryptor() const { return m_fd; }
+    bool Otwarty() const { return m_plik.Otwarty(); }
+    int Deskryptor() const { return m_plik.Deskryptor(); }
     const QByteArray &Nazwa() const { return m_nazwa; }
     // kDlugoscNieznana after a failed write that could not be taken back and whose result
     // could not be read: the next check then takes the file's length as ours.
@@ -74,14 +70,14 @@ public:
     void UstawDlugosc(std::int64_t dlugosc) { m_dlugosc = dlugosc; }
     void UstawTylkoDoOdczytu(int powod) { m_tylkoDoOdczytu = powod; }
     void UstawCzasZmiany(std::int64_t czas) { m_czasZmiany = czas; }
-    // Reads and writes go through `fd` from now on; the present descriptor, which holds the
+    // Reads and writes go through `plik` from now on; the present file, which holds the
     // lock, stays open beside it until the handle closes.
-    void UstawDeskryptorWeWy(int fd);
+    void UstawPlikWeWy(platforma::Plik plik);
 
 private:
     friend Status ZamknijKatalog(PlikKatalogu &plik);
-    int m_fd = -1;
-    int m_fdBlokady = -1; // the copy's descriptor with the lock, once m_fd is another one
+    platforma::Plik m_plik;
+    platforma::Plik m_plikBlokady; // the copy's open file with the lock, once m_plik is another one
     QByteArray m_nazwa;
     std::int64_t m_dlugosc = 0;
     std::int64_t m_czasZmiany = kCzasNieznany;

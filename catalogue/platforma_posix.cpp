@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <string>
+#include <utility>
 #include <vector>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -320,6 +321,12 @@ Wlasciwosci ZeStat(const struct stat &st)
     return w;
 }
 
+template <typename Posiadacz>
+Wynik<Posiadacz> Wlasny(const Wynik<int> &fd)
+{
+    return fd.blad ? Wynik<Posiadacz>{Posiadacz(), fd.blad} : Wynik<Posiadacz>{Posiadacz(fd.wartosc), {}};
+}
+
 // An error that says the file system has no such feature, rather than that the call failed.
 bool BrakFunkcji(int kod) { return kod == EINVAL || kod == ENOSYS || kod == EOPNOTSUPP || kod == ENOTSUP; }
 
@@ -386,12 +393,14 @@ Wynik<std::string> CelDowiazania(const char *wpis) { return przechwycone::realpa
 
 Wynik<std::string> TrescDowiazania(const char *sciezka) { return przechwycone::readlink(sciezka); }
 
-Wynik<int> OtworzFolder(const char *sciezka)
+Wynik<Folder> OtworzFolder(const char *sciezka)
 {
-    return przechwycone::openat(AT_FDCWD, sciezka, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return Wlasny<Folder>(przechwycone::openat(AT_FDCWD, sciezka, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-Wynik<int> Otworz(int folder, const char *nazwa, Tryb tryb)
+namespace {
+
+Wynik<int> OtworzDeskryptor(int folder, const char *nazwa, Tryb tryb)
 {
     // O_NONBLOCK: a FIFO in the catalogue's place would otherwise hold open() until some
     // writer came. On a regular file the flag changes nothing.
@@ -412,7 +421,53 @@ Wynik<int> Otworz(int folder, const char *nazwa, Tryb tryb)
     return {-1, Blad(EINVAL)};
 }
 
-Blad Zamknij(int fd) { return przechwycone::close(fd); }
+} // namespace
+
+Wynik<Plik> Otworz(int folder, const char *nazwa, Tryb tryb) { return Wlasny<Plik>(OtworzDeskryptor(folder, nazwa, tryb)); }
+
+Plik::~Plik()
+{
+    if (m_fd >= 0)
+        (void)przechwycone::close(m_fd);
+}
+
+Plik &Plik::operator=(Plik &&inny) noexcept
+{
+    if (this != &inny) {
+        if (m_fd >= 0)
+            (void)przechwycone::close(m_fd);
+        m_fd = std::exchange(inny.m_fd, -1);
+    }
+    return *this;
+}
+
+Blad Plik::Zamknij()
+{
+    const int fd = std::exchange(m_fd, -1);
+    return fd >= 0 ? przechwycone::close(fd) : Blad();
+}
+
+Folder::~Folder()
+{
+    if (m_fd != AT_FDCWD)
+        (void)przechwycone::close(m_fd);
+}
+
+Folder &Folder::operator=(Folder &&inny) noexcept
+{
+    if (this != &inny) {
+        if (m_fd != AT_FDCWD)
+            (void)przechwycone::close(m_fd);
+        m_fd = std::exchange(inny.m_fd, AT_FDCWD);
+    }
+    return *this;
+}
+
+Blad Folder::Zamknij()
+{
+    const int fd = std::exchange(m_fd, AT_FDCWD);
+    return fd != AT_FDCWD ? przechwycone::close(fd) : Blad();
+}
 
 namespace {
 
@@ -521,11 +576,11 @@ Blad UtrwalFolder(int folder)
 {
     if (folder != AT_FDCWD)
         return przechwycone::fsync(folder);
-    const Wynik<int> dir = OtworzFolder(".");
+    Wynik<Folder> dir = OtworzFolder(".");
     if (dir.blad)
         return dir.blad;
-    const Blad utrwalenie = przechwycone::fsync(dir.wartosc);
-    const Blad zamkniecie = przechwycone::close(dir.wartosc);
+    const Blad utrwalenie = przechwycone::fsync(dir.wartosc.Deskryptor());
+    const Blad zamkniecie = dir.wartosc.Zamknij();
     return utrwalenie ? utrwalenie : zamkniecie;
 }
 
@@ -576,7 +631,7 @@ Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)
     // O_NOFOLLOW refuse any existing entry.
     const Wynik<int> bezNazwy = przechwycone::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (!bezNazwy.blad)
-        return {{bezNazwy.wartosc, false}, {}};
+        return {{Plik(bezNazwy.wartosc), false}, {}};
     // A kernel or file system without unnamed files.
     if (bezNazwy.blad.Kod() != EISDIR && bezNazwy.blad.Kod() != EOPNOTSUPP && bezNazwy.blad.Kod() != EINVAL)
         return {{}, bezNazwy.blad};
@@ -584,7 +639,7 @@ Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)
             przechwycone::openat(folder, nazwa, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (nazwana.blad)
         return {{}, nazwana.blad};
-    return {{nazwana.wartosc, true}, {}};
+    return {{Plik(nazwana.wartosc), true}, {}};
 }
 
 // Through /proc, which any user may; where there is no /proc, through the descriptor itself

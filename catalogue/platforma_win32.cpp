@@ -31,6 +31,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // winerror.h of MinGW lacks it.
@@ -591,24 +592,25 @@ Wynik<std::string> TrescDowiazania(const char *sciezka)
     return {{}, Blad(ENOSYS)};
 }
 
-Wynik<int> OtworzFolder(const char *sciezka)
+Wynik<Folder> OtworzFolder(const char *sciezka)
 {
     if (const int b = Odmowa("openat", kFolderRoboczy, sciezka))
-        return {-1, Blad(b)};
+        return {{}, Blad(b)};
     const Wynik<HANDLE> h = OtworzUchwyt(sciezka, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (h.blad)
-        return {-1, h.blad};
-    return Deskryptor(h.wartosc, O_RDONLY, [](const BY_HANDLE_FILE_INFORMATION &info) {
+        return {{}, h.blad};
+    const Wynik<int> fd = Deskryptor(h.wartosc, O_RDONLY, [](const BY_HANDLE_FILE_INFORMATION &info) {
         return info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? Blad() : Blad(ENOTDIR);
     });
+    return fd.blad ? Wynik<Folder>{{}, fd.blad} : Wynik<Folder>{Folder(fd.wartosc), {}};
 }
 
-Wynik<int> Otworz(int folder, const char *nazwa, Tryb tryb)
+Wynik<Plik> Otworz(int folder, const char *nazwa, Tryb tryb)
 {
     if (const int b = Odmowa("openat", folder, nazwa))
-        return {-1, Blad(b)};
+        return {{}, Blad(b)};
     if (const Blad b = TylkoFolderRoboczy(folder))
-        return {-1, b};
+        return {{}, b};
     // Nothing on Windows waits in opening for a writer, as a FIFO does on POSIX.
     const bool doZapisu = tryb == Tryb::Zapis || tryb == Tryb::UtworzLubOtworz || tryb == Tryb::ZapisBezDowiazan;
     const bool bezDowiazan = tryb == Tryb::OdczytBezDowiazan || tryb == Tryb::ZapisBezDowiazan;
@@ -617,18 +619,21 @@ Wynik<int> Otworz(int folder, const char *nazwa, Tryb tryb)
     const DWORD atrybuty = bezDowiazan ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
     const Wynik<HANDLE> h = OtworzUchwyt(nazwa, dostep, tworzenie, atrybuty);
     if (h.blad)
-        return {-1, h.blad};
+        return {{}, h.blad};
     const Wynik<int> fd = Deskryptor(h.wartosc, doZapisu ? O_RDWR : O_RDONLY, [bezDowiazan](const BY_HANDLE_FILE_INFORMATION &info) {
         // A link in the name's place: refused, as O_NOFOLLOW does on Linux.
         const bool dowiazanie = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
         return bezDowiazan && dowiazanie ? Blad(ELOOP) : Blad();
     });
-    if (!fd.blad)
-        Zapamietaj(fd.wartosc, dostep, atrybuty);
-    return fd;
+    if (fd.blad)
+        return {{}, fd.blad};
+    Zapamietaj(fd.wartosc, dostep, atrybuty);
+    return {Plik(fd.wartosc), {}};
 }
 
-Blad Zamknij(int fd)
+namespace {
+
+Blad ZamknijDeskryptor(int fd)
 {
     Zapomnij(fd);
     if (const int b = Odmowa("close", fd)) {
@@ -637,6 +642,52 @@ Blad Zamknij(int fd)
         return Blad(b);
     }
     return ::_close(fd) == 0 ? Blad() : Blad(errno);
+}
+
+} // namespace
+
+Plik::~Plik()
+{
+    if (m_fd >= 0)
+        (void)ZamknijDeskryptor(m_fd);
+}
+
+Plik &Plik::operator=(Plik &&inny) noexcept
+{
+    if (this != &inny) {
+        if (m_fd >= 0)
+            (void)ZamknijDeskryptor(m_fd);
+        m_fd = std::exchange(inny.m_fd, -1);
+    }
+    return *this;
+}
+
+Blad Plik::Zamknij()
+{
+    const int fd = std::exchange(m_fd, -1);
+    return fd >= 0 ? ZamknijDeskryptor(fd) : Blad();
+}
+
+Folder::~Folder()
+{
+    if (m_fd != kFolderRoboczy)
+        (void)ZamknijDeskryptor(m_fd);
+}
+
+Folder &Folder::operator=(Folder &&inny) noexcept
+{
+    if (this != &inny) {
+        if (m_fd != kFolderRoboczy)
+            (void)ZamknijDeskryptor(m_fd);
+        m_fd = std::exchange(inny.m_fd, kFolderRoboczy);
+    }
+    return *this;
+}
+
+Blad Folder::Zamknij()
+{
+    const int fd = std::exchange(m_fd, kFolderRoboczy);
+    return fd != kFolderRoboczy ? ZamknijDeskryptor(fd) : Blad();
 }
 
 Blad Zablokuj(int fd, Blokada rodzaj)
@@ -766,7 +817,7 @@ Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)
     if (fd.blad)
         return {{}, fd.blad};
     Zapamietaj(fd.wartosc, kDostep, kAtrybuty);
-    return {{fd.wartosc, true}, {}};
+    return {{Plik(fd.wartosc), true}, {}};
 }
 
 // Every copy here is named when it is created.

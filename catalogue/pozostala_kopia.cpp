@@ -75,12 +75,12 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia, QString *pomin
 Przywrocenie PrzywrocKopie(const PozostalaKopia &kopia)
 {
     const PlikKomunikatu plikKopii{kopia.nazwa, {}};
-    const platforma::Wynik<int> fd =
+    // Closed on every path.
+    const platforma::Wynik<platforma::Plik> plik =
             platforma::Otworz(platforma::kFolderRoboczy, kopia.nazwa.constData(), platforma::Tryb::OdczytBezDowiazan);
-    if (fd.blad)
-        return {Status::Blad(QStringLiteral("Nie można otworzyć pliku %1"), plikKopii, fd.blad.Kod())};
-    PlikKatalogu plik(fd.wartosc); // closed on every path
-    if (const platforma::Blad b = platforma::Utrwal(fd.wartosc))
+    if (plik.blad)
+        return {Status::Blad(QStringLiteral("Nie można otworzyć pliku %1"), plikKopii, plik.blad.Kod())};
+    if (const platforma::Blad b = platforma::Utrwal(plik.wartosc.Deskryptor()))
         return {Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku"), plikKopii, b.Kod())};
     if (const platforma::Blad b = ZmienNazweBezZastepowania(kopia.nazwa.constData(), kNazwaKatalogu))
         return {Status::Blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat"), plikKopii, b.Kod())};

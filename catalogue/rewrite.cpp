@@ -92,26 +92,17 @@ Wynik<std::int64_t> WspolnyPoczatek(int zrodlo, std::int64_t ile, int cel)
 // in the working folder or, for a symlink, the link's final target, so that the link stays
 // a link and the file it points to receives the new catalogue.
 struct MiejsceKatalogu {
-    int folder = platforma::kFolderRoboczy; // the target's folder, owned; or the working folder
-    QByteArray sciezkaFolderu = ".";        // the same folder, for listing its entries
-    QByteArray nazwa;                       // the catalogue's name in that folder
+    platforma::Folder folder;        // the target's folder (only read: closed quietly); or the working folder
+    QByteArray sciezkaFolderu = "."; // the same folder, for listing its entries
+    QByteArray nazwa;                // the catalogue's name in that folder
     bool dowiazanie = false;
-
-    MiejsceKatalogu() = default;
-    MiejsceKatalogu(const MiejsceKatalogu &) = delete;
-    MiejsceKatalogu &operator=(const MiejsceKatalogu &) = delete;
-    ~MiejsceKatalogu()
-    {
-        if (folder != platforma::kFolderRoboczy)
-            (void)platforma::Zamknij(folder); // read only: nothing to lose
-    }
 };
 
 // The entry `nazwa` of the folder where the catalogue lives, for a message: the copy is built
 // there, which for a symlink may be a folder the user did not start the editor in.
 PlikKomunikatu PlikWMiejscu(const MiejsceKatalogu &miejsce, const QByteArray &nazwa)
 {
-    return {nazwa, miejsce.folder == platforma::kFolderRoboczy ? QByteArray() : miejsce.sciezkaFolderu};
+    return {nazwa, miejsce.folder.Roboczy() ? QByteArray() : miejsce.sciezkaFolderu};
 }
 
 // A failed step on the copy: `opis` names it with %1.
@@ -144,12 +135,12 @@ Status ZnajdzMiejsce(const QByteArray &wpis, const Wlasciwosci &stKatalogu, Miej
                                            "i usuwanie rekordu używa dla kopii katalogu. Nadaj temu plikowi "
                                            "inną nazwę i popraw dowiązanie; katalog nie został zmieniony")
                                     .arg(QString::fromLocal8Bit(sciezka)));
-    const Wynik<int> folder = platforma::OtworzFolder(miejsce.sciezkaFolderu.constData());
+    Wynik<platforma::Folder> folder = platforma::OtworzFolder(miejsce.sciezkaFolderu.constData());
     if (folder.blad)
         return Status::Blad(QStringLiteral("Nie można otworzyć folderu %1, w którym leży katalog")
                                     .arg(QString::fromLocal8Bit(miejsce.sciezkaFolderu)), folder.blad.Kod());
-    miejsce.folder = folder.wartosc;
-    const Wynik<Wlasciwosci> stCelu = platforma::WlasciwosciWpisu(miejsce.folder, miejsce.nazwa.constData(), false);
+    miejsce.folder = std::move(folder.wartosc);
+    const Wynik<Wlasciwosci> stCelu = platforma::WlasciwosciWpisu(miejsce.folder.Deskryptor(), miejsce.nazwa.constData(), false);
     if (stCelu.blad)
         return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(QString::fromLocal8Bit(sciezka)),
                             stCelu.blad.Kod());
@@ -194,19 +185,22 @@ Status SprawdzCudzaKopie(const MiejsceKatalogu &miejsce, const QByteArray &wpis,
                          bool &zwykly)
 {
     zwykly = false;
-    const Wynik<int> fd = platforma::Otworz(miejsce.folder, wpis.constData(), platforma::Tryb::OdczytBezDowiazan);
-    if (fd.blad) {
-        if (fd.blad.Kod() == ELOOP || fd.blad.Kod() == ENXIO)
+    // Closed quietly at the end: only looked at.
+    const Wynik<platforma::Plik> pozostaly =
+            platforma::Otworz(miejsce.folder.Deskryptor(), wpis.constData(), platforma::Tryb::OdczytBezDowiazan);
+    if (pozostaly.blad) {
+        if (pozostaly.blad.Kod() == ELOOP || pozostaly.blad.Kod() == ENXIO)
             return Status::Powodzenie(); // a link, a socket: nobody's copy
         return Status::Blad(QStringLiteral("Nie można sprawdzić, czy pozostały plik %1 nie jest kopią katalogu "
-                                           "tworzoną właśnie przez inny edytor"), PlikWMiejscu(miejsce, wpis), fd.blad.Kod());
+                                           "tworzoną właśnie przez inny edytor"), PlikWMiejscu(miejsce, wpis),
+                            pozostaly.blad.Kod());
     }
-    const PlikKatalogu pozostaly(fd.wartosc);
-    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(fd.wartosc);
+    const int fd = pozostaly.wartosc.Deskryptor();
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(fd);
     zwykly = !st.blad && st.wartosc.rodzaj == platforma::Rodzaj::Zwykly;
     // Another name of the catalogue itself carries our own lock.
     const bool katalog = !st.blad && st.wartosc.TenSamPlik(stKatalogu);
-    if (zwykly && !katalog && platforma::ZablokowanyPrzezInnych(fd.wartosc))
+    if (zwykly && !katalog && platforma::ZablokowanyPrzezInnych(fd))
         return InnyEdytorWFolderze(miejsce);
     return Status::Powodzenie();
 }
@@ -228,7 +222,7 @@ std::uint64_t TrwaleNazwy(const MiejsceKatalogu &miejsce, const Wlasciwosci &st)
     for (const std::string &wpis : wpisy.wartosc) {
         if (wpis.rfind(".fuse_hidden", 0) != 0 && wpis.rfind(".ghost-ntfs-3g-", 0) != 0)
             continue;
-        const Wynik<Wlasciwosci> ukryty = platforma::WlasciwosciWpisu(miejsce.folder, wpis.c_str(), false);
+        const Wynik<Wlasciwosci> ukryty = platforma::WlasciwosciWpisu(miejsce.folder.Deskryptor(), wpis.c_str(), false);
         if (!ukryty.blad && ukryty.wartosc.rodzaj == platforma::Rodzaj::Zwykly && ukryty.wartosc.TenSamPlik(st)
             && nazwy > 1)
             --nazwy;
@@ -266,7 +260,7 @@ Status UsunPozostalosci(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, const
                                              PelnaSciezka(PlikWMiejscu(miejsce, stary))));
     }
     for (const QByteArray &stary : wpisy)
-        if (const Blad b = platforma::UsunWpis(miejsce.folder, stary.constData()))
+        if (const Blad b = platforma::UsunWpis(miejsce.folder.Deskryptor(), stary.constData()))
             return Status::Blad(QStringLiteral("Nie można usunąć pozostałego pliku %1"), PlikWMiejscu(miejsce, stary), b.Kod());
     if (!wpisy.empty()) {
         const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
@@ -287,7 +281,7 @@ Status UsunPozostalosci(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, const
 // looked at.
 int NazwaWskazujeKopie(const MiejsceKatalogu &miejsce, const Wlasciwosci &stKopii, Blad *blad = nullptr)
 {
-    const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(miejsce.folder, kNazwaTymczasowa, false);
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(miejsce.folder.Deskryptor(), kNazwaTymczasowa, false);
     if (st.blad) {
         if (blad)
             *blad = st.blad;
@@ -320,16 +314,16 @@ Status SprawdzNazweKopii(const MiejsceKatalogu &miejsce, const Wlasciwosci &stKo
 Status UtworzKopie(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, std::optional<Wlasciwosci> &stKopii, bool &nazwana)
 {
     nazwana = false;
-    const Wynik<platforma::Kopia> nowa = platforma::UtworzKopie(miejsce.folder, kNazwaTymczasowa);
+    Wynik<platforma::Kopia> nowa = platforma::UtworzKopie(miejsce.folder.Deskryptor(), kNazwaTymczasowa);
     if (nowa.blad)
         return BladKopii(miejsce, QStringLiteral("Nie można utworzyć pliku %1"), nowa.blad);
     nazwana = nowa.wartosc.nazwana;
-    kopia = PlikKatalogu(nowa.wartosc.fd, kNazwaTymczasowa, 0);
-    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(nowa.wartosc.fd);
+    kopia = PlikKatalogu(std::move(nowa.wartosc.plik), kNazwaTymczasowa, 0);
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(kopia.Deskryptor());
     if (st.blad)
         return BladKopii(miejsce, QStringLiteral("Nie można skopiować katalogu do pliku %1"), st.blad);
     stKopii = st.wartosc;
-    if (const Blad b = platforma::Zablokuj(nowa.wartosc.fd, platforma::Blokada::Wylaczna))
+    if (const Blad b = platforma::Zablokuj(kopia.Deskryptor(), platforma::Blokada::Wylaczna))
         return BladKopii(miejsce, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), b);
     if (stKopii->rodzaj != platforma::Rodzaj::Zwykly || stKopii->nazwy != (nazwana ? 1u : 0u))
         return BladKopii(miejsce, QStringLiteral("Plik %1 nie jest nowym, zwykłym plikiem"));
@@ -447,7 +441,7 @@ Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik,
 // `nazwa` is the catalogue's entry in the working folder, and afterwards its new name.
 Status DokonczPoZatwierdzeniu(const MiejsceKatalogu &miejsce, QByteArray &nazwa)
 {
-    if (const Blad b = platforma::UtrwalFolder(miejsce.folder))
+    if (const Blad b = platforma::UtrwalFolder(miejsce.folder.Deskryptor()))
         return Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
                                            "tej zmiany w folderze; po awarii zasilania może wrócić "
                                            "jego poprzednia wersja"), b.Kod());
@@ -472,16 +466,17 @@ Blad PrzejdzNaNazwe(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const Wl
 {
     if (nienazwana) {
         const QByteArray &nazwa = miejsce.dowiazanie ? miejsce.nazwa : plik.Nazwa();
-        const Wynik<int> fd = platforma::Otworz(miejsce.folder, nazwa.constData(), platforma::Tryb::ZapisBezDowiazan);
-        if (fd.blad)
-            return fd.blad;
-        const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(fd.wartosc);
+        Wynik<platforma::Plik> poNazwie =
+                platforma::Otworz(miejsce.folder.Deskryptor(), nazwa.constData(), platforma::Tryb::ZapisBezDowiazan);
+        if (poNazwie.blad)
+            return poNazwie.blad;
+        const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(poNazwie.wartosc.Deskryptor());
         if (!st.blad && st.wartosc.TenSamPlik(stKopii)) {
-            plik.UstawDeskryptorWeWy(fd.wartosc);
+            plik.UstawPlikWeWy(std::move(poNazwie.wartosc));
             plik.UstawCzasZmiany(st.wartosc.zmiana);
             return {};
         }
-        (void)platforma::Zamknij(fd.wartosc); // read only through fstat: nothing to lose
+        (void)poNazwie.wartosc.Zamknij(); // read only through fstat: nothing to lose
         if (st.blad)
             return st.blad;
     }
@@ -528,7 +523,7 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
         if (nazwana && kopia.Otwarty())
             if (const Wynik<Wlasciwosci> teraz = platforma::WlasciwosciPliku(kopia.Deskryptor());
                 !teraz.blad && NazwaWskazujeKopie(miejsce, teraz.wartosc) == 1)
-                (void)platforma::UsunWpis(miejsce.folder, kNazwaTymczasowa);
+                (void)platforma::UsunWpis(miejsce.folder.Deskryptor(), kNazwaTymczasowa);
         ZamknijKatalog(kopia);
         wynik.status = s;
         return wynik;
@@ -552,7 +547,7 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     if (Status s = ZabezpieczKopie(miejsce, plik, kopia, atrybuty); !s.Udany())
         return porzuc(s);
     if (!nazwana) {
-        if (const Blad b = platforma::NazwijKopie(kopia.Deskryptor(), miejsce.folder, kNazwaTymczasowa))
+        if (const Blad b = platforma::NazwijKopie(kopia.Deskryptor(), miejsce.folder.Deskryptor(), kNazwaTymczasowa))
             return porzuc(b.Kod() == EEXIST ? InnyEdytorWFolderze(miejsce)
                                             : BladKopii(miejsce, QStringLiteral("Nie można utworzyć pliku %1"), b));
         nazwana = true;
@@ -563,7 +558,7 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
         return porzuc(s);
 
     // The commit: one atomic step from the old catalogue to the new one.
-    if (const Blad b = platforma::ZastapKatalog(miejsce.folder, kNazwaTymczasowa, miejsce.nazwa.constData())) {
+    if (const Blad b = platforma::ZastapKatalog(miejsce.folder.Deskryptor(), kNazwaTymczasowa, miejsce.nazwa.constData())) {
         // The old catalogue's handle could not be kept through the attempt (Windows): no
         // write may go through it, and the reason says to start the editor again.
         if (b.Kod() == platforma::kUtraconyUchwyt)

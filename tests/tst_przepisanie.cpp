@@ -165,12 +165,12 @@ private slots:
             QVERIFY2(!blad, blad.message().c_str());
         }
         // The other editor's lock, as it takes one on its catalogue.
-        PlikKatalogu innyEdytor;
+        platforma::Plik innyEdytor;
         if (rodzaj == "symlink zablokowany") {
-            const platforma::Wynik<int> fd = platforma::Otworz(platforma::kFolderRoboczy, "inny.txt", platforma::Tryb::Zapis);
+            platforma::Wynik<platforma::Plik> fd = platforma::Otworz(platforma::kFolderRoboczy, "inny.txt", platforma::Tryb::Zapis);
             QVERIFY(!fd.blad);
-            innyEdytor = PlikKatalogu(fd.wartosc);
-            QVERIFY(!platforma::Zablokuj(fd.wartosc, platforma::Blokada::Wylaczna));
+            innyEdytor = std::move(fd.wartosc);
+            QVERIFY(!platforma::Zablokuj(innyEdytor.Deskryptor(), platforma::Blokada::Wylaczna));
         }
         PlikKatalogu h;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());

@@ -9,9 +9,12 @@
 // does it.
 //
 // Internal to catalogue/. Files are C library descriptors on both systems (on Windows they
-// wrap Win32 handles), owned by the caller. Every call that can fail a catalogue operation goes
+// wrap Win32 handles), owned by a Plik or a Folder (plik_platformy.h) and passed to the calls
+// as their descriptors. Every call that can fail a catalogue operation goes
 // through the test hook of przechwyt.h, so a test can fail any one of them or stop the process
 // there; lookups that cannot (the user's number and name) do not.
+
+#include "plik_platformy.h"
 
 #include <QString>
 
@@ -42,9 +45,6 @@ struct [[nodiscard]] Wynik {
     T wartosc{};
     Blad blad;
 };
-
-// The working folder, as the folder argument of the calls below.
-inline constexpr int kFolderRoboczy = -100;
 
 enum class Rodzaj : unsigned char { Zwykly, Folder, Dowiazanie, Lacze /* a named pipe */, Inny };
 
@@ -97,8 +97,8 @@ Wynik<std::string> TrescDowiazania(const char *sciezka);
 // Whether the user `uzytkownik` may write the file `sciezka` (a link followed) by its mode,
 // its POSIX ACL and that user's groups; false where the system cannot tell (Windows).
 Wynik<bool> UzytkownikMozePisac(const char *sciezka, std::uint32_t uzytkownik);
-// Opens the folder `sciezka` to name entries in it; closed with Zamknij.
-Wynik<int> OtworzFolder(const char *sciezka);
+// Opens the folder `sciezka` to name entries in it.
+Wynik<Folder> OtworzFolder(const char *sciezka);
 
 // --- The catalogue ---
 
@@ -116,8 +116,7 @@ enum class Tryb : unsigned char {
 };
 // Opens the entry `nazwa` of `folder`. Never waits for a writer, as a FIFO in the file's place
 // would make open() do.
-Wynik<int> Otworz(int folder, const char *nazwa, Tryb tryb);
-Blad Zamknij(int fd);
+Wynik<Plik> Otworz(int folder, const char *nazwa, Tryb tryb);
 
 // The editors' lock: one editor writes a catalogue, read-only editors may browse it together.
 enum class Blokada : unsigned char { Wylaczna, Wspolna };
@@ -183,7 +182,7 @@ Blad ZacznijZapis(int fd, std::int64_t od, std::int64_t ile);
 Wynik<bool> Wspoldziel(int zrodlo, std::int64_t ile, int cel);
 
 struct Kopia {
-    int fd = -1;
+    Plik plik;
     bool nazwana = false; // whether it was created under its name, else unnamed
 };
 // Creates a new, empty, private file in `folder` for the copy: unnamed where the system can,

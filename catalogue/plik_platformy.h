@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The owners of the platform layer's handles: an open file and an open folder. Each is the
+// one owner of what the system handed out, closes it quietly when destroyed (a failure to
+// close then has nobody to tell) or by Zamknij(), which reports, and is move-only, so that
+// exactly one owner closes it. Public only as members of the catalogue's own handle
+// (PlikKatalogu); what can be done with them is the platform layer's (wewnetrzne/platforma.h).
+
+#include <utility>
+
+namespace katalog::platforma {
+
+class Blad;
+
+// The working folder, as the folder argument of the platform layer's calls.
+inline constexpr int kFolderRoboczy = -100;
+
+class Plik {
+public:
+    Plik() = default;
+    // Takes over an open descriptor of the platform layer.
+    explicit Plik(int deskryptor) : m_fd(deskryptor) {}
+    ~Plik();
+    Plik(Plik &&inny) noexcept : m_fd(std::exchange(inny.m_fd, -1)) {}
+    Plik &operator=(Plik &&inny) noexcept;
+    Plik(const Plik &) = delete;
+    Plik &operator=(const Plik &) = delete;
+
+    bool Otwarty() const { return m_fd >= 0; }
+    // For the platform layer's calls; -1 when closed.
+    int Deskryptor() const { return m_fd; }
+    // Closes it, reporting a failure; closed afterwards either way.
+    Blad Zamknij();
+
+private:
+    int m_fd = -1;
+};
+
+// A folder opened to name entries in it; without one, the working folder.
+class Folder {
+public:
+    Folder() = default;
+    explicit Folder(int deskryptor) : m_fd(deskryptor) {}
+    ~Folder();
+    Folder(Folder &&inny) noexcept : m_fd(std::exchange(inny.m_fd, kFolderRoboczy)) {}
+    Folder &operator=(Folder &&inny) noexcept;
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+
+    bool Roboczy() const { return m_fd == kFolderRoboczy; }
+    // For the platform layer's calls; kFolderRoboczy for the working folder.
+    int Deskryptor() const { return m_fd; }
+    // Closes it, reporting a failure; the working folder afterwards either way.
+    Blad Zamknij();
+
+private:
+    int m_fd = kFolderRoboczy;
+};
+
+} // namespace katalog::platforma
