@@ -6,7 +6,7 @@
 // must meet no refusal, leave the records as the commands made them, and leave no entry of
 // its own in the folder. A driver that cannot start here skips its row and says why; the
 // whole test then ends with 77. A row the editor cannot pass yet on a driver that started
-// (SMB's refusal to replace an open file) skips too, and is named at the end as not yet done.
+// skips too, and is named at the end as not yet done.
 
 #include "blokada_katalogu.h"
 #include "dyski.h"
@@ -48,17 +48,13 @@ class tst_dyski : public TestOkna
     QString Powod() const { return m_powod.isEmpty() ? QStringLiteral("no mount") : m_powod; }
 
     // Mounts the row's driver in the test's folder and makes its mount the working folder;
-    // skips the row when the driver cannot start here, or, where the row needs the editor to
-    // rename over or remove the file it holds open (`zastepuje`), on a share that refuses that.
-    std::unique_ptr<Dysk> Zamontuj(const QString &rodzaj, bool zastepuje = true)
+    // skips the row when the driver cannot start here, or when `nieobslugiwane` says why the
+    // editor cannot pass the row yet on this driver.
+    std::unique_ptr<Dysk> Zamontuj(const QString &rodzaj, const QString &nieobslugiwane = {})
     {
         m_powod.clear();
-        // SMB neither renames over nor removes a file that is open, the editor's own catalogue
-        // included (EBUSY); the editor does not let go of its descriptors for that yet.
-        if (zastepuje && rodzaj == QLatin1String("smbnetfs")) {
-            m_powod = rodzaj + QStringLiteral(": SMB does not replace or remove an open file (EBUSY), and the editor "
-                                              "keeps the catalogue open through its rename; inserts, deletes, the "
-                                              "restore and a stale lock file's removal are not tried there");
+        if (!nieobslugiwane.isEmpty()) {
+            m_powod = rodzaj + QStringLiteral(": ") + nieobslugiwane;
             g_nieobslugiwane << m_powod;
             return nullptr;
         }
@@ -418,7 +414,12 @@ private slots:
     {
         QFETCH(QString, rodzaj);
         QFETCH(bool, tenKomputer);
-        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj, tenKomputer);
+        // Qt's QLockFile removes a stale lock file while it holds it open, which SMB refuses.
+        const std::unique_ptr<Dysk> dysk =
+                Zamontuj(rodzaj, tenKomputer && rodzaj == QLatin1String("smbnetfs")
+                                 ? QStringLiteral("SMB removes no open file (EBUSY), and the stale lock file is "
+                                                  "removed while open")
+                                 : QString());
         if (!dysk)
             QSKIP(qPrintable(Powod()));
         qint64 pid = 424242;
@@ -450,6 +451,66 @@ private slots:
         okno.reset();
         QCOMPARE(CzytajPlik(QString::fromLatin1(kNazwaBlokady)), blokada);
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
+    }
+
+    // The moment of an insert's rename, on a share that replaces no open file and on a local
+    // disk: on the share the editor has let go of every descriptor of the catalogue and its
+    // copy, and with them of its lock byte, on the local disk it holds them all; either way a
+    // second editor that starts then is refused and only browses, kept out on the share by the
+    // lock file alone. Afterwards the first editor writes on.
+    void drugiEdytorPrzyZastapieniu_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        QTest::addColumn<bool>("puszcza"); // whether the descriptors are let go for the rename
+        QTest::newRow("lokalny") << QStringLiteral("lokalny") << false;
+        QTest::newRow("smbnetfs") << QStringLiteral("smbnetfs") << true;
+    }
+    void drugiEdytorPrzyZastapieniu()
+    {
+        QFETCH(QString, rodzaj);
+        QFETCH(bool, puszcza);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
+        if (!dysk)
+            QSKIP(qPrintable(Powod()));
+        const QByteArray rekordy = ZestawRekordow(4);
+        ZapiszPlik(QStringLiteral("katalog.dat"), rekordy);
+        QVERIFY(okno->Uruchom());
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        int otwarte = -1;
+        DrugiEdytor drugi;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (std::strcmp(w.nazwa, "renameat2") != 0 || !w.sciezka || std::strcmp(w.sciezka, kNazwaTymczasowa) != 0
+                || otwarte >= 0)
+                return 0;
+            otwarte = 0;
+            for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+                otwarte += QFileInfo(fd.symLinkTarget()).fileName().startsWith(QStringLiteral("katalog."), Qt::CaseInsensitive);
+            drugi = UruchomDrugiEdytor();
+            return 0;
+        });
+        okno->Przycisk("plcIns")->click();
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        QCOMPARE(otwarte == 0, puszcza);
+        // Holding its lock byte, the first editor keeps the second from starting at all; with
+        // the lock byte let go, the lock file sends the second one to browse.
+        QVERIFY(drugi.zakonczony);
+        QCOMPARE(drugi.start, puszcza);
+        QCOMPARE(drugi.bledy.size(), 1);
+        QVERIFY2(drugi.bledy.front().contains(puszcza ? QStringLiteral("zmienia właśnie inny edytor")
+                                                      : QStringLiteral("jest już otwarty w innym oknie edytora")),
+                 qPrintable(drugi.bledy.front()));
+        if (puszcza) {
+            QVERIFY(drugi.tylkoDoOdczytu);
+            QCOMPARE(drugi.polecenia, QByteArray("0 0 0 0 0"));
+        }
+        QVERIFY2(QFile::exists(QString::fromLatin1(kNazwaBlokady)), "the second editor removed the first one's lock file");
+        QCOMPARE(w()->PodajIlosc(), 5);
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno->Przycisk("plcDel")->click();
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        okno.reset();
+        ZostalSamKatalog(*dysk, rekordy);
     }
 
     // A process killed at each system call of an insert or a delete: the catalogue is the old
