@@ -610,11 +610,8 @@ unsigned long Typ(const struct statfs &fs) { return static_cast<unsigned long>(f
 // The type and the source of the mount that `fd` lives on, by its entry in
 // /proc/self/mountinfo, found by the file's device: "fuse.sshfs" and "user@host:/folder".
 // False where the entry cannot be read.
-bool Montowanie(int fd, std::string &typ, std::string &zrodlo)
+bool Montowanie(const struct stat &st, std::string &typ, std::string &zrodlo)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return false;
     const std::string urzadzenie = std::to_string(major(st.st_dev)) + ':' + std::to_string(minor(st.st_dev));
     FILE *mountinfo = std::fopen("/proc/self/mountinfo", "re");
     if (!mountinfo)
@@ -638,6 +635,49 @@ bool Montowanie(int fd, std::string &typ, std::string &zrodlo)
     return jest;
 }
 
+// By the file system's magic number, and for FUSE by the mount's type: smbnetfs is the one
+// SMB client of that kind known here. A rename over an open file fails there with EBUSY, and
+// may already have removed the target (the client removes it, then renames, in two steps),
+// so the editor never tries it and lets go first.
+bool TylkoZamkniete(const struct statfs &fs, const struct stat &st)
+{
+    switch (Typ(fs)) {
+    case 0x517bUL:     // SMB
+    case 0xff534d42UL: // CIFS
+    case 0xfe534d42UL: // SMB2
+        return true;
+    case kFuse: {
+        std::string typ, zrodlo;
+        return Montowanie(st, typ, zrodlo) && typ == "fuse.smbnetfs";
+    }
+    default:
+        return false;
+    }
+}
+
+// A rename or removal in `folder` that such a share refused with EBUSY, tried again for up to
+// 2 s: FUSE lets the server know of a close only after close() returned, so a file this
+// process (or one just killed) has closed may still be open there for some milliseconds.
+// Elsewhere EBUSY is final (a mount point) and is returned at once.
+template <typename Wywolanie>
+Blad PonawiajGdyZajety(int folder, Wywolanie wywolanie)
+{
+    Blad b = wywolanie();
+    if (b.Kod() != EBUSY)
+        return b;
+    struct statfs fs;
+    struct stat st;
+    const bool udzial = folder == AT_FDCWD ? ::statfs(".", &fs) == 0 && ::stat(".", &st) == 0
+                                           : ::fstatfs(folder, &fs) == 0 && ::fstat(folder, &st) == 0;
+    if (!udzial || !TylkoZamkniete(fs, st))
+        return b;
+    for (int i = 0; i < 100 && b.Kod() == EBUSY; ++i) {
+        ::usleep(20000);
+        b = wywolanie();
+    }
+    return b;
+}
+
 } // namespace
 
 // A FUSE disk driver is known by its mount's type, or mounts a device or an image file named
@@ -651,7 +691,8 @@ bool DyskSieciowy(int fd)
     if (Typ(fs) != kFuse)
         return true; // NFS, SMB and the others are network file systems
     std::string typ, zrodlo;
-    if (!Montowanie(fd, typ, zrodlo))
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !Montowanie(st, typ, zrodlo))
         return true;
     // fuseblk is a driver over a block device; fusefat names itself, not its image.
     static constexpr const char *kDyskowe[] = {"fuseblk", "fuse.ntfs-3g", "fuse.lowntfs-3g", "fuse.exfat",
@@ -664,27 +705,11 @@ bool DyskSieciowy(int fd)
              && (S_ISBLK(stZrodla.st_mode) || S_ISREG(stZrodla.st_mode)));
 }
 
-// By the file system's magic number, and for FUSE by the mount's type: smbnetfs is the one
-// SMB client of that kind known here. A rename over an open file fails there with EBUSY, and
-// may already have removed the target (the client removes it, then renames, in two steps),
-// so the editor never tries it and lets go first.
 bool TylkoZamkniete(int fd)
 {
     struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    switch (Typ(fs)) {
-    case 0x517bUL:     // SMB
-    case 0xff534d42UL: // CIFS
-    case 0xfe534d42UL: // SMB2
-        return true;
-    case kFuse: {
-        std::string typ, zrodlo;
-        return Montowanie(fd, typ, zrodlo) && typ == "fuse.smbnetfs";
-    }
-    default:
-        return false;
-    }
+    struct stat st;
+    return ::fstatfs(fd, &fs) == 0 && ::fstat(fd, &st) == 0 && TylkoZamkniete(fs, st);
 }
 
 bool UdzialPrzezFuse(int fd)
@@ -744,6 +769,9 @@ Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::init
         // did not take the last of it: no rename then.
         if (blad)
             return blad;
+        // Tried again while the server still holds a file just closed: where a refused try
+        // has removed the target, the next one renames onto a free name.
+        return PonawiajGdyZajety(folder, [&] { return przechwycone::renameat2(folder, kopia, folder, katalog, 0); });
     }
     return przechwycone::renameat2(folder, kopia, folder, katalog, 0);
 }
@@ -762,16 +790,19 @@ Blad ZmienNazwe(const char *z, const char *na)
     struct stat st;
     if (const Blad jest = przechwycone::fstatat(AT_FDCWD, na, st, AT_SYMLINK_NOFOLLOW); jest.Kod() != ENOENT)
         return jest ? jest : Blad(EEXIST);
-    return przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0);
+    return PonawiajGdyZajety(AT_FDCWD, [&] { return przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0); });
 }
 
 // A plain rename: over the same file it replaces nothing and changes only the case.
 Blad ZmienWielkoscLiter(const char *z, const char *na)
 {
-    return przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0);
+    return PonawiajGdyZajety(AT_FDCWD, [&] { return przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0); });
 }
 
-Blad UsunWpis(int folder, const char *nazwa) { return przechwycone::unlinkat(folder, nazwa); }
+Blad UsunWpis(int folder, const char *nazwa)
+{
+    return PonawiajGdyZajety(folder, [&] { return przechwycone::unlinkat(folder, nazwa); });
+}
 
 namespace {
 

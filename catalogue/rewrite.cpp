@@ -496,8 +496,9 @@ Blad PrzejdzNaNazwe(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const Wl
 // keeps no inode numbers of its own, that is the driver's node number, never given to two
 // files in one mount's life; should the driver forget the node between the close and the
 // open, the file gets a new number and is refused, which is the safe side. Empty when taken;
-// else why not, its reason included: `plik` then holds no file, and is only browsed, so that
-// nothing is written through a handle that is not the catalogue's.
+// else why not, its reason included: `plik` is then only browsed, through the file found
+// when it is the one expected and could be opened at all, else through no file, so that
+// nothing is ever written through a handle that is not the catalogue's, nor without its lock.
 QString WezPonownie(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const QByteArray &nazwa,
                     const Wlasciwosci &oczekiwany)
 {
@@ -506,9 +507,16 @@ QString WezPonownie(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const QB
         return (kod ? QStringLiteral("%1 (%2)").arg(opis, PowodSystemowy(kod)) : opis)
                 + QStringLiteral("; do końca tej sesji edytor tylko przegląda katalog, uruchom go ponownie");
     };
-    const Wynik<int> fd = platforma::Otworz(miejsce.folder, nazwa.constData(), platforma::Tryb::ZapisBezDowiazan);
-    if (fd.blad)
-        return zgubiony(QStringLiteral("nie udało się go ponownie otworzyć"), fd.blad.Kod());
+    QString powod;
+    int kod = 0;
+    Wynik<int> fd = platforma::Otworz(miejsce.folder, nazwa.constData(), platforma::Tryb::ZapisBezDowiazan);
+    // Refused for writing, the file is still worth browsing.
+    if (fd.blad) {
+        powod = QStringLiteral("nie udało się go ponownie otworzyć do zapisu"), kod = fd.blad.Kod();
+        fd = platforma::Otworz(miejsce.folder, nazwa.constData(), platforma::Tryb::OdczytBezDowiazan);
+        if (fd.blad)
+            return zgubiony(QStringLiteral("nie udało się go ponownie otworzyć"), kod);
+    }
     PlikKatalogu wziety(fd.wartosc, plik.Nazwa(), plik.Dlugosc());
     wziety.UstawCzasZmiany(plik.CzasZmiany());
     const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(fd.wartosc);
@@ -516,12 +524,15 @@ QString WezPonownie(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const QB
         return zgubiony(QStringLiteral("nie udało się odczytać właściwości ponownie otwartego pliku"), st.blad.Kod());
     if (!st.wartosc.TenSamPlik(oczekiwany))
         return zgubiony(QStringLiteral("pod jego nazwą edytor zastał inny plik"));
-    if (const Blad b = platforma::Zablokuj(fd.wartosc, platforma::Blokada::Wylaczna))
-        return b.Kod() == platforma::kZablokowany
-                ? zgubiony(QStringLiteral("zanim edytor otworzył go ponownie, otworzył go inny edytor"))
-                : zgubiony(QStringLiteral("nie udało się go ponownie zablokować przed innymi edytorami"), b.Kod());
+    if (powod.isEmpty())
+        if (const Blad b = platforma::Zablokuj(fd.wartosc, platforma::Blokada::Wylaczna)) {
+            powod = b.Kod() == platforma::kZablokowany
+                    ? QStringLiteral("zanim edytor otworzył go ponownie, otworzył go inny edytor")
+                    : QStringLiteral("nie udało się go ponownie zablokować przed innymi edytorami");
+            kod = b.Kod() == platforma::kZablokowany ? 0 : b.Kod();
+        }
     plik = std::move(wziety);
-    return {};
+    return powod.isEmpty() ? QString() : zgubiony(powod, kod);
 }
 
 // After a refused rename for which every descriptor was let go: what the catalogue's name

@@ -513,6 +513,110 @@ private slots:
         ZostalSamKatalog(*dysk, rekordy);
     }
 
+    // Where the descriptors were let go for the rename (a share), each step after it fails:
+    // a refused rename leaves the old catalogue open again for writing and no copy; one that
+    // removed the catalogue before it failed (as a client that removes, then renames, would)
+    // is tried again onto the free name and goes through, or, refused for good, leaves the new
+    // catalogue as KATALOG.TMP for the next start's restore; a refused reopen or relock leaves
+    // the new catalogue whole under its name and the window only browsing. Every case says
+    // what happened, and nothing is lost.
+    void puszczoneNiepowodzenia_data()
+    {
+        QTest::addColumn<QString>("krok");
+        QTest::addColumn<bool>("razem"); // whether the failure repeats at every try
+        QTest::newRow("rename refused") << QStringLiteral("renameat2") << false;
+        QTest::newRow("rename removed the catalogue, once") << QStringLiteral("unlink") << false;
+        QTest::newRow("rename removed the catalogue, then refused") << QStringLiteral("unlink") << true;
+        QTest::newRow("reopen refused") << QStringLiteral("openat") << false;
+        QTest::newRow("relock refused") << QStringLiteral("fcntl") << false;
+    }
+    void puszczoneNiepowodzenia()
+    {
+        QFETCH(QString, krok);
+        QFETCH(bool, razem);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(QStringLiteral("smbnetfs"));
+        if (!dysk)
+            QSKIP(qPrintable(Powod()));
+        const QByteArray rekordy = ZestawRekordow(4);
+        ZapiszPlik(QStringLiteral("katalog.dat"), rekordy);
+        QVERIFY(okno->Uruchom());
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        okno->Przycisk("plcPrv")->click();
+        const int za = w()->PodajBiezacy();
+        const QByteArray wstawione = rekordy.left(za * 73) + QByteArray(73, '\0') + rekordy.mid(za * 73);
+        bool zastapiony = false, odmowiony = false;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            const bool zamiana =
+                    std::strcmp(w.nazwa, "renameat2") == 0 && w.sciezka && std::strcmp(w.sciezka, kNazwaTymczasowa) == 0;
+            if (zamiana && razem && odmowiony)
+                return int(EBUSY);
+            if (odmowiony)
+                return 0;
+            if (zamiana) {
+                if (krok == QLatin1String("renameat2"))
+                    return odmowiony = true, int(EIO);
+                if (krok == QLatin1String("unlink"))
+                    return odmowiony = true, ::unlink(w.cel) == 0 ? int(EBUSY) : int(errno);
+                zastapiony = true;
+                return 0;
+            }
+            const bool katalog = w.sciezka && RowneBezWielkosci(w.sciezka, "katalog.dat");
+            if (zastapiony && w.nazwa == krok && (krok == QLatin1String("fcntl") || katalog))
+                return odmowiony = true, int(EIO);
+            return 0;
+        });
+        okno->Przycisk("plcIns")->click();
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(odmowiony);
+        if (krok == QLatin1String("unlink") && !razem) {
+            QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+            QVERIFY(!(*okno)->TylkoDoOdczytu());
+            okno.reset();
+            ZostalSamKatalog(*dysk, wstawione);
+            return;
+        }
+        QVERIFY2(okno->bledy.size() == 1, qPrintable(okno->bledy.join(u'\n')));
+        const QString blad = okno->bledy.front();
+        if (krok == QLatin1String("renameat2")) {
+            QVERIFY2(blad.contains(QStringLiteral("Nie można zastąpić katalogu jego nową wersją")), qPrintable(blad));
+            QCOMPARE(Wpisy(), QStringList{QStringLiteral("katalog.dat")});
+            QCOMPARE(w()->PodajIlosc(), 4);
+            // Open and locked again: the commands write on.
+            while (w()->PodajBiezacy() > za)
+                okno->Przycisk("plcPrv")->click();
+            okno->Przycisk("plcIns")->click();
+            QVERIFY2(okno->bledy.size() == 1, qPrintable(okno->bledy.join(u'\n')));
+            okno.reset();
+            ZostalSamKatalog(*dysk, wstawione);
+            return;
+        }
+        QVERIFY(TylkoPrzegladanie(*okno));
+        if (krok == QLatin1String("unlink")) {
+            QVERIFY2(blad.contains(QStringLiteral("zaproponuje jej przywrócenie")), qPrintable(blad));
+            QCOMPARE(Wpisy(), QStringList{QString::fromLatin1(kNazwaTymczasowa)});
+            QCOMPARE(CzytajPlik(QString::fromLatin1(kNazwaTymczasowa)), wstawione);
+            okno.reset();
+            OdpowiedzOknu(QMessageBox::Yes);
+            okno = std::make_unique<OknoTestowe>();
+            QVERIFY(okno->Uruchom());
+            QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+            QCOMPARE(w()->PodajIlosc(), 5);
+            while (w()->PodajBiezacy() > za + 1)
+                okno->Przycisk("plcPrv")->click();
+            OdpowiedzOknu(QMessageBox::Yes);
+            okno->Przycisk("plcDel")->click();
+            QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+            okno.reset();
+            ZostalSamKatalog(*dysk, rekordy);
+            return;
+        }
+        QVERIFY2(blad.contains(QStringLiteral("Katalog został zmieniony, ale"))
+                         && blad.contains(QStringLiteral("uruchom go ponownie")),
+                 qPrintable(blad));
+        okno.reset();
+        ZostalSamKatalog(*dysk, wstawione);
+    }
+
     // A process killed at each system call of an insert or a delete: the catalogue is the old
     // or the new one, under one name, and the next start opens it and rewrites it, leaving
     // nothing else in the folder.
