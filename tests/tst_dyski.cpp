@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor on the disks and shares its users keep the catalogue on, through this machine's
 // own user-space drivers (the kernel here has none of vfat, exfat, ntfs3, cifs, nfs): NTFS
-// through ntfs-3g and lowntfs-3g, exFAT, FAT32, and a folder served over SSH. Each row is
+// through ntfs-3g and lowntfs-3g, exFAT, FAT32, a folder served over SSH and a Samba share
+// through smbnetfs. Each row is
 // one driver; the window runs the user's whole sequence several times in one session and
 // must meet no refusal, leave the records as the commands made them, and leave no entry of
 // its own in the folder. A driver that cannot start here skips its row and says why; the
@@ -529,6 +530,7 @@ private slots:
         QTest::newRow("rename removed the catalogue, then refused") << QStringLiteral("unlink") << true;
         QTest::newRow("reopen refused") << QStringLiteral("openat") << false;
         QTest::newRow("relock refused") << QStringLiteral("fcntl") << false;
+        QTest::newRow("another file under the name at the reopen") << QStringLiteral("obcy") << false;
     }
     void puszczoneNiepowodzenia()
     {
@@ -561,6 +563,11 @@ private slots:
                 return 0;
             }
             const bool katalog = w.sciezka && RowneBezWielkosci(w.sciezka, "katalog.dat");
+            // Another program puts its own file in the catalogue's place just before the reopen.
+            if (zastapiony && krok == QLatin1String("obcy") && katalog && std::strcmp(w.nazwa, "openat") == 0) {
+                ZapiszPlik(QStringLiteral("obcy"), ZestawRekordow(2));
+                return odmowiony = true, ::rename("obcy", w.sciezka) == 0 ? 0 : int(errno);
+            }
             if (zastapiony && w.nazwa == krok && (krok == QLatin1String("fcntl") || katalog))
                 return odmowiony = true, int(EIO);
             return 0;
@@ -575,7 +582,10 @@ private slots:
             ZostalSamKatalog(*dysk, wstawione);
             return;
         }
-        QVERIFY2(okno->bledy.size() == 1, qPrintable(okno->bledy.join(u'\n')));
+        // With no file left to read (another's is under the name), the window's read of the
+        // record to show fails as well, and says so.
+        QVERIFY2(okno->bledy.size() == 1 || (krok == QLatin1String("obcy") && okno->bledy.size() == 2),
+                 qPrintable(okno->bledy.join(u'\n')));
         const QString blad = okno->bledy.front();
         if (krok == QLatin1String("renameat2")) {
             QVERIFY2(blad.contains(QStringLiteral("Nie można zastąpić katalogu jego nową wersją")), qPrintable(blad));
@@ -613,8 +623,11 @@ private slots:
         QVERIFY2(blad.contains(QStringLiteral("Katalog został zmieniony, ale"))
                          && blad.contains(QStringLiteral("uruchom go ponownie")),
                  qPrintable(blad));
+        const bool obcy = krok == QLatin1String("obcy");
+        QVERIFY2(!obcy || blad.contains(QStringLiteral("zastał inny plik")), qPrintable(blad));
         okno.reset();
-        ZostalSamKatalog(*dysk, wstawione);
+        // The other program's file is left as it put it.
+        ZostalSamKatalog(*dysk, obcy ? ZestawRekordow(2) : wstawione);
     }
 
     // A process killed at each system call of an insert or a delete: the catalogue is the old
