@@ -121,8 +121,9 @@ KONIEC
     printf '[global]\nworkgroup = WORKGROUP\n' >"$smb/dom/.smb/smb.conf"
     printf 'smb_query_browsers false\n' >"$smb/dom/.smb/smbnetfs.conf"
     chmod 600 "$smb/smb.conf" "$smb/dom/.smb/smb.conf" "$smb/dom/.smb/smbnetfs.conf"
-    # In a process group of its own: on its way out smbd signals its whole group.
-    setsid smbd --foreground -s "$smb/smb.conf" </dev/null >"$smb/log/smbd.out" 2>&1 &
+    # Without --no-process-group smbd makes a session of its own (and fails in one made for
+    # it): on its way out it signals its whole group, which must not be this script's.
+    smbd --foreground -s "$smb/smb.conf" </dev/null >"$smb/log/smbd.out" 2>&1 &
     smbd_pid=$!
     for _ in $(seq 100); do ss -Hltn 'sport = :445' | grep -q . && break; sleep 0.1; done
     if ! HOME="$smb/dom" smbnetfs "$smb/mnt" -o "config=$smb/dom/.smb/smbnetfs.conf,use_libsecret=false"; then
