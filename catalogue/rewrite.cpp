@@ -677,8 +677,9 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     if (puszczone) {
         if (const QString nieWziety = WezPonownie(plik, miejsce, miejsce.dowiazanie ? miejsce.nazwa : nazwa, *stKopii);
             !nieWziety.isEmpty()) {
-            if (wynik.status.Udany())
-                wynik.status = Status::Blad(QStringLiteral("Katalog został zmieniony, ale %1").arg(nieWziety));
+            // Said even after an earlier warning: from now on the window only browses.
+            const QString opis = QStringLiteral("Katalog został zmieniony, ale %1").arg(nieWziety);
+            wynik.status = Status::Blad(wynik.status.Udany() ? opis : wynik.status.Komunikat() + QStringLiteral("\n") + opis);
         } else if (const Blad z = ZapamietajCzasZmiany(plik); z && wynik.status.Udany()) {
             wynik.status = Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie można odczytać jego "
                                                        "właściwości"), z.Kod());
