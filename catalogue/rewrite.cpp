@@ -538,30 +538,34 @@ QString WezPonownie(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const QB
 // After a refused rename for which every descriptor was let go: what the catalogue's name
 // holds decides, as a refused rename may have done half its work (a client that removes the
 // target before it renames). The old catalogue is taken again and the copy removed; the copy
-// itself means the rename went through after all, `zastapiony` then tells to go on as after
-// it; anything else (no file, or another) leaves the copy for the restore at the next start,
-// as it is the one whole catalogue left, and `plik` only browsed.
-Status PoOdmowiePuszczonych(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const Wlasciwosci &stKatalogu,
-                            const Wlasciwosci &stKopii, Blad blad, bool &zastapiony)
+// itself means the rename went through after all: true, to go on as after it. Anything else
+// (no file, or another) leaves the copy for the restore at the next start, as it is the one
+// whole catalogue left (`wynik.wKopii`), and `plik` only browsed. False with `wynik.status`
+// saying what happened.
+bool PoOdmowiePuszczonych(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const Wlasciwosci &stKatalogu,
+                          const Wlasciwosci &stKopii, Blad blad, WynikPrzepisania &wynik)
 {
     const QString opis = QStringLiteral("Nie można zastąpić katalogu jego nową wersją");
     const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(miejsce.folder, miejsce.nazwa.constData(), false);
-    zastapiony = !st.blad && st.wartosc.TenSamPlik(stKopii);
-    if (zastapiony)
-        return Status::Powodzenie();
+    if (!st.blad && st.wartosc.TenSamPlik(stKopii))
+        return true;
     if (!st.blad && st.wartosc.TenSamPlik(stKatalogu)) {
         if (NazwaWskazujeKopie(miejsce, stKopii) == 1)
             (void)platforma::UsunWpis(miejsce.folder, kNazwaTymczasowa); // tidying, as after any failure
         if (const QString nieWziety = WezPonownie(plik, miejsce, miejsce.nazwa, stKatalogu); !nieWziety.isEmpty())
-            return Status::Blad(QStringLiteral("%1, a starego katalogu, który pozostał bez zmian, %2")
-                                        .arg(opis, nieWziety), blad.Kod());
-        return Status::Blad(opis, blad.Kod());
+            wynik.status = Status::Blad(QStringLiteral("%1, a starego katalogu, który pozostał bez zmian, %2")
+                                                .arg(opis, nieWziety), blad.Kod());
+        else
+            wynik.status = Status::Blad(opis, blad.Kod());
+        return false;
     }
     plik.UstawTylkoDoOdczytu(platforma::kUtraconyUchwyt);
-    return Status::Blad(opis + QStringLiteral(", a pod nazwą katalogu nie ma już jego starej wersji. Nowa wersja "
-                                              "została w pliku %1: uruchom edytor ponownie, a zaproponuje jej "
-                                              "przywrócenie"),
-                        PlikWMiejscu(miejsce, kNazwaTymczasowa), blad.Kod());
+    wynik.wKopii = true;
+    wynik.status = Status::Blad(opis + QStringLiteral(", a pod nazwą katalogu nie ma już jego starej wersji. Nowa "
+                                                      "wersja została w pliku %1: uruchom edytor ponownie, a "
+                                                      "zaproponuje jej przywrócenie"),
+                                PlikWMiejscu(miejsce, kNazwaTymczasowa), blad.Kod());
+    return false;
 }
 
 // The whole rewrite. Until the rename the old catalogue is untouched, and on failure the
@@ -654,12 +658,8 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
             plik.UstawTylkoDoOdczytu(b.Kod());
         return porzuc(Status::Blad(QStringLiteral("Nie można zastąpić katalogu jego nową wersją"), b.Kod()));
     }
-    if (b) {
-        bool zastapiony = false;
-        wynik.status = PoOdmowiePuszczonych(plik, miejsce, stKatalogu, *stKopii, b, zastapiony);
-        if (!zastapiony)
-            return wynik;
-    }
+    if (b && !PoOdmowiePuszczonych(plik, miejsce, stKatalogu, *stKopii, b, wynik))
+        return wynik;
 
     // Where nothing was let go, the copy's descriptor is the new catalogue now, already open
     // and locked: nothing after the rename can leave the editor without its file. The old

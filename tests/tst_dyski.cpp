@@ -582,10 +582,8 @@ private slots:
             ZostalSamKatalog(*dysk, wstawione);
             return;
         }
-        // With no file left to read (another's is under the name), the window's read of the
-        // record to show fails as well, and says so.
-        QVERIFY2(okno->bledy.size() == 1 || (krok == QLatin1String("obcy") && okno->bledy.size() == 2),
-                 qPrintable(okno->bledy.join(u'\n')));
+        // One box, even where no file is left to read: it says why.
+        QVERIFY2(okno->bledy.size() == 1, qPrintable(okno->bledy.join(u'\n')));
         const QString blad = okno->bledy.front();
         if (krok == QLatin1String("renameat2")) {
             QVERIFY2(blad.contains(QStringLiteral("Nie można zastąpić katalogu jego nową wersją")), qPrintable(blad));
@@ -601,8 +599,18 @@ private slots:
             return;
         }
         QVERIFY(TylkoPrzegladanie(*okno));
+        // Browsing a handle that holds no file says so in Polish, and how to go on.
+        if (!(*okno)->Otwarty()) {
+            QVERIFY(w()->PodajBiezacy() > 1);
+            okno->Przycisk("plcPrv")->click();
+            QVERIFY2(okno->bledy.size() == 2 && okno->bledy.back().contains(QStringLiteral("uruchom edytor ponownie")),
+                     qPrintable(okno->bledy.join(u'\n')));
+        }
         if (krok == QLatin1String("unlink")) {
-            QVERIFY2(blad.contains(QStringLiteral("zaproponuje jej przywrócenie")), qPrintable(blad));
+            // The catalogue did change: its new version waits for the restore.
+            QVERIFY2(blad.contains(QStringLiteral("zaproponuje jej przywrócenie"))
+                             && !blad.contains(QStringLiteral("nie został zmieniony")),
+                     qPrintable(blad));
             QCOMPARE(Wpisy(), QStringList{QString::fromLatin1(kNazwaTymczasowa)});
             QCOMPARE(CzytajPlik(QString::fromLatin1(kNazwaTymczasowa)), wstawione);
             okno.reset();
