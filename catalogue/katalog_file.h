@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <utility>
@@ -73,6 +74,10 @@ public:
     // Reads and writes go through `plik` from now on; the present file, which holds the
     // lock, stays open beside it until the handle closes.
     void UstawPlikWeWy(platforma::Plik plik);
+    // For the replacement of the catalogue (platforma::ZastapKatalog): its open files, closed
+    // ones included. Where the replacement must let them go it closes them, and the handle
+    // then holds no file.
+    std::array<platforma::Plik *, 2> Pliki() { return {&m_plik, &m_plikBlokady}; }
 
 private:
     friend Status ZamknijKatalog(PlikKatalogu &plik);

@@ -75,13 +75,15 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia, QString *pomin
 Przywrocenie PrzywrocKopie(const PozostalaKopia &kopia)
 {
     const PlikKomunikatu plikKopii{kopia.nazwa, {}};
-    // Closed on every path.
-    const platforma::Wynik<platforma::Plik> plik =
+    platforma::Wynik<platforma::Plik> plik =
             platforma::Otworz(platforma::kFolderRoboczy, kopia.nazwa.constData(), platforma::Tryb::OdczytBezDowiazan);
     if (plik.blad)
         return {Status::Blad(QStringLiteral("Nie można otworzyć pliku %1"), plikKopii, plik.blad.Kod())};
     if (const platforma::Blad b = platforma::Utrwal(plik.wartosc.Deskryptor()))
         return {Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku"), plikKopii, b.Kod())};
+    // Closed before the rename: a share renames no file that is open (EBUSY). Only read, so
+    // a failure of the close loses nothing.
+    (void)plik.wartosc.Zamknij();
     if (const platforma::Blad b = ZmienNazweBezZastepowania(kopia.nazwa.constData(), kNazwaKatalogu))
         return {Status::Blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat"), plikKopii, b.Kod())};
     if (const platforma::Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))

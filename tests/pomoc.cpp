@@ -5,6 +5,7 @@
 #include "katalog_wewnetrzny.h"
 #include "platforma.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -142,4 +143,41 @@ bool ZatrzymajProces(std::unique_ptr<QProcess> &proces)
     }
     proces.reset();
     return sam;
+}
+
+QString ProgramTestu(const char *nazwa)
+{
+#ifdef _WIN32
+    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(nazwa) + QStringLiteral(".exe");
+#else
+    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(nazwa);
+#endif
+}
+
+DrugiEdytor UruchomDrugiEdytor()
+{
+    DrugiEdytor d;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Not in the test's folder: a process's working folder cannot be removed on Windows.
+    p.setWorkingDirectory(QCoreApplication::applicationDirPath());
+    p.start(ProgramTestu("drugi_edytor"), {QDir::currentPath()});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(10000);
+        return d;
+    }
+    d.zakonczony = p.exitStatus() == QProcess::NormalExit;
+    for (const QByteArray &linia : p.readAllStandardOutput().split('\n')) {
+        const QByteArray l = linia.trimmed();
+        if (l.startsWith("start "))
+            d.start = l.endsWith('1');
+        else if (l.startsWith("tylko_do_odczytu "))
+            d.tylkoDoOdczytu = l.endsWith('1');
+        else if (l.startsWith("polecenia "))
+            d.polecenia = l.mid(10);
+        else if (l.startsWith("blad "))
+            d.bledy << QString::fromUtf8(l.mid(5));
+    }
+    return d;
 }

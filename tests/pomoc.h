@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -59,6 +60,20 @@ QString NazwaPoPrzepisaniu(const QString &przed = QStringLiteral("katalog.dat"))
 // kills it when it does not end in 10 s. Whether it ended by itself; nothing when there is no
 // process. The process is gone afterwards either way.
 bool ZatrzymajProces(std::unique_ptr<QProcess> &proces);
+
+// A helper program built beside the tests (drugi_edytor, czytelnik_win32), by its full path.
+QString ProgramTestu(const char *nazwa);
+
+// What a second editor, started by drugi_edytor in a process of its own on the current
+// folder, reported; `zakonczony` false when it did not end by itself within 2 minutes.
+struct DrugiEdytor {
+    bool zakonczony = false;
+    bool start = false;
+    bool tylkoDoOdczytu = false;
+    QByteArray polecenia;
+    QStringList bledy;
+};
+DrugiEdytor UruchomDrugiEdytor();
 
 // The errors the failure tests inject, with their names for the rows (strerrorname_np is
 // glibc's alone).
