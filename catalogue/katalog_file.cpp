@@ -350,7 +350,7 @@ Status SprawdzOtwarty(PlikKatalogu &otwarty, platforma::Wlasciwosci &st)
 }
 
 // Step 4: the editors' lock, exclusive, or shared for a catalogue open for reading only.
-Status ZablokujOtwarty(const PlikKatalogu &otwarty)
+Status ZablokujOtwarty(PlikKatalogu &otwarty)
 {
     const QByteArray &wpis = otwarty.Nazwa();
     const int fd = otwarty.Deskryptor();
@@ -366,7 +366,7 @@ Status ZablokujOtwarty(const PlikKatalogu &otwarty)
                                            "(flock). Zamknij tamten program i uruchom edytor ponownie")
                                     .arg(PelnaSciezka(wpis)));
     }
-    if (const platforma::Blad b = platforma::Zablokuj(fd, blokada)) {
+    if (const platforma::Blad b = platforma::Zablokuj(otwarty.PlikWeWy(), blokada)) {
         if (b.Kod() == platforma::kZablokowany)
             return Status::Blad(OpisBlokujacego(platforma::KtoBlokuje(fd, blokada), PelnaSciezka(wpis)));
         return BladPliku(b, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), wpis);
@@ -462,7 +462,7 @@ void TylkoDoPrzegladania(PlikKatalogu &plik, int powod)
 {
     plik.UstawTylkoDoOdczytu(powod);
     // A lock that cannot be changed stays the exclusive one, which keeps out more than needed.
-    (void)platforma::Zablokuj(plik.Deskryptor(), platforma::Blokada::Wspolna);
+    (void)platforma::Zablokuj(plik.PlikWeWy(), platforma::Blokada::Wspolna);
 }
 
 namespace {

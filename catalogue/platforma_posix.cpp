@@ -486,8 +486,9 @@ struct flock BajtEdytorow(Blokada rodzaj)
 // An open file description lock (F_OFD_SETLK): it belongs to the open, not to the process,
 // so two opens in one process conflict as two editors do, and it moves with the descriptor
 // into the new catalogue's handle.
-Blad Zablokuj(int fd, Blokada rodzaj)
+Blad Zablokuj(Plik &plik, Blokada rodzaj)
 {
+    const int fd = plik.Deskryptor();
     struct flock blokada = BajtEdytorow(rodzaj);
     const Blad b = przechwycone::fcntl(fd, F_OFD_SETLK, blokada);
     switch (b.Kod()) {

@@ -29,7 +29,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,47 +205,22 @@ Wynik<Wlasciwosci> WlasciwosciUchwytu(HANDLE h)
     return {w, {}};
 }
 
-// The descriptors opened here and how, so that the replacement of the catalogue can let go
-// of our own handles of the file it replaces and take them again (see ZastapKatalog).
-struct Otwarty {
-    int fd;
-    DWORD dostep;
-    DWORD atrybuty;
-    bool zablokowany = false; // the lock Zablokuj took, taken again with the file
-    Blokada blokada = Blokada::Wylaczna;
+} // namespace
+
+// The platform's side of a Plik: its descriptor and how it was opened and locked.
+struct DostepDoPliku {
+    static int &Fd(Plik &plik) { return plik.m_fd; }
+    static Plik::Stan &Stan(Plik &plik) { return plik.m_stan; }
+    static Plik Nowy(int fd, DWORD dostep, DWORD atrybuty)
+    {
+        Plik plik(fd);
+        plik.m_stan.dostep = dostep;
+        plik.m_stan.atrybuty = atrybuty;
+        return plik;
+    }
 };
 
-std::mutex &MuteksOtwartych()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::vector<Otwarty> &Otwarte()
-{
-    static std::vector<Otwarty> otwarte;
-    return otwarte;
-}
-
-void Zapamietaj(int fd, DWORD dostep, DWORD atrybuty)
-{
-    const std::lock_guard<std::mutex> muteks(MuteksOtwartych());
-    Otwarte().push_back({fd, dostep, atrybuty});
-}
-
-void Zapomnij(int fd)
-{
-    const std::lock_guard<std::mutex> muteks(MuteksOtwartych());
-    std::erase_if(Otwarte(), [fd](const Otwarty &o) { return o.fd == fd; });
-}
-
-void ZapamietajBlokade(int fd, Blokada rodzaj)
-{
-    const std::lock_guard<std::mutex> muteks(MuteksOtwartych());
-    for (Otwarty &o : Otwarte())
-        if (o.fd == fd)
-            o.zablokowany = true, o.blokada = rodzaj;
-}
+namespace {
 
 bool TenSamPlik(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b)
 {
@@ -293,34 +267,33 @@ bool Tozsamosc(const std::wstring &nazwa, BY_HANDLE_FILE_INFORMATION &info)
     return jest;
 }
 
-// Our descriptors of the file named `nazwa`.
-std::vector<Otwarty> NaszeDeskryptory(const std::wstring &nazwa)
+// Those of `uchwyty` that are open files of the file named `nazwa`.
+std::vector<Plik *> NaszeUchwyty(const std::wstring &nazwa, std::initializer_list<Plik *> uchwyty)
 {
-    std::vector<Otwarty> nasze;
+    std::vector<Plik *> nasze;
     BY_HANDLE_FILE_INFORMATION cel, inny;
     if (!Tozsamosc(nazwa, cel))
         return nasze;
-    const std::lock_guard<std::mutex> muteks(MuteksOtwartych());
-    for (const Otwarty &o : Otwarte()) {
-        const HANDLE u = Uchwyt(o.fd);
+    for (Plik *plik : uchwyty) {
+        const HANDLE u = plik->Otwarty() ? Uchwyt(plik->Deskryptor()) : INVALID_HANDLE_VALUE;
         if (u != INVALID_HANDLE_VALUE && GetFileInformationByHandle(u, &inny) && TenSamPlik(cel, inny))
-            nasze.push_back(o);
+            nasze.push_back(plik);
     }
     return nasze;
 }
 
-// Puts `uchwyt` behind descriptor `fd` in place of its handle, which is closed; false, with
-// `uchwyt` closed and `fd` as it was, when the C library refuses.
-bool PodstawUchwyt(int fd, HANDLE uchwyt)
+// Gives `plik` the handle `uchwyt` behind a new descriptor, in place of its own, which is
+// closed without the hook: a step of the replacement, not a close of the owner's. False,
+// with `uchwyt` closed and `plik` as it was, when the C library refuses.
+bool PodstawUchwyt(Plik &plik, HANDLE uchwyt)
 {
-    const int tymczasowy = _open_osfhandle(reinterpret_cast<intptr_t>(uchwyt), O_BINARY);
-    if (tymczasowy < 0) {
+    const int nowy = _open_osfhandle(reinterpret_cast<intptr_t>(uchwyt), O_BINARY);
+    if (nowy < 0) {
         CloseHandle(uchwyt);
         return false;
     }
-    const bool podstawiony = _dup2(tymczasowy, fd) == 0;
-    _close(tymczasowy);
-    return podstawiony;
+    ::_close(std::exchange(DostepDoPliku::Fd(plik), nowy));
+    return true;
 }
 
 // A handle that fails every read and write: what a descriptor holds while its file is
@@ -395,19 +368,20 @@ Blad PowodOdmowyZastapienia(const std::wstring &na)
 constexpr int kProbyPonownegoOtwarcia = 600;
 constexpr DWORD kPrzerwaPonownegoOtwarcia = 5; // ms, so 3 s in all
 
-// Takes the file `nazwa` again behind descriptor `o.fd`, with its access and its lock.
-// False when it could not: the descriptor then keeps the handle that fails all I/O.
-bool WezPonownie(const Otwarty &o, const std::wstring &nazwa)
+// Takes the file `nazwa` again into `plik`, with its access and its lock. False when it could
+// not: `plik` then keeps the handle that fails all I/O.
+bool WezPonownie(Plik &plik, const std::wstring &nazwa)
 {
+    const auto &o = DostepDoPliku::Stan(plik);
     for (int proba = 0;; ++proba) {
         const HANDLE h = CreateFileW(nazwa.c_str(), o.dostep, kWszystkieUdzialy, nullptr, OPEN_EXISTING, o.atrybuty, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             // Another editor may have taken the file in the moment it was let go.
-            if (o.zablokowany && !ZablokujUchwyt(h, o.blokada)) {
+            if (o.zablokowany && !ZablokujUchwyt(h, Blokada(o.blokada))) {
                 CloseHandle(h);
                 return false;
             }
-            return PodstawUchwyt(o.fd, h);
+            return PodstawUchwyt(plik, h);
         }
         const DWORD blad = GetLastError();
         if ((blad != ERROR_SHARING_VIOLATION && blad != ERROR_LOCK_VIOLATION) || proba + 1 >= kProbyPonownegoOtwarcia)
@@ -418,24 +392,25 @@ bool WezPonownie(const Otwarty &o, const std::wstring &nazwa)
 
 // MoveFileExW will not replace a file that any handle holds open, even one opened with
 // FILE_SHARE_DELETE, and the rewrite holds the old catalogue open until the new one stands.
-// So our own descriptors of `katalog` let go of it for the moment of the replacement: each
-// keeps its number, behind a handle that fails all I/O, and the rename is tried once more;
-// if it fails again they take the old file again by its name, with their locks, waiting a
-// while for a program that opened it meanwhile without sharing it. The target is never
-// without its name; a handle of another program still makes the rename fail, with ETXTBSY.
-// A descriptor that cannot take the file again makes it fail with kUtraconyUchwyt.
+// So the caller's open files of `katalog` among `uchwyty` let go of it for the moment of the
+// replacement: each keeps its place, behind a handle that fails all I/O, and the rename is
+// tried once more; if it fails again they take the old file again by its name, with their
+// locks, waiting a while for a program that opened it meanwhile without sharing it. The
+// target is never without its name; a handle of another program still makes the rename
+// fail, with ETXTBSY. An open file that cannot take the file again makes it fail with
+// kUtraconyUchwyt.
 Blad ZastapPuszczajacNaszeUchwyty(const char *z, const char *na, const std::wstring &kopia, const std::wstring &katalog,
-                                  DWORD tryb)
+                                  DWORD tryb, std::initializer_list<Plik *> uchwyty)
 {
-    const std::vector<Otwarty> nasze = NaszeDeskryptory(katalog);
+    const std::vector<Plik *> nasze = NaszeUchwyty(katalog, uchwyty);
     if (nasze.empty())
         return PowodOdmowyZastapienia(katalog);
-    // Only a descriptor that did let go takes the file again: one whose swap failed still
-    // holds the file and its lock, and the second attempt would fail on it anyway.
-    std::vector<const Otwarty *> zwolnione;
-    for (const Otwarty &o : nasze)
-        if (PodstawUchwyt(o.fd, PustyUchwyt()))
-            zwolnione.push_back(&o);
+    // Only a file that did let go takes the file again: one whose swap failed still holds
+    // the file and its lock, and the second attempt would fail on it anyway.
+    std::vector<Plik *> zwolnione;
+    for (Plik *plik : nasze)
+        if (PodstawUchwyt(*plik, PustyUchwyt()))
+            zwolnione.push_back(plik);
     Blad powod;
     if (zwolnione.size() != nasze.size())
         powod = PowodOdmowyZastapienia(katalog);
@@ -450,8 +425,8 @@ Blad ZastapPuszczajacNaszeUchwyty(const char *z, const char *na, const std::wstr
     else
         powod = Niepowodzenie();
     bool wszystkie = true;
-    for (const Otwarty *o : zwolnione)
-        wszystkie = WezPonownie(*o, katalog) && wszystkie;
+    for (Plik *plik : zwolnione)
+        wszystkie = WezPonownie(*plik, katalog) && wszystkie;
     return wszystkie ? powod : Blad(kUtraconyUchwyt);
 }
 
@@ -627,15 +602,13 @@ Wynik<Plik> Otworz(int folder, const char *nazwa, Tryb tryb)
     });
     if (fd.blad)
         return {{}, fd.blad};
-    Zapamietaj(fd.wartosc, dostep, atrybuty);
-    return {Plik(fd.wartosc), {}};
+    return {DostepDoPliku::Nowy(fd.wartosc, dostep, atrybuty), {}};
 }
 
 namespace {
 
 Blad ZamknijDeskryptor(int fd)
 {
-    Zapomnij(fd);
     if (const int b = Odmowa("close", fd)) {
         // A failed close still releases the descriptor, as on Linux.
         ::_close(fd);
@@ -658,6 +631,7 @@ Plik &Plik::operator=(Plik &&inny) noexcept
         if (m_fd >= 0)
             (void)ZamknijDeskryptor(m_fd);
         m_fd = std::exchange(inny.m_fd, -1);
+        m_stan = std::exchange(inny.m_stan, {});
     }
     return *this;
 }
@@ -690,9 +664,9 @@ Blad Folder::Zamknij()
     return fd != kFolderRoboczy ? ZamknijDeskryptor(fd) : Blad();
 }
 
-Blad Zablokuj(int fd, Blokada rodzaj)
+Blad Zablokuj(Plik &plik, Blokada rodzaj)
 {
-    const Wynik<HANDLE> u = UchwytDla("fcntl", fd);
+    const Wynik<HANDLE> u = UchwytDla("fcntl", plik.Deskryptor());
     if (u.blad)
         return u.blad;
     const HANDLE h = u.wartosc;
@@ -700,7 +674,8 @@ Blad Zablokuj(int fd, Blokada rodzaj)
         const DWORD blad = GetLastError();
         return Blad(blad == ERROR_LOCK_VIOLATION || blad == ERROR_IO_PENDING ? kZablokowany : BladZSystemu(blad));
     }
-    ZapamietajBlokade(fd, rodzaj);
+    auto &stan = DostepDoPliku::Stan(plik);
+    stan.zablokowany = true, stan.blokada = static_cast<unsigned char>(rodzaj);
     return {};
 }
 
@@ -816,8 +791,7 @@ Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)
     const Wynik<int> fd = Deskryptor(h.wartosc, O_RDWR, [](const BY_HANDLE_FILE_INFORMATION &) { return Blad(); });
     if (fd.blad)
         return {{}, fd.blad};
-    Zapamietaj(fd.wartosc, kDostep, kAtrybuty);
-    return {{Plik(fd.wartosc), true}, {}};
+    return {{DostepDoPliku::Nowy(fd.wartosc, kDostep, kAtrybuty), true}, {}};
 }
 
 // Every copy here is named when it is created.
@@ -900,7 +874,7 @@ bool TylkoZamkniete(int) { return false; }
 // as on Linux. Elsewhere MoveFileExW replaces the target in one step (the old catalogue is
 // never deleted first) and, written through, is on the disk when it returns; where it is
 // refused for our own open handles, see ZastapPuszczajacNaszeUchwyty.
-Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::initializer_list<Plik *>)
+Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::initializer_list<Plik *> uchwyty)
 {
     if (const int b = Odmowa("renameat", folder, kopia, katalog))
         return Blad(b);
@@ -923,7 +897,7 @@ Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::init
         return {};
     if (GetLastError() != ERROR_ACCESS_DENIED)
         return Niepowodzenie();
-    return ZastapPuszczajacNaszeUchwyty(kopia, katalog, zSzeroka, naSzeroka, kTryb);
+    return ZastapPuszczajacNaszeUchwyty(kopia, katalog, zSzeroka, naSzeroka, kTryb, uchwyty);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 namespace katalog::platforma {
 
 class Blad;
+struct DostepDoPliku;
 
 // The working folder, as the folder argument of the platform layer's calls.
 inline constexpr int kFolderRoboczy = -100;
@@ -21,7 +22,13 @@ public:
     // Takes over an open descriptor of the platform layer.
     explicit Plik(int deskryptor) : m_fd(deskryptor) {}
     ~Plik();
-    Plik(Plik &&inny) noexcept : m_fd(std::exchange(inny.m_fd, -1)) {}
+    Plik(Plik &&inny) noexcept
+        : m_fd(std::exchange(inny.m_fd, -1))
+#ifdef _WIN32
+        , m_stan(std::exchange(inny.m_stan, {}))
+#endif
+    {
+    }
     Plik &operator=(Plik &&inny) noexcept;
     Plik(const Plik &) = delete;
     Plik &operator=(const Plik &) = delete;
@@ -33,7 +40,17 @@ public:
     Blad Zamknij();
 
 private:
+    friend struct DostepDoPliku;
     int m_fd = -1;
+#ifdef _WIN32
+    // How the file was opened and locked, so that a replacement that lets go of it can take
+    // it again as it was (platforma::ZastapKatalog).
+    struct Stan {
+        unsigned long dostep = 0, atrybuty = 0;
+        bool zablokowany = false;
+        unsigned char blokada = 0; // a platforma::Blokada
+    } m_stan;
+#endif
 };
 
 // A folder opened to name entries in it; without one, the working folder.

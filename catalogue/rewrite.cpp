@@ -324,7 +324,7 @@ Status UtworzKopie(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, std::opt
     if (st.blad)
         return BladKopii(miejsce, QStringLiteral("Nie można skopiować katalogu do pliku %1"), st.blad);
     stKopii = st.wartosc;
-    if (const Blad b = platforma::Zablokuj(kopia.Deskryptor(), platforma::Blokada::Wylaczna))
+    if (const Blad b = platforma::Zablokuj(kopia.PlikWeWy(), platforma::Blokada::Wylaczna))
         return BladKopii(miejsce, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), b);
     if (stKopii->rodzaj != platforma::Rodzaj::Zwykly || stKopii->nazwy != (nazwana ? 1u : 0u))
         return BladKopii(miejsce, QStringLiteral("Plik %1 nie jest nowym, zwykłym plikiem"));
@@ -522,7 +522,7 @@ QString WezPonownie(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const QB
     if (!st.wartosc.TenSamPlik(oczekiwany))
         return zgubiony(QStringLiteral("pod jego nazwą edytor zastał inny plik"));
     if (powod.isEmpty())
-        if (const Blad b = platforma::Zablokuj(wziety.Deskryptor(), platforma::Blokada::Wylaczna)) {
+        if (const Blad b = platforma::Zablokuj(wziety.PlikWeWy(), platforma::Blokada::Wylaczna)) {
             powod = b.Kod() == platforma::kZablokowany
                     ? QStringLiteral("zanim edytor otworzył go ponownie, otworzył go inny edytor")
                     : QStringLiteral("nie udało się go ponownie zablokować przed innymi edytorami");

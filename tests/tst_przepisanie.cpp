@@ -170,7 +170,7 @@ private slots:
             platforma::Wynik<platforma::Plik> fd = platforma::Otworz(platforma::kFolderRoboczy, "inny.txt", platforma::Tryb::Zapis);
             QVERIFY(!fd.blad);
             innyEdytor = std::move(fd.wartosc);
-            QVERIFY(!platforma::Zablokuj(innyEdytor.Deskryptor(), platforma::Blokada::Wylaczna));
+            QVERIFY(!platforma::Zablokuj(innyEdytor, platforma::Blokada::Wylaczna));
         }
         PlikKatalogu h;
         QVERIFY(OtworzKatalog(kNazwaKatalogu, h).Udany());

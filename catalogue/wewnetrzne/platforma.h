@@ -132,7 +132,7 @@ inline constexpr int kZablokowany = EAGAIN;
 // open's last descriptor, and two opens in one process conflict as two editors do. Binds
 // editors only: the catalogue program's reads are never held up. 0 also where the system has
 // no such locks (the file is then simply not locked).
-Blad Zablokuj(int fd, Blokada rodzaj);
+Blad Zablokuj(Plik &plik, Blokada rodzaj);
 // Who holds a lock that conflicts with `rodzaj` at kPozycjaBlokady, as far as the system
 // says; nothing set when nobody does (or the system cannot tell).
 struct Blokujacy {
