@@ -180,30 +180,35 @@ Status InnyEdytorWFolderze(const MiejsceKatalogu &miejsce)
                                 .arg(folder, PelnaSciezka(PlikWMiejscu(miejsce, kNazwaTymczasowa))));
 }
 
+// What the look at a leftover found: whether it is a regular file, and the refusal when it is
+// another editor's copy (or the failure to tell).
+struct Pozostalosc {
+    Status status;
+    bool zwykly = false;
+};
+
 // Whether the leftover `wpis` is a regular file that another open file holds locked: the
 // copy of another editor's rewrite that is running now. A link is not followed.
-Status SprawdzCudzaKopie(const MiejsceKatalogu &miejsce, const QByteArray &wpis, const Wlasciwosci &stKatalogu,
-                         bool &zwykly)
+Pozostalosc SprawdzCudzaKopie(const MiejsceKatalogu &miejsce, const QByteArray &wpis, const Wlasciwosci &stKatalogu)
 {
-    zwykly = false;
     // Closed quietly at the end: only looked at.
     const Wynik<platforma::Plik> pozostaly =
             platforma::Otworz(miejsce.folder.Deskryptor(), wpis.constData(), platforma::Tryb::OdczytBezDowiazan);
     if (pozostaly.blad) {
         if (pozostaly.blad.Kod() == ELOOP || pozostaly.blad.Kod() == ENXIO)
-            return Status::Powodzenie(); // a link, a socket: nobody's copy
-        return Status::Blad(QStringLiteral("Nie można sprawdzić, czy pozostały plik %1 nie jest kopią katalogu "
-                                           "tworzoną właśnie przez inny edytor"), PlikWMiejscu(miejsce, wpis),
-                            pozostaly.blad.Kod());
+            return {}; // a link, a socket: nobody's copy
+        return {Status::Blad(QStringLiteral("Nie można sprawdzić, czy pozostały plik %1 nie jest kopią katalogu "
+                                            "tworzoną właśnie przez inny edytor"), PlikWMiejscu(miejsce, wpis),
+                             pozostaly.blad.Kod())};
     }
     const int fd = pozostaly.wartosc.Deskryptor();
     const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(fd);
-    zwykly = !st.blad && st.wartosc.rodzaj == platforma::Rodzaj::Zwykly;
+    const bool zwykly = !st.blad && st.wartosc.rodzaj == platforma::Rodzaj::Zwykly;
     // Another name of the catalogue itself carries our own lock.
     const bool katalog = !st.blad && st.wartosc.TenSamPlik(stKatalogu);
     if (zwykly && !katalog && platforma::ZablokowanyPrzezInnych(fd))
-        return InnyEdytorWFolderze(miejsce);
-    return Status::Powodzenie();
+        return {InnyEdytorWFolderze(miejsce), zwykly};
+    return {Status::Powodzenie(), zwykly};
 }
 
 // The catalogue's names less those a FUSE driver gives a file that was renamed over or
@@ -248,10 +253,10 @@ Status UsunPozostalosci(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, const
         if (Status s = ZnajdzWpisy(kNazwaKatalogu, katalogi, miejsce.sciezkaFolderu.constData()); !s.Udany())
             return s;
     for (const QByteArray &stary : wpisy) {
-        bool zwykly = false;
-        if (Status s = SprawdzCudzaKopie(miejsce, stary, stKatalogu, zwykly); !s.Udany())
-            return s;
-        if (zwykly && katalogi.empty())
+        const Pozostalosc pozostalosc = SprawdzCudzaKopie(miejsce, stary, stKatalogu);
+        if (!pozostalosc.status.Udany())
+            return pozostalosc.status;
+        if (pozostalosc.zwykly && katalogi.empty())
             return Status::Blad(QStringLiteral("W folderze %1 nie ma pliku katalog.dat, jest natomiast plik %2: może "
                                                "to być jedyna kopia katalogu tego folderu, pozostała po przerwanym "
                                                "wstawianiu lub usuwaniu rekordu, więc edytor jej nie usuwa. "
@@ -277,59 +282,80 @@ Status UsunPozostalosci(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, const
     return Status::Powodzenie();
 }
 
-// Whether the name KATALOG.TMP in the copy's folder still denotes this rewrite's own copy: 1
-// when it does, 0 when it denotes another file or none, -1 with `blad` when it cannot be
-// looked at.
-int NazwaWskazujeKopie(const MiejsceKatalogu &miejsce, const Wlasciwosci &stKopii, Blad *blad = nullptr)
+// Whether the name KATALOG.TMP in the copy's folder still denotes this rewrite's own copy:
+// false when it denotes another file or none, the failure when it cannot be looked at.
+Wynik<bool> NazwaWskazujeKopie(const MiejsceKatalogu &miejsce, const Wlasciwosci &stKopii)
 {
     const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(miejsce.folder.Deskryptor(), kNazwaTymczasowa, false);
-    if (st.blad) {
-        if (blad)
-            *blad = st.blad;
-        return st.blad.Kod() == ENOENT ? 0 : -1;
-    }
-    return st.wartosc.TenSamPlik(stKopii) ? 1 : 0;
+    if (st.blad)
+        return {false, st.blad.Kod() == ENOENT ? Blad() : st.blad};
+    return {st.wartosc.TenSamPlik(stKopii), {}};
 }
 
-// The check of the copy's name, as a status: a name that is another's is another editor's
-// rewrite, which then holds it; `nazwana` then tells that the name is not ours to remove.
-Status SprawdzNazweKopii(const MiejsceKatalogu &miejsce, const Wlasciwosci &stKopii, bool &nazwana)
+// Whether that name is known to be this rewrite's copy's, as the tidying that removes it asks.
+bool NazwaJestKopii(const MiejsceKatalogu &miejsce, const Wlasciwosci &stKopii)
 {
-    Blad blad;
-    switch (NazwaWskazujeKopie(miejsce, stKopii, &blad)) {
-    case 1:
-        return Status::Powodzenie();
-    case 0:
-        nazwana = false;
-        return InnyEdytorWFolderze(miejsce);
-    default:
-        return BladKopii(miejsce, QStringLiteral("Nie można odczytać właściwości pliku %1"), blad);
-    }
+    const Wynik<bool> nasza = NazwaWskazujeKopie(miejsce, stKopii);
+    return !nasza.blad && nasza.wartosc;
 }
+
+// The check of the copy's name: a name that is another's is another editor's rewrite, which
+// then holds it; `nasza` false then tells that the name is not ours to remove.
+struct NazwaKopii {
+    Status status;
+    bool nasza = true;
+};
+
+NazwaKopii SprawdzNazweKopii(const MiejsceKatalogu &miejsce, const Wlasciwosci &stKopii)
+{
+    const Wynik<bool> nasza = NazwaWskazujeKopie(miejsce, stKopii);
+    if (nasza.blad)
+        return {BladKopii(miejsce, QStringLiteral("Nie można odczytać właściwości pliku %1"), nasza.blad)};
+    if (!nasza.wartosc)
+        return {InnyEdytorWFolderze(miejsce), false};
+    return {};
+}
+
+// The rewrite's copy as it is being made: its open file, its properties once known, and
+// whether KATALOG.TMP now exists and is ours.
+struct NowaKopia {
+    Status status;
+    PlikKatalogu plik;
+    std::optional<Wlasciwosci> st;
+    bool nazwana = false;
+};
 
 // Creates the copy as a new, empty file of our own, and checks that it is one: a regular
 // file with no name but the one it was just given. It is locked at once, as the catalogue
 // is: from then on another editor's rewrite in this folder neither removes it nor takes its
-// name. `nazwana` tells whether KATALOG.TMP now exists and is ours; `stKopii` is the copy's,
-// once known.
-Status UtworzKopie(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, std::optional<Wlasciwosci> &stKopii, bool &nazwana)
+// name. What it made is in the answer even when it failed, for the tidying.
+NowaKopia UtworzKopie(const MiejsceKatalogu &miejsce)
 {
-    nazwana = false;
+    NowaKopia kopia;
     Wynik<platforma::Kopia> nowa = platforma::UtworzKopie(miejsce.folder.Deskryptor(), kNazwaTymczasowa);
-    if (nowa.blad)
-        return BladKopii(miejsce, QStringLiteral("Nie można utworzyć pliku %1"), nowa.blad);
-    nazwana = nowa.wartosc.nazwana;
-    kopia = PlikKatalogu(std::move(nowa.wartosc.plik), kNazwaTymczasowa, 0);
-    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(kopia.Deskryptor());
-    if (st.blad)
-        return BladKopii(miejsce, QStringLiteral("Nie można skopiować katalogu do pliku %1"), st.blad);
-    stKopii = st.wartosc;
-    if (const Blad b = platforma::Zablokuj(kopia.PlikWeWy(), platforma::Blokada::Wylaczna))
-        return BladKopii(miejsce, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), b);
-    if (stKopii->rodzaj != platforma::Rodzaj::Zwykly || stKopii->nazwy != (nazwana ? 1u : 0u))
-        return BladKopii(miejsce, QStringLiteral("Plik %1 nie jest nowym, zwykłym plikiem"));
+    if (nowa.blad) {
+        kopia.status = BladKopii(miejsce, QStringLiteral("Nie można utworzyć pliku %1"), nowa.blad);
+        return kopia;
+    }
+    kopia.nazwana = nowa.wartosc.nazwana;
+    kopia.plik = PlikKatalogu(std::move(nowa.wartosc.plik), kNazwaTymczasowa, 0);
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(kopia.plik.Deskryptor());
+    if (st.blad) {
+        kopia.status = BladKopii(miejsce, QStringLiteral("Nie można skopiować katalogu do pliku %1"), st.blad);
+        return kopia;
+    }
+    kopia.st = st.wartosc;
+    if (const Blad b = platforma::Zablokuj(kopia.plik.PlikWeWy(), platforma::Blokada::Wylaczna))
+        kopia.status = BladKopii(miejsce, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), b);
+    else if (kopia.st->rodzaj != platforma::Rodzaj::Zwykly || kopia.st->nazwy != (kopia.nazwana ? 1u : 0u))
+        kopia.status = BladKopii(miejsce, QStringLiteral("Plik %1 nie jest nowym, zwykłym plikiem"));
     // Between the creation and the lock, another editor's clean-up may have removed it.
-    return nazwana ? SprawdzNazweKopii(miejsce, *stKopii, nazwana) : Status::Powodzenie();
+    else if (kopia.nazwana) {
+        NazwaKopii nazwa = SprawdzNazweKopii(miejsce, *kopia.st);
+        kopia.status = std::move(nazwa.status);
+        kopia.nazwana = nazwa.nasza;
+    }
+    return kopia;
 }
 
 // Whether the file system has no such call for this file (a FUSE driver without it, or one
@@ -547,7 +573,7 @@ bool PoOdmowiePuszczonych(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, co
     if (!st.blad && st.wartosc.TenSamPlik(stKopii))
         return true;
     if (!st.blad && st.wartosc.TenSamPlik(stKatalogu)) {
-        if (NazwaWskazujeKopie(miejsce, stKopii) == 1)
+        if (NazwaJestKopii(miejsce, stKopii))
             (void)platforma::UsunWpis(miejsce.folder.Deskryptor(), kNazwaTymczasowa); // tidying, as after any failure
         if (const QString nieWziety = WezPonownie(plik, miejsce, miejsce.nazwa, stKatalogu); !nieWziety.isEmpty())
             wynik.status = Status::Blad(QStringLiteral("%1, a starego katalogu, który pozostał bez zmian, %2")
@@ -605,7 +631,7 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
         bool nasza = false;
         if (nazwana && kopia.Otwarty())
             if (const Wynik<Wlasciwosci> teraz = platforma::WlasciwosciPliku(kopia.Deskryptor()); !teraz.blad)
-                nasza = NazwaWskazujeKopie(miejsce, teraz.wartosc) == 1;
+                nasza = NazwaJestKopii(miejsce, teraz.wartosc);
         // Closed first: a share removes no file that is open (TylkoZamkniete).
         ZamknijKatalog(kopia);
         if (nasza)
@@ -615,8 +641,12 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     };
     std::int64_t dlugoscKopii = 0;
     Status wlasciciel;
-    if (Status s = UtworzKopie(miejsce, kopia, stKopii, nazwana); !s.Udany())
-        return porzuc(s);
+    NowaKopia nowa = UtworzKopie(miejsce);
+    kopia = std::move(nowa.plik);
+    stKopii = nowa.st;
+    nazwana = nowa.nazwana;
+    if (!nowa.status.Udany())
+        return porzuc(nowa.status);
     const bool nienazwana = !nazwana;
     Blad bladKopii;
     try {
@@ -639,8 +669,10 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     }
     // The name must still be our copy's: renaming another's over the catalogue would put a
     // stranger's records in its place.
-    if (Status s = SprawdzNazweKopii(miejsce, *stKopii, nazwana); !s.Udany())
-        return porzuc(s);
+    if (NazwaKopii nazwa = SprawdzNazweKopii(miejsce, *stKopii); !nazwa.status.Udany()) {
+        nazwana = nazwa.nasza;
+        return porzuc(nazwa.status);
+    }
 
     // The commit: one atomic step from the old catalogue to the new one where the file system
     // replaces open files; else the descriptors are let go for it and taken again after it.
