@@ -4,8 +4,10 @@
 #include "blokada_katalogu.h"
 #include "platforma.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 FolderTestowy::FolderTestowy() : m_poprzedni(QDir::currentPath())
 {
@@ -117,4 +119,47 @@ QString NazwaPoPrzepisaniu(const QString &przed)
     QFile::remove(QString::fromLatin1(duza));
     QFile::remove(proba);
     return zmienia ? QStringLiteral("KATALOG.DAT") : przed;
+}
+
+QString ProgramTestowy(const char *nazwa)
+{
+#ifdef _WIN32
+    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(nazwa) + QStringLiteral(".exe");
+#else
+    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(nazwa);
+#endif
+}
+
+DrugiEdytor OpisDrugiegoEdytora(const QByteArray &wyjscie)
+{
+    DrugiEdytor d;
+    for (const QByteArray &linia : wyjscie.split('\n')) {
+        const QByteArray l = linia.trimmed();
+        if (l.startsWith("start "))
+            d.start = l.endsWith('1');
+        else if (l.startsWith("tylko_do_odczytu "))
+            d.tylkoDoOdczytu = l.endsWith('1');
+        else if (l.startsWith("polecenia "))
+            d.polecenia = l.mid(10);
+        else if (l.startsWith("blad "))
+            d.bledy << QString::fromUtf8(l.mid(5));
+    }
+    return d;
+}
+
+DrugiEdytor UruchomDrugiEdytor()
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Not in the test's folder: a process's working folder cannot be removed on Windows.
+    p.setWorkingDirectory(QCoreApplication::applicationDirPath());
+    p.start(ProgramTestowy("drugi_edytor"), {QDir::currentPath()});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(10000);
+        return {};
+    }
+    DrugiEdytor d = OpisDrugiegoEdytora(p.readAllStandardOutput());
+    d.zakonczony = p.exitStatus() == QProcess::NormalExit;
+    return d;
 }

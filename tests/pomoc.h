@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -58,3 +59,19 @@ struct BladTestowy {
     const char *nazwa;
 };
 inline constexpr BladTestowy kBledyTestowe[] = {{EIO, "EIO"}, {ENOSPC, "ENOSPC"}, {EACCES, "EACCES"}};
+
+// The test program `nazwa` built beside this one.
+QString ProgramTestowy(const char *nazwa);
+
+// What a second editor in a process of its own (drugi_edytor) reported, one fact a line.
+struct DrugiEdytor {
+    bool zakonczony = false;
+    bool start = false;
+    bool tylkoDoOdczytu = false;
+    QByteArray polecenia;
+    QStringList bledy;
+};
+// Its lines, as far as they came.
+DrugiEdytor OpisDrugiegoEdytora(const QByteArray &wyjscie);
+// Starts it on the working folder and waits for its end.
+DrugiEdytor UruchomDrugiEdytor();

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QSysInfo>
 #include <QtTest>
@@ -25,6 +26,10 @@
 #include <cstdio>
 #include <cstring>
 #include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +41,149 @@ QStringList g_pominiete; // "kind: why" of the rows skipped because a driver can
 // "kind: why" of the rows the editor cannot pass yet on a driver that did start: named at the
 // end, without turning the whole test into a skip, so the rows that run still count.
 QStringList g_nieobslugiwane;
+
+// A user of this computer made for one test and removed after it: someone else of the
+// household or office, who runs the editor as another account than the one that mounted the
+// disk or that the share forces. Only root may make one; without useradd there is none.
+class UzytkownikTestowy
+{
+public:
+    UzytkownikTestowy()
+    {
+        const QString useradd = QStandardPaths::findExecutable(QStringLiteral("useradd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        if (::geteuid() != 0 || useradd.isEmpty()) {
+            m_powod = ::geteuid() != 0 ? QStringLiteral("only root may add a user") : QStringLiteral("useradd is not installed");
+            return;
+        }
+        const QString nazwa = QStringLiteral("zwdtest%1").arg(QCoreApplication::applicationPid());
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(useradd, {QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--home-dir"),
+                          QStringLiteral("/nonexistent"), QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
+                          QStringLiteral("--user-group"), nazwa});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            m_powod = QStringLiteral("useradd failed: %1").arg(QString::fromLocal8Bit(p.readAll()).trimmed());
+            return;
+        }
+        m_nazwa = nazwa;
+        const passwd *wpis = ::getpwnam(nazwa.toLocal8Bit().constData());
+        if (!wpis) {
+            m_powod = QStringLiteral("useradd made no entry for %1").arg(nazwa);
+            return;
+        }
+        m_uid = wpis->pw_uid;
+        m_gid = wpis->pw_gid;
+    }
+    ~UzytkownikTestowy()
+    {
+        if (m_nazwa.isEmpty())
+            return;
+        QProcess p;
+        p.start(QStandardPaths::findExecutable(QStringLiteral("userdel"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}),
+                {m_nazwa});
+        p.waitForFinished(60000);
+    }
+    UzytkownikTestowy(const UzytkownikTestowy &) = delete;
+    UzytkownikTestowy &operator=(const UzytkownikTestowy &) = delete;
+
+    bool Jest() const { return m_powod.isEmpty(); }
+    QString Powod() const { return m_powod; }
+    QString Nazwa() const { return m_nazwa; }
+    uid_t Uid() const { return m_uid; }
+
+    // Starts `program` as this user, in no group of root's, with `dom`, a folder made for it,
+    // as its home and runtime folder.
+    void Uruchom(QProcess &p, const QString &program, const QStringList &argumenty, const QString &dom) const
+    {
+        QDir().mkpath(dom);
+        (void)::chown(QFile::encodeName(dom).constData(), m_uid, m_gid);
+        (void)::chmod(QFile::encodeName(dom).constData(), 0700);
+        const uid_t uid = m_uid;
+        const gid_t gid = m_gid;
+        p.setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(127);
+        });
+        QProcessEnvironment srodowisko = QProcessEnvironment::systemEnvironment();
+        srodowisko.insert(QStringLiteral("HOME"), dom);
+        srodowisko.insert(QStringLiteral("XDG_RUNTIME_DIR"), dom);
+        srodowisko.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        p.setProcessEnvironment(srodowisko);
+        p.start(program, argumenty);
+    }
+
+private:
+    QString m_nazwa, m_powod;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+};
+
+// The first of two editors, in a process of its own (drugi_edytor --trzymaj): holds the
+// catalogue of `folder` until Zakoncz, or until it goes.
+class PierwszyEdytor
+{
+public:
+    // As `uzytkownik` when one is given, with `dom` as its home, else as the test's own user.
+    PierwszyEdytor(const QString &folder, const UzytkownikTestowy *uzytkownik = nullptr, const QString &dom = {})
+    {
+        m_proces.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proces.setWorkingDirectory(QCoreApplication::applicationDirPath());
+        const QStringList argumenty{folder, QStringLiteral("--trzymaj")};
+        if (uzytkownik)
+            uzytkownik->Uruchom(m_proces, ProgramTestowy("drugi_edytor"), argumenty, dom);
+        else
+            m_proces.start(ProgramTestowy("drugi_edytor"), argumenty);
+        // Its lines end with the commands' states, or with its end.
+        QByteArray wyjscie;
+        for (int i = 0; i < 600 && !wyjscie.contains("polecenia") && m_proces.state() != QProcess::NotRunning; ++i)
+            if (m_proces.waitForReadyRead(100))
+                wyjscie += m_proces.readAllStandardOutput();
+        wyjscie += m_proces.readAllStandardOutput();
+        m_opis = OpisDrugiegoEdytora(wyjscie);
+    }
+    ~PierwszyEdytor() { Zakoncz(); }
+
+    // Whether it holds the catalogue for writing.
+    bool Trzyma() const { return m_opis.start && !m_opis.tylkoDoOdczytu && m_opis.bledy.isEmpty(); }
+    QString Opis() const
+    {
+        return QStringLiteral("start %1, read only %2: %3").arg(m_opis.start).arg(m_opis.tylkoDoOdczytu).arg(m_opis.bledy.join(u'\n'));
+    }
+    // Ends it as the user does, by closing it.
+    bool Zakoncz()
+    {
+        if (m_proces.state() == QProcess::NotRunning)
+            return m_proces.exitStatus() == QProcess::NormalExit && m_proces.exitCode() == 0;
+        m_proces.closeWriteChannel();
+        if (!m_proces.waitForFinished(30000)) {
+            m_proces.kill();
+            m_proces.waitForFinished();
+            return false;
+        }
+        return m_proces.exitStatus() == QProcess::NormalExit && m_proces.exitCode() == 0;
+    }
+    // Ends it as a crash would, leaving its lock file.
+    void Zabij()
+    {
+        m_proces.kill();
+        m_proces.waitForFinished();
+    }
+
+private:
+    QProcess m_proces;
+    DrugiEdytor m_opis;
+};
+
+// The minute a lock file says it was taken at, as the message shows it.
+QString CzasZBlokady(const QByteArray &tresc)
+{
+    for (const QByteArray &linia : tresc.split('\n'))
+        if (linia.startsWith("od="))
+            return QDateTime::fromString(QString::fromLatin1(linia.mid(3)), Qt::ISODateWithMs)
+                    .toLocalTime()
+                    .toString(QStringLiteral("d.MM.yyyy HH:mm"));
+    return {};
+}
 
 } // namespace
 
@@ -50,15 +198,15 @@ class tst_dyski : public TestOkna
     // Mounts the row's driver in the test's folder and makes its mount the working folder;
     // skips the row when the driver cannot start here, or, where the row needs the editor to
     // rename over or remove the file it holds open (`zastepuje`), on a share that refuses that.
-    std::unique_ptr<Dysk> Zamontuj(const QString &rodzaj, bool zastepuje = true)
+    std::unique_ptr<Dysk> Zamontuj(const QString &rodzaj, bool zastepuje = true, bool dlaInnych = false)
     {
         m_powod.clear();
         // SMB neither renames over nor removes a file that is open, the editor's own catalogue
         // included (EBUSY); the editor does not let go of its descriptors for that yet.
         if (zastepuje && rodzaj == QLatin1String("smbnetfs")) {
             m_powod = rodzaj + QStringLiteral(": SMB does not replace or remove an open file (EBUSY), and the editor "
-                                              "keeps the catalogue open through its rename; inserts, deletes, the "
-                                              "restore and a stale lock file's removal are not tried there");
+                                              "keeps the catalogue open through its rename; inserts, deletes and "
+                                              "the restore are not tried there");
             g_nieobslugiwane << m_powod;
             return nullptr;
         }
@@ -67,7 +215,7 @@ class tst_dyski : public TestOkna
             g_pominiete << m_powod;
             return nullptr;
         }
-        auto dysk = std::make_unique<Dysk>(rodzaj, folder->Sciezka());
+        auto dysk = std::make_unique<Dysk>(rodzaj, folder->Sciezka(), dlaInnych);
         if (!dysk->Gotowy()) {
             m_powod = rodzaj + QStringLiteral(": ") + dysk->Powod();
             g_pominiete << m_powod;
@@ -418,7 +566,11 @@ private slots:
     {
         QFETCH(QString, rodzaj);
         QFETCH(bool, tenKomputer);
-        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj, tenKomputer);
+        // SMB removes no file while anyone holds it open, and QLockFile removed a stale lock
+        // file while holding it: there the takeover is the point. A delete replaces the open
+        // catalogue, which SMB refuses as well: there the row ends with the takeover.
+        const bool smb = rodzaj == QLatin1String("smbnetfs");
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj, tenKomputer && !smb);
         if (!dysk)
             QSKIP(qPrintable(Powod()));
         qint64 pid = 424242;
@@ -436,6 +588,11 @@ private slots:
         if (tenKomputer) {
             QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
             QVERIFY(CzytajPlik(QString::fromLatin1(kNazwaBlokady)).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+            if (smb) {
+                okno.reset();
+                ZostalSamKatalog(*dysk, ZestawRekordow(3));
+                return;
+            }
             OdpowiedzOknu(QMessageBox::Yes);
             okno->Przycisk("plcDel")->click();
             QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
@@ -450,6 +607,123 @@ private slots:
         okno.reset();
         QCOMPARE(CzytajPlik(QString::fromLatin1(kNazwaBlokady)), blokada);
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
+    }
+
+    // The second editor names the first one's user as that user runs it, on the disks whose
+    // files all belong to the account that mounted them (FAT, exFAT, NTFS through ntfs-3g)
+    // and on the shares that force one account: the lock file's owner names the wrong person
+    // there. The first editor is a real process of a user made for the test; the second, a
+    // real process too, sees it on a second mount where the driver allows one (a share, as
+    // another computer does). On a disk, where one kernel's lock byte would keep the second
+    // out first, the first is killed after taking the lock file, which then names another
+    // computer: the user and the time are still the first editor's own words.
+    void uzytkownikZBlokady_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        for (const QString &rodzaj : Dysk::Rodzaje())
+            QTest::newRow(qPrintable(rodzaj)) << rodzaj;
+    }
+    void uzytkownikZBlokady()
+    {
+        QFETCH(QString, rodzaj);
+        const UzytkownikTestowy uzytkownik;
+        if (!uzytkownik.Jest())
+            QSKIP(qPrintable(uzytkownik.Powod()));
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj, false, true);
+        if (!dysk)
+            QSKIP(qPrintable(Powod()));
+        // The way to the mount is the test's own folder, which only root may enter.
+        QVERIFY(QFile::setPermissions(folder->Sciezka(), QFile::permissions(folder->Sciezka()) | QFile::ExeOther | QFile::ReadOther));
+        if (rodzaj == QLatin1String("lokalny"))
+            QVERIFY(::chmod(".", 0777) == 0);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        (void)::chmod("katalog.dat", 0666);
+        QString powod;
+        const QString drugi = dysk->Serwer().isEmpty() ? QString() : dysk->DrugiKomputer(&powod);
+        QVERIFY2(dysk->Serwer().isEmpty() || !drugi.isEmpty(), qPrintable(powod));
+
+        PierwszyEdytor pierwszy(dysk->Sciezka(), &uzytkownik, folder->Sciezka() + QStringLiteral("/dom"));
+        QVERIFY2(pierwszy.Trzyma(), qPrintable(pierwszy.Opis()));
+        QByteArray blokada = CzytajPlik(QString::fromLatin1(kNazwaBlokady));
+        // The row shows the fault: the file system names another owner than the holder.
+        struct stat st;
+        QVERIFY(::stat(kNazwaBlokady, &st) == 0);
+        if (rodzaj != QLatin1String("lokalny"))
+            QVERIFY2(st.st_uid != uzytkownik.Uid(), "the file system names the lock file's owner rightly here");
+        if (drugi.isEmpty()) {
+            pierwszy.Zabij();
+            QList<QByteArray> linie = blokada.split('\n');
+            QVERIFY(linie.size() > 3);
+            linie[2] = "PC-W-BIURZE";
+            linie[3] = "0123456789abcdef0123456789abcdef";
+            blokada = linie.join('\n');
+            ZapiszPlik(QString::fromLatin1(kNazwaBlokady), blokada);
+        } else {
+            QVERIFY(QDir::setCurrent(drugi));
+        }
+        const DrugiEdytor d = UruchomDrugiEdytor();
+        QVERIFY(d.zakonczony && d.start);
+        QVERIFY(d.tylkoDoOdczytu);
+        QCOMPARE(d.polecenia, QByteArray("0 0 0 0 0"));
+        QCOMPARE(d.bledy.size(), 1);
+        const QString komputer = drugi.isEmpty() ? QStringLiteral("PC-W-BIURZE") : QSysInfo::machineHostName();
+        for (const QString &czesc : {QStringLiteral("zmienia właśnie inny edytor: użytkownik %1 na komputerze %2 (proces nr ")
+                                             .arg(uzytkownik.Nazwa(), komputer),
+                                     QStringLiteral("od %1)").arg(CzasZBlokady(blokada))})
+            QVERIFY2(d.bledy.front().contains(czesc), qPrintable(czesc + QStringLiteral(" not in: ") + d.bledy.front()));
+        QVERIFY(QDir::setCurrent(dysk->Sciezka()));
+        if (!drugi.isEmpty()) {
+            QVERIFY(pierwszy.Zakoncz());
+            QVERIFY2(!QFile::exists(QString::fromLatin1(kNazwaBlokady)), "the first editor left its lock file");
+        }
+    }
+
+    // Two symbolic links in two folders, one on each of two computers, to one catalogue on a
+    // share that each mounts (two mounts of it): both meet one lock file, beside the catalogue
+    // itself, and the second editor only browses.
+    void dwaDowiazania()
+    {
+        const std::unique_ptr<Dysk> dysk = Zamontuj(QStringLiteral("sshfs"));
+        if (!dysk)
+            QSKIP(qPrintable(Powod()));
+        QString powod;
+        const QString drugi = dysk->DrugiKomputer(&powod);
+        QVERIFY2(!drugi.isEmpty(), qPrintable(powod));
+        QVERIFY(QDir().mkdir(QStringLiteral("dane")));
+        ZapiszPlik(QStringLiteral("dane/katalog.dat"), ZestawRekordow(3));
+        const QString kuchnia = folder->Sciezka() + QStringLiteral("/kuchnia");
+        const QString biuro = folder->Sciezka() + QStringLiteral("/biuro");
+        QVERIFY(QDir().mkdir(kuchnia) && QDir().mkdir(biuro));
+        QVERIFY(QFile::link(dysk->Sciezka() + QStringLiteral("/dane/katalog.dat"), kuchnia + QStringLiteral("/katalog.dat")));
+        QVERIFY(QFile::link(drugi + QStringLiteral("/dane/katalog.dat"), biuro + QStringLiteral("/katalog.dat")));
+        QVERIFY(QDir::setCurrent(kuchnia));
+        QVERIFY2(okno->Uruchom(), qPrintable(okno->bledy.join(u'\n')));
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        QVERIFY(!w()->TylkoDoOdczytu());
+
+        QVERIFY(QDir::setCurrent(biuro));
+        const DrugiEdytor d = UruchomDrugiEdytor();
+        QVERIFY(d.zakonczony && d.start);
+        QVERIFY(d.tylkoDoOdczytu);
+        QCOMPARE(d.polecenia, QByteArray("0 0 0 0 0"));
+        QCOMPARE(d.bledy.size(), 1);
+        QVERIFY2(d.bledy.front().contains(QStringLiteral("proces nr %1").arg(QCoreApplication::applicationPid())),
+                 qPrintable(d.bledy.front()));
+        QVERIFY(QFile::exists(dysk->Serwer() + QStringLiteral("/dane/") + QLatin1String(kNazwaBlokady)));
+        for (const QString &f : {kuchnia, biuro})
+            QVERIFY(!QFile::exists(f + u'/' + QLatin1String(kNazwaBlokady)));
+
+        // The first one's insert goes through its link, and the lock file goes with it.
+        QVERIFY(QDir::setCurrent(kuchnia));
+        okno->Przycisk("plcPrv")->click();
+        okno->Przycisk("plcIns")->click();
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        okno.reset();
+        QVERIFY(QFileInfo(QStringLiteral("katalog.dat")).isSymLink());
+        QCOMPARE(QDir(dysk->Serwer() + QStringLiteral("/dane")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("katalog.dat")});
+        QCOMPARE(CzytajPlik(dysk->Serwer() + QStringLiteral("/dane/katalog.dat")).size(), 4 * 73);
+        QVERIFY(QDir::setCurrent(dysk->Sciezka()));
     }
 
     // A process killed at each system call of an insert or a delete: the catalogue is the old

@@ -26,52 +26,6 @@ namespace {
 
 constexpr int kRekordy = 3;
 
-QString Program(const char *nazwa)
-{
-#ifdef _WIN32
-    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(nazwa) + QStringLiteral(".exe");
-#else
-    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(nazwa);
-#endif
-}
-
-// What a second editor started on the current folder reported (drugi_edytor's lines).
-struct DrugiEdytor {
-    bool zakonczony = false;
-    bool start = false;
-    bool tylkoDoOdczytu = false;
-    QByteArray polecenia;
-    QStringList bledy;
-};
-
-DrugiEdytor UruchomDrugiEdytor()
-{
-    DrugiEdytor d;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Not in the test's folder: a process's working folder cannot be removed on Windows.
-    p.setWorkingDirectory(QCoreApplication::applicationDirPath());
-    p.start(Program("drugi_edytor"), {QDir::currentPath()});
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished(10000);
-        return d;
-    }
-    d.zakonczony = p.exitStatus() == QProcess::NormalExit;
-    for (const QByteArray &linia : p.readAllStandardOutput().split('\n')) {
-        const QByteArray l = linia.trimmed();
-        if (l.startsWith("start "))
-            d.start = l.endsWith('1');
-        else if (l.startsWith("tylko_do_odczytu "))
-            d.tylkoDoOdczytu = l.endsWith('1');
-        else if (l.startsWith("polecenia "))
-            d.polecenia = l.mid(10);
-        else if (l.startsWith("blad "))
-            d.bledy << QString::fromUtf8(l.mid(5));
-    }
-    return d;
-}
-
 } // namespace
 
 class tst_utrata : public TestOkna
@@ -123,7 +77,7 @@ private slots:
                     czytelnik = std::make_unique<QProcess>();
                     czytelnik->setProcessChannelMode(QProcess::ForwardedErrorChannel);
                     czytelnik->setWorkingDirectory(QCoreApplication::applicationDirPath());
-                    czytelnik->start(Program("czytelnik_win32"),
+                    czytelnik->start(ProgramTestowy("czytelnik_win32"),
                                      {QDir::current().absoluteFilePath(QStringLiteral("katalog.dat")),
                                       QStringLiteral("0"), QStringLiteral("60000")});
                     wszedl = czytelnik->waitForStarted(10000);
