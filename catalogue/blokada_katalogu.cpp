@@ -3,6 +3,7 @@
 
 #include "katalog_file.h"
 #include "platforma.h"
+#include "przechwyt.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,6 +21,10 @@ constexpr char kOd[] = "od=";
 // A lock file is a few lines; anything longer is no lock file of ours or Qt's, and its
 // first lines are all that is read.
 constexpr std::int64_t kNajwiecej = 4096;
+
+// How long another computer's editor that created the lock file together with this one may
+// take to write its lines: a round trip or two to the server.
+constexpr unsigned long kPotwierdzenieMs = 250;
 
 // The lock file `nazwa` of `folder` as the disk or server holds it now; ENOENT when it is
 // gone. A link in its place is not followed.
@@ -177,6 +182,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
     if (Trzymana())
         return Status::Powodzenie();
     Zwolnij();
+    const system::BezPrzechwytu bezPrzechwytu;
     QByteArray sciezkaFolderu;
     if (Status s = FolderBlokady(plik, m_folder, sciezkaFolderu); !s.Udany())
         return s;
@@ -199,17 +205,31 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
             // On the disk where the file system can; where it cannot, the next reader asks
             // the same server.
             (void)platforma::UtrwalDane(fd.wartosc);
+            // One kernel creates a name only where none is, whoever else asks at once; a
+            // client of a share may not pass that on (smbnetfs creates by truncating), so
+            // that an editor of another computer that found the name free just then has
+            // truncated this file and written its own lines. The later one stays: the earlier
+            // sees its lines once they are written, and goes on as the second editor.
+            if (platforma::DyskSieciowy(fd.wartosc)) {
+                QThread::msleep(kPotwierdzenieMs);
+                const platforma::Wynik<QByteArray> potem = CzytajBlokade(m_folder, kNazwaBlokady);
+                if (potem.blad || potem.wartosc != tresc) {
+                    (void)platforma::Zamknij(fd.wartosc);
+                    continue;
+                }
+            }
             m_fd = fd.wartosc;
             m_tresc = tresc;
             return Status::Powodzenie();
         }
-        if (fd.blad.Kod() != EEXIST) {
+        // A network or FUSE client may keep a name it has seen for a while and refuse to
+        // create it again, until an open asks the server and hears that it is gone; sshfs
+        // refuses with EPERM the creation of a name that another computer has just created.
+        const platforma::Wynik<QByteArray> przeczytana = CzytajBlokade(m_folder, kNazwaBlokady);
+        if (fd.blad.Kod() != EEXIST && przeczytana.blad) {
             Zwolnij();
             return Status::Blad(QStringLiteral("Nie można utworzyć pliku blokady %1"), plikBlokady, fd.blad.Kod());
         }
-        // A network or FUSE client may keep a name it has seen for a while and refuse to
-        // create it again, until an open asks the server and hears that it is gone.
-        const platforma::Wynik<QByteArray> przeczytana = CzytajBlokade(m_folder, kNazwaBlokady);
         if (przeczytana.blad.Kod() == ENOENT)
             continue;
         const TrescBlokady t = przeczytana.blad ? TrescBlokady() : TrescBlokady::Czytaj(przeczytana.wartosc);
@@ -260,6 +280,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
 
 void BlokadaKatalogu::Zwolnij()
 {
+    const system::BezPrzechwytu bezPrzechwytu;
     if (m_fd >= 0) {
         // Closed first: SMB removes no open file, and a FUSE driver would keep an open one
         // under a hidden name. Then removed only while it still holds what this editor wrote.

@@ -133,20 +133,29 @@ public:
             uzytkownik->Uruchom(m_proces, ProgramTestowy("drugi_edytor"), argumenty, dom);
         else
             m_proces.start(ProgramTestowy("drugi_edytor"), argumenty);
-        // Its lines end with the commands' states, or with its end.
-        QByteArray wyjscie;
-        for (int i = 0; i < 600 && !wyjscie.contains("polecenia") && m_proces.state() != QProcess::NotRunning; ++i)
-            if (m_proces.waitForReadyRead(100))
-                wyjscie += m_proces.readAllStandardOutput();
-        wyjscie += m_proces.readAllStandardOutput();
-        m_opis = OpisDrugiegoEdytora(wyjscie);
     }
     ~PierwszyEdytor() { Zakoncz(); }
 
-    // Whether it holds the catalogue for writing.
-    bool Trzyma() const { return m_opis.start && !m_opis.tylkoDoOdczytu && m_opis.bledy.isEmpty(); }
-    QString Opis() const
+    // What it reported once its window stood.
+    const DrugiEdytor &Wynik()
     {
+        // Its lines end with the commands' states, or with its end.
+        for (int i = 0; i < 600 && !m_wyjscie.contains("polecenia") && m_proces.state() != QProcess::NotRunning; ++i)
+            if (m_proces.waitForReadyRead(100))
+                m_wyjscie += m_proces.readAllStandardOutput();
+        m_wyjscie += m_proces.readAllStandardOutput();
+        m_opis = OpisDrugiegoEdytora(m_wyjscie);
+        return m_opis;
+    }
+    // Whether it holds the catalogue for writing.
+    bool Trzyma()
+    {
+        Wynik();
+        return m_opis.start && !m_opis.tylkoDoOdczytu && m_opis.bledy.isEmpty();
+    }
+    QString Opis()
+    {
+        Wynik();
         return QStringLiteral("start %1, read only %2: %3").arg(m_opis.start).arg(m_opis.tylkoDoOdczytu).arg(m_opis.bledy.join(u'\n'));
     }
     // Ends it as the user does, by closing it.
@@ -171,6 +180,7 @@ public:
 
 private:
     QProcess m_proces;
+    QByteArray m_wyjscie;
     DrugiEdytor m_opis;
 };
 
@@ -724,6 +734,49 @@ private slots:
                  QStringList{QStringLiteral("katalog.dat")});
         QCOMPARE(CzytajPlik(dysk->Serwer() + QStringLiteral("/dane/katalog.dat")).size(), 4 * 73);
         QVERIFY(QDir::setCurrent(dysk->Sciezka()));
+    }
+
+    // Two editors on two computers start together on a stale lock file of this computer:
+    // one takes it over and writes, the other browses, whichever comes first; nothing of the
+    // takeover is left in the folder once both end.
+    void pozostalaBlokadaNaraz_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        QTest::newRow("sshfs") << QStringLiteral("sshfs");
+        QTest::newRow("smbnetfs") << QStringLiteral("smbnetfs");
+    }
+    void pozostalaBlokadaNaraz()
+    {
+        QFETCH(QString, rodzaj);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj, false);
+        if (!dysk)
+            QSKIP(qPrintable(Powod()));
+        QString powod;
+        const QString drugi = dysk->DrugiKomputer(&powod);
+        QVERIFY2(!drugi.isEmpty(), qPrintable(powod));
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        QProcess skonczony;
+        skonczony.start(QStringLiteral("true"), QStringList{});
+        QVERIFY(skonczony.waitForFinished());
+        const QByteArray blokada = QStringLiteral("%1\nzwd-edytor\n%2\n%3\n%4\n")
+                                           .arg(skonczony.processId() > 0 ? skonczony.processId() : 424242)
+                                           .arg(QSysInfo::machineHostName(), QString::fromLatin1(QSysInfo::machineUniqueId()),
+                                                QString::fromLatin1(QSysInfo::bootUniqueId()))
+                                           .toUtf8();
+        for (int runda = 0; runda < 4; ++runda) {
+            ZapiszPlik(QString::fromLatin1(kNazwaBlokady), blokada);
+            PierwszyEdytor a(dysk->Sciezka());
+            PierwszyEdytor b(drugi);
+            const DrugiEdytor wa = a.Wynik(), wb = b.Wynik();
+            QVERIFY(wa.start && wb.start);
+            QVERIFY2(wa.tylkoDoOdczytu != wb.tylkoDoOdczytu,
+                     qPrintable(QStringLiteral("round %1: read only %2 and %3; %4 | %5")
+                                        .arg(runda).arg(wa.tylkoDoOdczytu).arg(wb.tylkoDoOdczytu)
+                                        .arg(wa.bledy.join(u' '), wb.bledy.join(u' '))));
+            QVERIFY(a.Zakoncz() && b.Zakoncz());
+            QCOMPARE(QDir(dysk->Serwer()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("katalog.dat")});
+        }
     }
 
     // A process killed at each system call of an insert or a delete: the catalogue is the old
