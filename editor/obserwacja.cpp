@@ -170,6 +170,18 @@ void frmKatalog::PokazOdmowe(const katalog::Status &status, const QString &skute
         return;
     }
     UzgodnijZDyskiem(false);
+    // With no catalogue in the folder, repeating the command meets the same refusal, and a
+    // question about the other program's changes would have no file to write into.
+    std::vector<QByteArray> wpisy;
+    if (katalog::ZnajdzWpisy(katalog::kNazwaKatalogu, wpisy).Udany() && wpisy.empty()) {
+        PokazBlad(TrescBledu(status) + QStringLiteral("\n\nW folderze nie ma teraz pliku katalogu, więc edytor nie "
+                                                      "może niczego zapisać. Przywróć plik katalog.dat na jego "
+                                                      "miejsce: edytor otworzy go sam. ")
+                  + (TrwaWpisywanie() ? QStringLiteral("Wpisane dane zostały w polach.")
+                                      : QStringLiteral("Pola pokazują rekord %1 taki, jaki edytor ostatnio odczytał.")
+                                                .arg(Biezacy)));
+        return;
+    }
     const QString teraz = TrwaWpisywanie()
             ? QStringLiteral("Wpisane dane zostały w polach; ZAPISZ zapyta, czy zapisać je w miejsce zmian tamtego "
                              "programu.")

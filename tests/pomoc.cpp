@@ -121,6 +121,20 @@ QString NazwaPoPrzepisaniu(const QString &przed)
     return zmienia ? QStringLiteral("KATALOG.DAT") : przed;
 }
 
+bool ZatrzymajProces(std::unique_ptr<QProcess> &proces)
+{
+    if (!proces)
+        return true;
+    proces->closeWriteChannel();
+    const bool sam = proces->waitForFinished(10000);
+    if (!sam) {
+        proces->kill();
+        proces->waitForFinished(10000);
+    }
+    proces.reset();
+    return sam;
+}
+
 QString ProgramTestowy(const char *nazwa)
 {
 #ifdef _WIN32

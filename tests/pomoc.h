@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <memory>
 
+class QProcess;
+
 // Makes a fresh temporary directory the working directory for as long as it lives.
 class FolderTestowy
 {
@@ -51,6 +53,11 @@ bool NazwyRozrozniajaWielkosc();
 // except in a folder that cannot change the letter case of an existing name (Wine on a
 // Linux folder resolves the new name to the old entry), where it keeps `przed`.
 QString NazwaPoPrzepisaniu(const QString &przed = QStringLiteral("katalog.dat"));
+
+// Ends a helper process that quits when its input closes: closes its input and waits, and
+// kills it when it does not end in 10 s. Whether it ended by itself; nothing when there is no
+// process. The process is gone afterwards either way.
+bool ZatrzymajProces(std::unique_ptr<QProcess> &proces);
 
 // The errors the failure tests inject, with their names for the rows (strerrorname_np is
 // glibc's alone).

@@ -494,8 +494,18 @@ private slots:
                 QCOMPARE(okno.Teksty(), pola);
             else // the fields, locked by the command, show the record as it is now
                 QCOMPARE(okno.Pole("txtTyp")->text(), QStringLiteral("OBCY"));
-            if (Zmiana(zmiana) == Zmiana::Usuniety)
-                return;
+            if (Zmiana(zmiana) == Zmiana::Usuniety) {
+                // The box says what the user can do; repeating the command would not help.
+                QVERIFY2(okno.bledy.front().contains(QStringLiteral("nie ma teraz pliku katalogu"))
+                                 && !okno.bledy.front().contains(QStringLiteral("powtórzyć"))
+                                 && !okno.bledy.front().contains(QStringLiteral("zapyta")),
+                         qPrintable(okno.bledy.front()));
+                // The catalogue put back is taken over by itself, and the session goes on.
+                okno.bledy.clear();
+                ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(6));
+                QTRY_COMPARE(okno->PodajIlosc(), 6);
+                okno.bledy.clear();
+            }
         } else {
             QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
             QByteArray oczekiwane = obcy;

@@ -39,18 +39,6 @@ class tst_utrata : public TestOkna
     Q_OBJECT
     std::unique_ptr<QProcess> czytelnik;
 
-    void ZatrzymajCzytelnika()
-    {
-        if (!czytelnik)
-            return;
-        czytelnik->closeWriteChannel();
-        if (!czytelnik->waitForFinished(10000)) {
-            czytelnik->kill();
-            czytelnik->waitForFinished(10000);
-        }
-        czytelnik.reset();
-    }
-
     // The first editor's window refuses every write: the five commands that change the
     // catalogue are disabled and Enter in a field writes nothing.
     void OknoNiczegoNieZapisze(const QByteArray &przed)
@@ -69,7 +57,7 @@ private slots:
     void drugiEdytorPoUtracie()
     {
         // The reader goes even when a check fails, before the folder does.
-        const auto bezCzytelnika = qScopeGuard([this] { ZatrzymajCzytelnika(); });
+        const auto bezCzytelnika = qScopeGuard([this] { (void)ZatrzymajProces(czytelnik); });
         const QByteArray przed = ZestawRekordow(kRekordy);
         QVERIFY(okno->Uruchom(przed));
         okno->Przycisk("plcPrv")->click();
@@ -108,7 +96,7 @@ private slots:
         QVERIFY2(okno->bledy.front().contains(QStringLiteral("uruchom edytor ponownie")), qPrintable(okno->bledy.front()));
         // The other program goes; the first editor's window stays open, and takes nothing
         // back by itself.
-        ZatrzymajCzytelnika();
+        (void)ZatrzymajProces(czytelnik);
         OknoNiczegoNieZapisze(przed);
         if (QTest::currentTestFailed())
             return;

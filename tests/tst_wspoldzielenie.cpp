@@ -49,19 +49,6 @@ class tst_wspoldzielenie : public QObject
         return czytelnik->readLine().trimmed() == "otwarty";
     }
 
-    void ZatrzymajCzytelnika()
-    {
-        if (!czytelnik)
-            return;
-        czytelnik->closeWriteChannel();
-        if (!czytelnik->waitForFinished(10000)) {
-            czytelnik->kill();
-            czytelnik->waitForFinished(10000);
-            QFAIL("the reader did not end when its input closed");
-        }
-        czytelnik.reset();
-    }
-
     // The editor still holds its file after a refusal: a save of `zapisany` as record 1
     // lands, and a second editor is refused.
     static void ZapisLadujeDrugiOdmowiony(PlikKatalogu &plik, const Tranzystor &zapisany)
@@ -78,7 +65,8 @@ private slots:
     void cleanup()
     {
         katalog::system::UstawPrzechwyt(nullptr);
-        ZatrzymajCzytelnika();
+        if (!ZatrzymajProces(czytelnik))
+            QFAIL("the reader did not end when its input closed");
         folder.reset();
     }
 
@@ -149,7 +137,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        ZatrzymajCzytelnika();
+        if (!ZatrzymajProces(czytelnik))
+            QFAIL("the reader did not end when its input closed");
         QVERIFY(ZamknijKatalog(plik).Udany());
         const QByteArray po = CzytajPlik(NazwaPoPrzepisaniu());
         QCOMPARE(po.size(), qsizetype(ilosc) * 73);
@@ -200,7 +189,8 @@ private slots:
             QCOMPARE(plik.PowodTylkoDoOdczytu(), ENOTRECOVERABLE);
             const Status s = ZapiszRekord(plik, 1, Przyklad(QStringLiteral("BEZ BLOKADY")));
             QVERIFY(!s.Udany());
-            ZatrzymajCzytelnika();
+            if (!ZatrzymajProces(czytelnik))
+                QFAIL("the reader did not end when its input closed");
             QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), przed);
             return;
         }
@@ -211,7 +201,8 @@ private slots:
         ZapisLadujeDrugiOdmowiony(plik, zapisany);
         if (QTest::currentTestFailed())
             return;
-        ZatrzymajCzytelnika();
+        if (!ZatrzymajProces(czytelnik))
+            QFAIL("the reader did not end when its input closed");
         QVERIFY(ZamknijKatalog(plik).Udany());
         QCOMPARE(RekordZPliku(CzytajPlik(QStringLiteral("katalog.dat")), 1), Bajty(zapisany));
     }
@@ -246,7 +237,8 @@ private slots:
         QVERIFY(CzytajRekord(plik, 2, r).Udany());
         QCOMPARE(Bajty(r), RekordZPliku(przed, 2));
         QVERIFY(!ZapiszRekord(plik, 2, Przyklad(QStringLiteral("NIE"), 1)).Udany());
-        ZatrzymajCzytelnika();
+        if (!ZatrzymajProces(czytelnik))
+            QFAIL("the reader did not end when its input closed");
         QVERIFY(ZamknijKatalog(plik).Udany());
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), przed);
     }

@@ -37,7 +37,10 @@ pomin_bez() {
 uruchom_xvfb() {
   local log="$work/xvfb.log" display
   exec 3<> <(:)
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp >"$log" 2>&1 &
+  # -noreset: by default the server resets when its last client leaves, and a client that
+  # connects during the reset is refused ("could not connect to display"); between one
+  # editor's end and the next one's start, on a loaded machine, that is a real window.
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset >"$log" 2>&1 &
   xvfb=$!
   if ! read -r -t 20 display <&3; then
     echo "Xvfb did not start: $(cat "$log")" >&2
