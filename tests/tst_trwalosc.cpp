@@ -149,9 +149,14 @@ private slots:
         QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
         if (dowiazanie) {
             QCOMPARE(Wpisy(), (QStringList{"katalog.dat", "wspolny"}));
+#ifdef _WIN32
+            // No link is followed to its target's folder here: the lock file stays beside it.
+            QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden), QStringList{"baza.dat"});
+#else
             // The lock file lies beside the catalogue the link leads to.
             QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden),
                      (QStringList{QString::fromLatin1(katalog::kNazwaBlokady), "baza.dat"}));
+#endif
         } else {
             QCOMPARE(Wpisy(), QStringList{zapis ? nazwa : NazwaPoPrzepisaniu(nazwa)});
         }
