@@ -19,12 +19,15 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
@@ -642,8 +645,22 @@ private slots:
         const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj, false, true);
         if (!dysk)
             QSKIP(qPrintable(Powod()));
-        // The way to the mount is the test's own folder, which only root may enter.
-        QVERIFY(QFile::setPermissions(folder->Sciezka(), QFile::permissions(folder->Sciezka()) | QFile::ExeOther | QFile::ReadOther));
+        // The way to the mount goes through the test's own folder and the folders it lies in
+        // (a private temporary folder of the run), which only root may enter: the others
+        // may pass through them while the row runs.
+        std::vector<std::pair<QByteArray, mode_t>> przejscia;
+        const auto przywroc = qScopeGuard([&] {
+            for (const auto &[sciezka, tryb] : przejscia)
+                (void)::chmod(sciezka.constData(), tryb);
+        });
+        for (QDir d(folder->Sciezka()); !d.isRoot(); d.cdUp()) {
+            const QByteArray sciezka = QFile::encodeName(d.absolutePath());
+            struct stat st;
+            if (::stat(sciezka.constData(), &st) == 0 && !(st.st_mode & S_IXOTH)) {
+                przejscia.emplace_back(sciezka, st.st_mode & 07777);
+                QVERIFY(::chmod(sciezka.constData(), (st.st_mode & 07777) | S_IXOTH) == 0);
+            }
+        }
         if (rodzaj == QLatin1String("lokalny"))
             QVERIFY(::chmod(".", 0777) == 0);
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
