@@ -677,6 +677,10 @@ void PojedynczeWywolania()
     constexpr int kRundy = 5;
     static const katalog::BuforWyrownany bufor = katalog::PrzydzielBufor(kBlok);
     Pojedyncze p;
+    // The catalogues made for the rewrites: with --rekordy, only that one.
+    std::vector<std::int32_t> przepisania(std::begin(kRozmiaryPrzepisan), std::end(kRozmiaryPrzepisan));
+    if (rekordyPrzepisan > 0)
+        przepisania = {rekordyPrzepisan};
     const auto nazwa = [](const char *co, std::int32_t n, int rodzaj) { return std::string(co) + std::to_string(n) + "/" + std::to_string(rodzaj); };
     if (!tylkoPrzepisania)
         for (const std::int32_t n : kRozmiaryNajgorsze)
@@ -689,7 +693,7 @@ void PojedynczeWywolania()
                         std::abort();
                 });
             }
-    for (const std::int32_t n : kRozmiaryPrzepisan) {
+    for (const std::int32_t n : przepisania) {
         const std::string folder = Folder(n);
         p.Dodaj(nazwa("zamiana", n, 0), [folder] { TrwalaZamianaRaz(folder, bufor.get()); });
         if (wspoldzielenie) {
@@ -707,7 +711,7 @@ void PojedynczeWywolania()
     for (const std::int32_t n : kRozmiaryNajgorsze)
         for (const Rodzaj rodzaj : {kZwykly, kPolskie, kSpacja, kZera})
             p.Wiersz(std::to_string(n) + " " + opisy[rodzaj], nazwa("szukanie", n, rodzaj), nazwa("odczyt", n, rodzaj));
-    for (const std::int32_t n : kRozmiaryPrzepisan) {
+    for (const std::int32_t n : przepisania) {
         const std::string r = std::to_string(n) + " ";
         p.Wiersz(r + "delete last (durable replacement)", nazwa("usuniecie", n, 0), nazwa("zamiana", n, 0));
         p.Wiersz(r + "insert in the middle (durable replacement)", nazwa("wstawienie", n, 0), nazwa("zamiana", n, 0));

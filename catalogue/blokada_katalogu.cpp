@@ -45,19 +45,6 @@ platforma::Wynik<QByteArray> CzytajBlokade(int folder, const char *nazwa)
     return {tresc, {}};
 }
 
-// Removes `nazwa` of `folder`. A FUSE driver lets go of a file some moments after its last
-// close returns (the release goes to it on its own), and SMB removes no file that is open:
-// through smbnetfs a removal just after a close meets EBUSY for a while.
-platforma::Blad UsunPoZamknieciu(int folder, const char *nazwa)
-{
-    for (int proba = 0;; ++proba) {
-        const platforma::Blad b = platforma::UsunWpis(folder, nazwa);
-        if (b.Kod() != EBUSY || proba == 80)
-            return b;
-        QThread::msleep(25);
-    }
-}
-
 QByteArray JednaLinia(const QString &tekst)
 {
     QByteArray linia = tekst.toUtf8();
@@ -211,7 +198,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
                     fd.wartosc, reinterpret_cast<const unsigned char *>(tresc.constData()), tresc.size(), 0);
             if (b) {
                 (void)platforma::Zamknij(fd.wartosc);
-                (void)UsunPoZamknieciu(m_folder, kNazwaBlokady);
+                (void)platforma::UsunWpis(m_folder, kNazwaBlokady);
                 Zwolnij();
                 return Status::Blad(QStringLiteral("Nie można zapisać pliku blokady %1"), plikBlokady, b.Kod());
             }
@@ -282,7 +269,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
         }
         const platforma::Wynik<QByteArray> potem = CzytajBlokade(m_folder, odsunieta.constData());
         if (!potem.blad && potem.wartosc == przeczytana.wartosc)
-            (void)UsunPoZamknieciu(m_folder, odsunieta.constData());
+            (void)platforma::UsunWpis(m_folder, odsunieta.constData());
         else
             (void)platforma::ZmienNazwe(m_folder, odsunieta.constData(), kNazwaBlokady);
     }
@@ -301,7 +288,7 @@ void BlokadaKatalogu::Zwolnij()
         m_fd = -1;
         const platforma::Wynik<QByteArray> tresc = CzytajBlokade(m_folder, kNazwaBlokady);
         if (!tresc.blad && tresc.wartosc == m_tresc)
-            (void)UsunPoZamknieciu(m_folder, kNazwaBlokady);
+            (void)platforma::UsunWpis(m_folder, kNazwaBlokady);
         m_tresc.clear();
     }
     if (m_folder != platforma::kFolderRoboczy) {

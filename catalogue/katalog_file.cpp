@@ -502,6 +502,11 @@ Status CzytajRekord(const PlikKatalogu &plik, std::int32_t n, Tranzystor &rekord
 
 Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
 {
+    // A handle that let go of its file for a replacement and could not take it again holds
+    // none: that, not "bad descriptor", is the reason to give.
+    if (!plik.Otwarty())
+        return BladPliku(platforma::Blad(platforma::kUtraconyUchwyt), QStringLiteral("Nie można czytać z pliku %1"),
+                         Wpis(plik));
     const platforma::Wynik<std::int64_t> przeczytane = platforma::Czytaj(plik.Deskryptor(), bufor, ile, pozycja);
     if (przeczytane.blad)
         return BladPliku(przeczytane.blad, QStringLiteral("Nie można czytać z pliku %1"), Wpis(plik));

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <utility>
@@ -82,6 +83,10 @@ public:
     // Reads and writes go through `fd` from now on; the present descriptor, which holds the
     // lock, stays open beside it until the handle closes.
     void UstawDeskryptorWeWy(int fd);
+    // For the replacement of the catalogue (platforma::ZastapKatalog): the addresses of its
+    // descriptors, -1 for none. Where the replacement must let them go it closes them, and
+    // the handle then holds no file.
+    std::array<int *, 2> Deskryptory() { return {&m_fd, &m_fdBlokady}; }
 
 private:
     friend Status ZamknijKatalog(PlikKatalogu &plik);

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -214,11 +215,22 @@ bool UdzialPrzezFuse(int fd);
 // Makes the copy's extended attributes, ACLs among them, those of the catalogue: copies each,
 // and removes an ACL that the copy gained from its folder and the catalogue has not.
 Blad PrzeniesAtrybuty(int zrodlo, int cel);
-// The commit: renames `kopia` over `katalog`, both entries of `folder`, in one atomic step;
-// the old catalogue is never removed first. ETXTBSY when another program holds the catalogue
-// open without letting it be replaced (Windows); kUtraconyUchwyt when, after a refusal, our
-// own open descriptors of the catalogue could not take it again: they fail every call since.
-Blad ZastapKatalog(int folder, const char *kopia, const char *katalog);
+// Whether the file system of `fd` neither renames over nor removes a file that is open
+// (EBUSY): SMB, whether through the kernel's client (cifs, smb3) or smbnetfs. Then a file is
+// let go before it is replaced or removed. False where the system cannot tell.
+bool TylkoZamkniete(int fd);
+// The commit: renames `kopia` over `katalog`, both entries of `folder`; the old catalogue is
+// never removed first. `uchwyty` are the caller's own descriptors of the old catalogue and
+// of the copy (-1 for none). Where the file system replaces open files, the rename is one
+// atomic step and they stay open. Where it does not (TylkoZamkniete), the replacement closes
+// them all first, so each is -1 afterwards, whether the rename then went through or not: the
+// caller takes the catalogue again by its name, with its lock, and looks at what the name
+// holds. A failure to close stops before the rename. ETXTBSY when another program holds the
+// catalogue open without letting it be replaced (Windows); kUtraconyUchwyt when, after a
+// refusal, our own open descriptors of the catalogue could not take it again: they fail
+// every call since (Windows, which finds its own descriptors by itself and leaves `uchwyty`
+// alone).
+Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::initializer_list<int *> uchwyty);
 inline constexpr int kUtraconyUchwyt = ENOTRECOVERABLE;
 // Renames `z` to `na` in the working folder, never over an existing `na`: EEXIST then. Where
 // the file system has no such rename, `na` is looked up first and the rename is a plain one,

@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <string_view>
 #include <string>
+#include <utility>
 #include <vector>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -602,24 +603,22 @@ bool DyskZdalnyLubFuse(int fd)
     return ::fstatfs(fd, &st) == 0 && Zdalny(st);
 }
 
-// By the mount's entry in /proc/self/mountinfo, found by the file's device: a FUSE disk
-// driver is known by its type, or mounts a device or an image file named by its absolute
-// path. Any other FUSE mount counts as a network one, whose cache is refreshed: the safe side.
-bool DyskSieciowy(int fd)
+namespace {
+
+constexpr unsigned long kFuse = 0x65735546UL;
+
+unsigned long Typ(const struct statfs &fs) { return static_cast<unsigned long>(fs.f_type) & 0xffffffffUL; }
+
+// The type and the source of the mount that `fd` lives on, by its entry in
+// /proc/self/mountinfo, found by the file's device: "fuse.sshfs" and "user@host:/folder".
+// False where the entry cannot be read.
+bool Montowanie(const struct stat &st, std::string &typ, std::string &zrodlo)
 {
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0 || !Zdalny(fs))
-        return false;
-    if ((static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) != 0x65735546UL)
-        return true; // NFS, SMB and the others are network file systems
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return true;
     const std::string urzadzenie = std::to_string(major(st.st_dev)) + ':' + std::to_string(minor(st.st_dev));
     FILE *mountinfo = std::fopen("/proc/self/mountinfo", "re");
     if (!mountinfo)
-        return true;
-    bool sieciowy = true;
+        return false;
+    bool jest = false;
     char *linia = nullptr;
     std::size_t rozmiar = 0;
     while (::getline(&linia, &rozmiar, mountinfo) > 0) {
@@ -628,29 +627,97 @@ bool DyskSieciowy(int fd)
         if (std::sscanf(linia, "%*s %*s %31s", id) != 1 || urzadzenie != id)
             continue;
         const char *koniecPol = std::strstr(linia, " - ");
-        char typ[256], zrodlo[4096];
-        if (!koniecPol || std::sscanf(koniecPol + 3, "%255s %4095s", typ, zrodlo) != 2)
-            break;
-        // fuseblk is a driver over a block device; fusefat names itself, not its image.
-        static constexpr const char *kDyskowe[] = {"fuseblk", "fuse.ntfs-3g", "fuse.lowntfs-3g", "fuse.exfat",
-                                                   "fuse.fusefat", "fuse.fuse-ext2"};
-        for (const char *t : kDyskowe)
-            sieciowy = sieciowy && std::strcmp(typ, t) != 0;
-        struct stat stZrodla;
-        if (sieciowy && zrodlo[0] == '/' && ::stat(zrodlo, &stZrodla) == 0)
-            sieciowy = !(S_ISBLK(stZrodla.st_mode) || S_ISREG(stZrodla.st_mode));
+        char t[256], z[4096];
+        if (koniecPol && std::sscanf(koniecPol + 3, "%255s %4095s", t, z) == 2)
+            typ = t, zrodlo = z, jest = true;
         break;
     }
     std::free(linia);
     std::fclose(mountinfo);
-    return sieciowy;
+    return jest;
+}
+
+// By the file system's magic number, and for FUSE by the mount's type: smbnetfs is the one
+// SMB client of that kind known here. A rename over an open file fails there with EBUSY, and
+// may already have removed the target (the client removes it, then renames, in two steps),
+// so the editor never tries it and lets go first.
+bool TylkoZamkniete(const struct statfs &fs, const struct stat &st)
+{
+    switch (Typ(fs)) {
+    case 0x517bUL:     // SMB
+    case 0xff534d42UL: // CIFS
+    case 0xfe534d42UL: // SMB2
+        return true;
+    case kFuse: {
+        std::string typ, zrodlo;
+        return Montowanie(st, typ, zrodlo) && typ == "fuse.smbnetfs";
+    }
+    default:
+        return false;
+    }
+}
+
+// A rename or removal in `folder` that such a share refused with EBUSY, tried again for up to
+// 2 s: FUSE lets the server know of a close only after close() returned, so a file this
+// process (or one just killed) has closed may still be open there for some milliseconds.
+// Elsewhere EBUSY is final (a mount point) and is returned at once.
+template <typename Wywolanie>
+Blad PonawiajGdyZajety(int folder, Wywolanie wywolanie)
+{
+    Blad b = wywolanie();
+    if (b.Kod() != EBUSY)
+        return b;
+    struct statfs fs;
+    struct stat st;
+    const bool udzial = folder == AT_FDCWD ? ::statfs(".", &fs) == 0 && ::stat(".", &st) == 0
+                                           : ::fstatfs(folder, &fs) == 0 && ::fstat(folder, &st) == 0;
+    if (!udzial || !TylkoZamkniete(fs, st))
+        return b;
+    for (int i = 0; i < 100 && b.Kod() == EBUSY; ++i) {
+        ::usleep(20000);
+        b = wywolanie();
+    }
+    return b;
+}
+
+} // namespace
+
+// A FUSE disk driver is known by its mount's type, or mounts a device or an image file named
+// by its absolute path. Any other FUSE mount counts as a network one, whose cache is
+// refreshed: the safe side.
+bool DyskSieciowy(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0 || !Zdalny(fs))
+        return false;
+    if (Typ(fs) != kFuse)
+        return true; // NFS, SMB and the others are network file systems
+    std::string typ, zrodlo;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !Montowanie(st, typ, zrodlo))
+        return true;
+    // fuseblk is a driver over a block device; fusefat names itself, not its image.
+    static constexpr const char *kDyskowe[] = {"fuseblk", "fuse.ntfs-3g", "fuse.lowntfs-3g", "fuse.exfat",
+                                               "fuse.fusefat", "fuse.fuse-ext2"};
+    for (const char *t : kDyskowe)
+        if (typ == t)
+            return false;
+    struct stat stZrodla;
+    return !(zrodlo[0] == '/' && ::stat(zrodlo.c_str(), &stZrodla) == 0
+             && (S_ISBLK(stZrodla.st_mode) || S_ISREG(stZrodla.st_mode)));
+}
+
+bool TylkoZamkniete(int fd)
+{
+    struct statfs fs;
+    struct stat st;
+    return ::fstatfs(fd, &fs) == 0 && ::fstat(fd, &st) == 0 && TylkoZamkniete(fs, st);
 }
 
 bool UdzialPrzezFuse(int fd)
 {
     struct statfs fs;
-    return ::fstatfs(fd, &fs) == 0 && (static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) == 0x65735546UL
-            && DyskSieciowy(fd);
+    return ::fstatfs(fd, &fs) == 0 && Typ(fs) == kFuse && DyskSieciowy(fd);
 }
 
 bool FolderZdalnyLubFuse(const char *sciezka)
@@ -689,8 +756,25 @@ Blad PrzeniesAtrybuty(int zrodlo, int cel)
     return {};
 }
 
-Blad ZastapKatalog(int folder, const char *kopia, const char *katalog)
+Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::initializer_list<int *> uchwyty)
 {
+    const auto pierwszy = std::find_if(uchwyty.begin(), uchwyty.end(), [](const int *fd) { return *fd >= 0; });
+    if (pierwszy != uchwyty.end() && TylkoZamkniete(**pierwszy)) {
+        Blad blad;
+        for (int *fd : uchwyty)
+            if (*fd >= 0) {
+                // Linux frees the descriptor even when close reports a failure.
+                const Blad b = Zamknij(std::exchange(*fd, -1));
+                blad = blad ? blad : b;
+            }
+        // The copy was flushed before, but a failed close on a share may mean that the server
+        // did not take the last of it: no rename then.
+        if (blad)
+            return blad;
+        // Tried again while the server still holds a file just closed: where a refused try
+        // has removed the target, the next one renames onto a free name.
+        return PonawiajGdyZajety(folder, [&] { return przechwycone::renameat2(folder, kopia, folder, katalog, 0); });
+    }
     return przechwycone::renameat2(folder, kopia, folder, katalog, 0);
 }
 
@@ -708,7 +792,7 @@ Blad ZmienNazwe(int folder, const char *z, const char *na)
     struct stat st;
     if (const Blad jest = przechwycone::fstatat(folder, na, st, AT_SYMLINK_NOFOLLOW); jest.Kod() != ENOENT)
         return jest ? jest : Blad(EEXIST);
-    return przechwycone::renameat2(folder, z, folder, na, 0);
+    return PonawiajGdyZajety(folder, [&] { return przechwycone::renameat2(folder, z, folder, na, 0); });
 }
 
 Blad ZmienNazwe(const char *z, const char *na) { return ZmienNazwe(AT_FDCWD, z, na); }
@@ -716,10 +800,13 @@ Blad ZmienNazwe(const char *z, const char *na) { return ZmienNazwe(AT_FDCWD, z, 
 // A plain rename: over the same file it replaces nothing and changes only the case.
 Blad ZmienWielkoscLiter(const char *z, const char *na)
 {
-    return przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0);
+    return PonawiajGdyZajety(AT_FDCWD, [&] { return przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, 0); });
 }
 
-Blad UsunWpis(int folder, const char *nazwa) { return przechwycone::unlinkat(folder, nazwa); }
+Blad UsunWpis(int folder, const char *nazwa)
+{
+    return PonawiajGdyZajety(folder, [&] { return przechwycone::unlinkat(folder, nazwa); });
+}
 
 // Readable by all, as the desktop's lock files are: the other editors read who holds it.
 Wynik<int> UtworzPlikBlokady(int folder, const char *nazwa)

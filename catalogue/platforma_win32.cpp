@@ -835,13 +835,17 @@ bool FolderZdalnyLubFuse(const char *) { return false; }
 bool DyskSieciowy(int) { return false; }
 bool UdzialPrzezFuse(int) { return false; }
 
+// A share's refusal to replace an open file is met inside ZastapKatalog, which lets go of
+// our own handles by itself.
+bool TylkoZamkniete(int) { return false; }
+
 // The commit. Where the system has it (Windows 10 1809 and later, on NTFS), a rename with
 // POSIX semantics replaces the target in one step although handles of it stand open, as long
 // as each lets others delete it; every handle of ours does, and keeps reading the old file,
 // as on Linux. Elsewhere MoveFileExW replaces the target in one step (the old catalogue is
 // never deleted first) and, written through, is on the disk when it returns; where it is
 // refused for our own open handles, see ZastapPuszczajacNaszeUchwyty.
-Blad ZastapKatalog(int folder, const char *kopia, const char *katalog)
+Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::initializer_list<int *>)
 {
     if (const int b = Odmowa("renameat2", folder, kopia, katalog))
         return Blad(b);

@@ -82,6 +82,9 @@ Status PrzywrocKopie(const PozostalaKopia &kopia, bool &przywrocona)
     PlikKatalogu plik(fd.wartosc); // closed on every path
     if (const platforma::Blad b = platforma::Utrwal(fd.wartosc))
         return Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku"), plikKopii, b.Kod());
+    // Closed before the rename: a share renames no file that is open (EBUSY). Only read, so
+    // a failure of the close loses nothing.
+    (void)ZamknijKatalog(plik);
     if (const platforma::Blad b = ZmienNazweBezZastepowania(kopia.nazwa.constData(), kNazwaKatalogu))
         return Status::Blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat"), plikKopii, b.Kod());
     przywrocona = true;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <new>
 #include <optional>
@@ -487,6 +488,86 @@ Blad PrzejdzNaNazwe(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const Wl
     return ZapamietajCzasZmiany(plik);
 }
 
+// Where the replacement let go of every descriptor (a share that replaces no open file):
+// `plik`, which then holds no file, takes the catalogue again by its entry `nazwa` of the
+// folder where it lives, with the editors' lock, once the file found there is `oczekiwany`.
+// Other editors are kept out meanwhile by the lock file that this editor holds for its whole
+// life (blokada_katalogu.h). A file is known by its identity: on such a FUSE share, which
+// keeps no inode numbers of its own, that is the driver's node number, never given to two
+// files in one mount's life; should the driver forget the node between the close and the
+// open, the file gets a new number and is refused, which is the safe side. Empty when taken;
+// else why not, its reason included: `plik` is then only browsed, through the file found
+// when it is the one expected and could be opened at all, else through no file, so that
+// nothing is ever written through a handle that is not the catalogue's, nor without its lock.
+QString WezPonownie(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const QByteArray &nazwa,
+                    const Wlasciwosci &oczekiwany)
+{
+    const auto zgubiony = [&](const QString &opis, int kod = 0) {
+        plik.UstawTylkoDoOdczytu(platforma::kUtraconyUchwyt);
+        return (kod ? QStringLiteral("%1 (%2)").arg(opis, PowodSystemowy(kod)) : opis)
+                + QStringLiteral("; do końca tej sesji edytor tylko przegląda katalog, uruchom go ponownie");
+    };
+    QString powod;
+    int kod = 0;
+    Wynik<int> fd = platforma::Otworz(miejsce.folder, nazwa.constData(), platforma::Tryb::ZapisBezDowiazan);
+    // Refused for writing, the file is still worth browsing.
+    if (fd.blad) {
+        powod = QStringLiteral("nie udało się go ponownie otworzyć do zapisu"), kod = fd.blad.Kod();
+        fd = platforma::Otworz(miejsce.folder, nazwa.constData(), platforma::Tryb::OdczytBezDowiazan);
+        if (fd.blad)
+            return zgubiony(QStringLiteral("nie udało się go ponownie otworzyć"), kod);
+    }
+    PlikKatalogu wziety(fd.wartosc, plik.Nazwa(), plik.Dlugosc());
+    wziety.UstawCzasZmiany(plik.CzasZmiany());
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(fd.wartosc);
+    if (st.blad)
+        return zgubiony(QStringLiteral("nie udało się odczytać właściwości ponownie otwartego pliku"), st.blad.Kod());
+    if (!st.wartosc.TenSamPlik(oczekiwany))
+        return zgubiony(QStringLiteral("pod jego nazwą edytor zastał inny plik"));
+    if (powod.isEmpty())
+        if (const Blad b = platforma::Zablokuj(fd.wartosc, platforma::Blokada::Wylaczna)) {
+            powod = b.Kod() == platforma::kZablokowany
+                    ? QStringLiteral("zanim edytor otworzył go ponownie, otworzył go inny edytor")
+                    : QStringLiteral("nie udało się go ponownie zablokować przed innymi edytorami");
+            kod = b.Kod() == platforma::kZablokowany ? 0 : b.Kod();
+        }
+    plik = std::move(wziety);
+    return powod.isEmpty() ? QString() : zgubiony(powod, kod);
+}
+
+// After a refused rename for which every descriptor was let go: what the catalogue's name
+// holds decides, as a refused rename may have done half its work (a client that removes the
+// target before it renames). The old catalogue is taken again and the copy removed; the copy
+// itself means the rename went through after all: true, to go on as after it. Anything else
+// (no file, or another) leaves the copy for the restore at the next start, as it is the one
+// whole catalogue left (`wynik.wKopii`), and `plik` only browsed. False with `wynik.status`
+// saying what happened.
+bool PoOdmowiePuszczonych(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const Wlasciwosci &stKatalogu,
+                          const Wlasciwosci &stKopii, Blad blad, WynikPrzepisania &wynik)
+{
+    const QString opis = QStringLiteral("Nie można zastąpić katalogu jego nową wersją");
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(miejsce.folder, miejsce.nazwa.constData(), false);
+    if (!st.blad && st.wartosc.TenSamPlik(stKopii))
+        return true;
+    if (!st.blad && st.wartosc.TenSamPlik(stKatalogu)) {
+        if (NazwaWskazujeKopie(miejsce, stKopii) == 1)
+            (void)platforma::UsunWpis(miejsce.folder, kNazwaTymczasowa); // tidying, as after any failure
+        if (const QString nieWziety = WezPonownie(plik, miejsce, miejsce.nazwa, stKatalogu); !nieWziety.isEmpty())
+            wynik.status = Status::Blad(QStringLiteral("%1, a starego katalogu, który pozostał bez zmian, %2")
+                                                .arg(opis, nieWziety), blad.Kod());
+        else
+            wynik.status = Status::Blad(opis, blad.Kod());
+        return false;
+    }
+    plik.UstawTylkoDoOdczytu(platforma::kUtraconyUchwyt);
+    wynik.wKopii = true;
+    wynik.status = Status::Blad(opis + QStringLiteral(", a pod nazwą katalogu nie ma już jego starej wersji. Nowa "
+                                                      "wersja została w pliku %1: uruchom edytor ponownie, a "
+                                                      "zaproponuje jej przywrócenie"),
+                                PlikWMiejscu(miejsce, kNazwaTymczasowa), blad.Kod());
+    return false;
+}
+
 // The whole rewrite. Until the rename the old catalogue is untouched, and on failure the
 // copy is removed; after it `plik` is the new catalogue.
 WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k, bool rozsun,
@@ -524,11 +605,14 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
         // the next rewrite. The name is removed only while it is still our copy's: another
         // editor's is not ours, and the copy is known by its live identity, read again here,
         // as the look at its creation may have failed.
+        bool nasza = false;
         if (nazwana && kopia.Otwarty())
-            if (const Wynik<Wlasciwosci> teraz = platforma::WlasciwosciPliku(kopia.Deskryptor());
-                !teraz.blad && NazwaWskazujeKopie(miejsce, teraz.wartosc) == 1)
-                (void)platforma::UsunWpis(miejsce.folder, kNazwaTymczasowa);
+            if (const Wynik<Wlasciwosci> teraz = platforma::WlasciwosciPliku(kopia.Deskryptor()); !teraz.blad)
+                nasza = NazwaWskazujeKopie(miejsce, teraz.wartosc) == 1;
+        // Closed first: a share removes no file that is open (TylkoZamkniete).
         ZamknijKatalog(kopia);
+        if (nasza)
+            (void)platforma::UsunWpis(miejsce.folder, kNazwaTymczasowa);
         wynik.status = s;
         return wynik;
     };
@@ -561,27 +645,49 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     if (Status s = SprawdzNazweKopii(miejsce, *stKopii, nazwana); !s.Udany())
         return porzuc(s);
 
-    // The commit: one atomic step from the old catalogue to the new one.
-    if (const Blad b = platforma::ZastapKatalog(miejsce.folder, kNazwaTymczasowa, miejsce.nazwa.constData())) {
+    // The commit: one atomic step from the old catalogue to the new one where the file system
+    // replaces open files; else the descriptors are let go for it and taken again after it.
+    const std::array<int *, 2> stare = plik.Deskryptory(), nowe = kopia.Deskryptory();
+    const Blad b = platforma::ZastapKatalog(miejsce.folder, kNazwaTymczasowa, miejsce.nazwa.constData(),
+                                            {stare[0], stare[1], nowe[0], nowe[1]});
+    const bool puszczone = !kopia.Otwarty();
+    if (b && !puszczone) {
         // The old catalogue's handle could not be kept through the attempt (Windows): no
         // write may go through it, and the reason says to start the editor again.
         if (b.Kod() == platforma::kUtraconyUchwyt)
             plik.UstawTylkoDoOdczytu(b.Kod());
         return porzuc(Status::Blad(QStringLiteral("Nie można zastąpić katalogu jego nową wersją"), b.Kod()));
     }
+    if (b && !PoOdmowiePuszczonych(plik, miejsce, stKatalogu, *stKopii, b, wynik))
+        return wynik;
 
-    // The copy's descriptor is the new catalogue now, already open and locked: nothing after
-    // the rename can leave the editor without its file. The old handle closes here.
+    // Where nothing was let go, the copy's descriptor is the new catalogue now, already open
+    // and locked: nothing after the rename can leave the editor without its file. The old
+    // handle closes here.
     QByteArray nazwa = plik.Nazwa();
     plik = std::move(kopia);
     plik.UstawDlugosc(dlugoscKopii);
     wynik.zatwierdzony = true;
     wynik.ilosc = rozsun ? ilosc + 1 : std::max(ilosc - 1, 1);
-    wynik.status = DokonczPoZatwierdzeniu(miejsce, nazwa);
+    if (Status s = DokonczPoZatwierdzeniu(miejsce, nazwa); wynik.status.Udany())
+        wynik.status = s;
     plik.UstawNazwe(nazwa);
-    if (const Blad b = PrzejdzNaNazwe(plik, miejsce, *stKopii, nienazwana); b && wynik.status.Udany())
+    // Let go, the new catalogue is taken again once its names are final: a share renames no
+    // open file, not even to change the case of its name.
+    if (puszczone) {
+        if (const QString nieWziety = WezPonownie(plik, miejsce, miejsce.dowiazanie ? miejsce.nazwa : nazwa, *stKopii);
+            !nieWziety.isEmpty()) {
+            // Said even after an earlier warning: from now on the window only browses.
+            const QString opis = QStringLiteral("Katalog został zmieniony, ale %1").arg(nieWziety);
+            wynik.status = Status::Blad(wynik.status.Udany() ? opis : wynik.status.Komunikat() + QStringLiteral("\n") + opis);
+        } else if (const Blad z = ZapamietajCzasZmiany(plik); z && wynik.status.Udany()) {
+            wynik.status = Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie można odczytać jego "
+                                                       "właściwości"), z.Kod());
+        }
+    } else if (const Blad z = PrzejdzNaNazwe(plik, miejsce, *stKopii, nienazwana); z && wynik.status.Udany()) {
         wynik.status = Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się go ponownie otworzyć "
-                                                   "pod jego nazwą"), b.Kod());
+                                                   "pod jego nazwą"), z.Kod());
+    }
     for (const Status *ostrzezenie : {&wlasciciel, &atrybuty})
         if (!ostrzezenie->Udany())
             wynik.status = wynik.status.Udany()

@@ -24,8 +24,14 @@ inline constexpr char kNazwaTymczasowa[] = "KATALOG.TMP";
 
 struct WynikPrzepisania {
     // True once the copy has replaced the catalogue: `plik` then refers to the new catalogue
-    // and the old handle is closed. False: nothing changed, `plik` is the old, open handle.
+    // and the old handle is closed. False: the catalogue did not change, and `plik` is the
+    // old handle (only browsed where it could not be kept through a refused replacement),
+    // except with `wKopii`.
     bool zatwierdzony = false;
+    // A share on which the replacement must let go of the files refused the rename after its
+    // client had removed the old catalogue: the new version waits, whole, as KATALOG.TMP for
+    // the restore at the next start, and `plik` holds no file.
+    bool wKopii = false;
     // With `zatwierdzony`, the number of records the new catalogue holds: the caller's count,
     // or the file's own where another program had appended or cut records, one up or down.
     std::int32_t ilosc = 0;

@@ -99,9 +99,12 @@ void frmKatalog::plcIns_Click()
         if (!w.status.Udany() && w.status.JestObcaZmiana() && !w.zatwierdzony)
             PokazOdmowe(w.status, {});
         else if (!w.status.Udany())
-            PokazBlad(w.zatwierdzony ? TrescBledu(w.status) : BezZmianyKatalogu(w.status, QStringLiteral("wstawić rekordu")));
+            PokazBlad(w.zatwierdzony || w.wKopii ? TrescBledu(w.status)
+                                                : BezZmianyKatalogu(w.status, QStringLiteral("wstawić rekordu")));
         UstawPolecenia();
-        if (w.zatwierdzony) {
+        if (w.zatwierdzony && !NrPliku.Otwarty()) {
+            Ilosc = w.ilosc; // with no file left to read (the box above said why), the fields stay
+        } else if (w.zatwierdzony) {
             // Record Biezacy kept its place, so it stays current if the new one cannot be shown.
             Ilosc = w.ilosc;
             PoWlasnejZmianie();
@@ -129,9 +132,14 @@ void frmKatalog::plcDel_Click()
         if (!w.status.Udany() && w.status.JestObcaZmiana() && !w.zatwierdzony)
             PokazOdmowe(w.status, {});
         else if (!w.status.Udany())
-            PokazBlad(w.zatwierdzony ? TrescBledu(w.status) : BezZmianyKatalogu(w.status, QStringLiteral("usunąć rekordu")));
+            PokazBlad(w.zatwierdzony || w.wKopii ? TrescBledu(w.status)
+                                                : BezZmianyKatalogu(w.status, QStringLiteral("usunąć rekordu")));
         UstawPolecenia();
-        if (w.zatwierdzony) {
+        if (w.zatwierdzony && !NrPliku.Otwarty()) {
+            Ilosc = w.ilosc;
+            Biezacy = std::min(Biezacy, Ilosc);
+            m_pokazany = false; // the record the fields show is gone, and nothing can be read
+        } else if (w.zatwierdzony) {
             // The record the fields show is gone: until the one now at its place is read,
             // they may not be saved.
             Ilosc = w.ilosc;

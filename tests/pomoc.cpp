@@ -135,13 +135,31 @@ bool ZatrzymajProces(std::unique_ptr<QProcess> &proces)
     return sam;
 }
 
-QString ProgramTestowy(const char *nazwa)
+QString ProgramTestu(const char *nazwa)
 {
 #ifdef _WIN32
     return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(nazwa) + QStringLiteral(".exe");
 #else
     return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(nazwa);
 #endif
+}
+
+DrugiEdytor UruchomDrugiEdytor()
+{
+    DrugiEdytor d;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Not in the test's folder: a process's working folder cannot be removed on Windows.
+    p.setWorkingDirectory(QCoreApplication::applicationDirPath());
+    p.start(ProgramTestu("drugi_edytor"), {QDir::currentPath()});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(10000);
+        return d;
+    }
+    d = OpisDrugiegoEdytora(p.readAllStandardOutput());
+    d.zakonczony = p.exitStatus() == QProcess::NormalExit;
+    return d;
 }
 
 DrugiEdytor OpisDrugiegoEdytora(const QByteArray &wyjscie)
@@ -158,22 +176,5 @@ DrugiEdytor OpisDrugiegoEdytora(const QByteArray &wyjscie)
         else if (l.startsWith("blad "))
             d.bledy << QString::fromUtf8(l.mid(5));
     }
-    return d;
-}
-
-DrugiEdytor UruchomDrugiEdytor()
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Not in the test's folder: a process's working folder cannot be removed on Windows.
-    p.setWorkingDirectory(QCoreApplication::applicationDirPath());
-    p.start(ProgramTestowy("drugi_edytor"), {QDir::currentPath()});
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished(10000);
-        return {};
-    }
-    DrugiEdytor d = OpisDrugiegoEdytora(p.readAllStandardOutput());
-    d.zakonczony = p.exitStatus() == QProcess::NormalExit;
     return d;
 }

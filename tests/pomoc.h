@@ -59,18 +59,11 @@ QString NazwaPoPrzepisaniu(const QString &przed = QStringLiteral("katalog.dat"))
 // process. The process is gone afterwards either way.
 bool ZatrzymajProces(std::unique_ptr<QProcess> &proces);
 
-// The errors the failure tests inject, with their names for the rows (strerrorname_np is
-// glibc's alone).
-struct BladTestowy {
-    int kod;
-    const char *nazwa;
-};
-inline constexpr BladTestowy kBledyTestowe[] = {{EIO, "EIO"}, {ENOSPC, "ENOSPC"}, {EACCES, "EACCES"}};
+// A helper program built beside the tests (drugi_edytor, czytelnik_win32), by its full path.
+QString ProgramTestu(const char *nazwa);
 
-// The test program `nazwa` built beside this one.
-QString ProgramTestowy(const char *nazwa);
-
-// What a second editor in a process of its own (drugi_edytor) reported, one fact a line.
+// What a second editor, started by drugi_edytor in a process of its own on the current
+// folder, reported; `zakonczony` false when it did not end by itself within 2 minutes.
 struct DrugiEdytor {
     bool zakonczony = false;
     bool start = false;
@@ -78,7 +71,14 @@ struct DrugiEdytor {
     QByteArray polecenia;
     QStringList bledy;
 };
+DrugiEdytor UruchomDrugiEdytor();
 // Its lines, as far as they came.
 DrugiEdytor OpisDrugiegoEdytora(const QByteArray &wyjscie);
-// Starts it on the working folder and waits for its end.
-DrugiEdytor UruchomDrugiEdytor();
+
+// The errors the failure tests inject, with their names for the rows (strerrorname_np is
+// glibc's alone).
+struct BladTestowy {
+    int kod;
+    const char *nazwa;
+};
+inline constexpr BladTestowy kBledyTestowe[] = {{EIO, "EIO"}, {ENOSPC, "ENOSPC"}, {EACCES, "EACCES"}};

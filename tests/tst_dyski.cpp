@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor on the disks and shares its users keep the catalogue on, through this machine's
 // own user-space drivers (the kernel here has none of vfat, exfat, ntfs3, cifs, nfs): NTFS
-// through ntfs-3g and lowntfs-3g, exFAT, FAT32, and a folder served over SSH. Each row is
+// through ntfs-3g and lowntfs-3g, exFAT, FAT32, a folder served over SSH and a Samba share
+// through smbnetfs. Each row is
 // one driver; the window runs the user's whole sequence several times in one session and
 // must meet no refusal, leave the records as the commands made them, and leave no entry of
 // its own in the folder. A driver that cannot start here skips its row and says why; the
 // whole test then ends with 77. A row the editor cannot pass yet on a driver that started
-// (SMB's refusal to replace an open file) skips too, and is named at the end as not yet done.
+// skips too, and is named at the end as not yet done.
 
 #include "blokada_katalogu.h"
 #include "dyski.h"
@@ -133,9 +134,9 @@ public:
         m_proces.setWorkingDirectory(QCoreApplication::applicationDirPath());
         const QStringList argumenty{folder, QStringLiteral("--trzymaj")};
         if (uzytkownik)
-            uzytkownik->Uruchom(m_proces, ProgramTestowy("drugi_edytor"), argumenty, dom);
+            uzytkownik->Uruchom(m_proces, ProgramTestu("drugi_edytor"), argumenty, dom);
         else
-            m_proces.start(ProgramTestowy("drugi_edytor"), argumenty);
+            m_proces.start(ProgramTestu("drugi_edytor"), argumenty);
     }
     ~PierwszyEdytor() { Zakoncz(); }
 
@@ -209,17 +210,14 @@ class tst_dyski : public TestOkna
     QString Powod() const { return m_powod.isEmpty() ? QStringLiteral("no mount") : m_powod; }
 
     // Mounts the row's driver in the test's folder and makes its mount the working folder;
-    // skips the row when the driver cannot start here, or, where the row needs the editor to
-    // rename over or remove the file it holds open (`zastepuje`), on a share that refuses that.
-    std::unique_ptr<Dysk> Zamontuj(const QString &rodzaj, bool zastepuje = true, bool dlaInnych = false)
+    // skips the row when the driver cannot start here, or when `nieobslugiwane` says why the
+    // editor cannot pass the row yet on this driver. With `dlaInnych` the other users of this
+    // computer may use the mount too.
+    std::unique_ptr<Dysk> Zamontuj(const QString &rodzaj, const QString &nieobslugiwane = {}, bool dlaInnych = false)
     {
         m_powod.clear();
-        // SMB neither renames over nor removes a file that is open, the editor's own catalogue
-        // included (EBUSY); the editor does not let go of its descriptors for that yet.
-        if (zastepuje && rodzaj == QLatin1String("smbnetfs")) {
-            m_powod = rodzaj + QStringLiteral(": SMB does not replace or remove an open file (EBUSY), and the editor "
-                                              "keeps the catalogue open through its rename; inserts, deletes and "
-                                              "the restore are not tried there");
+        if (!nieobslugiwane.isEmpty()) {
+            m_powod = rodzaj + QStringLiteral(": ") + nieobslugiwane;
             g_nieobslugiwane << m_powod;
             return nullptr;
         }
@@ -579,11 +577,7 @@ private slots:
     {
         QFETCH(QString, rodzaj);
         QFETCH(bool, tenKomputer);
-        // SMB removes no file while anyone holds it open, and QLockFile removed a stale lock
-        // file while holding it: there the takeover is the point. A delete replaces the open
-        // catalogue, which SMB refuses as well: there the row ends with the takeover.
-        const bool smb = rodzaj == QLatin1String("smbnetfs");
-        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj, tenKomputer && !smb);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
         if (!dysk)
             QSKIP(qPrintable(Powod()));
         qint64 pid = 424242;
@@ -601,11 +595,6 @@ private slots:
         if (tenKomputer) {
             QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
             QVERIFY(CzytajPlik(QString::fromLatin1(kNazwaBlokady)).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
-            if (smb) {
-                okno.reset();
-                ZostalSamKatalog(*dysk, ZestawRekordow(3));
-                return;
-            }
             OdpowiedzOknu(QMessageBox::Yes);
             okno->Przycisk("plcDel")->click();
             QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
@@ -642,7 +631,7 @@ private slots:
         const UzytkownikTestowy uzytkownik;
         if (!uzytkownik.Jest())
             QSKIP(qPrintable(uzytkownik.Powod()));
-        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj, false, true);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj, {}, true);
         if (!dysk)
             QSKIP(qPrintable(Powod()));
         // The way to the mount goes through the test's own folder and the folders it lies in
@@ -765,7 +754,7 @@ private slots:
     void pozostalaBlokadaNaraz()
     {
         QFETCH(QString, rodzaj);
-        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj, false);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
         if (!dysk)
             QSKIP(qPrintable(Powod()));
         QString powod;
@@ -794,6 +783,190 @@ private slots:
             QCOMPARE(QDir(dysk->Serwer()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                      QStringList{QStringLiteral("katalog.dat")});
         }
+    }
+
+    // The moment of an insert's rename, on a share that replaces no open file and on a local
+    // disk: on the share the editor has let go of every descriptor of the catalogue and its
+    // copy, and with them of its lock byte, on the local disk it holds them all; either way a
+    // second editor that starts then is refused and only browses, kept out on the share by the
+    // lock file alone. Afterwards the first editor writes on.
+    void drugiEdytorPrzyZastapieniu_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        QTest::addColumn<bool>("puszcza"); // whether the descriptors are let go for the rename
+        QTest::newRow("lokalny") << QStringLiteral("lokalny") << false;
+        QTest::newRow("smbnetfs") << QStringLiteral("smbnetfs") << true;
+    }
+    void drugiEdytorPrzyZastapieniu()
+    {
+        QFETCH(QString, rodzaj);
+        QFETCH(bool, puszcza);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
+        if (!dysk)
+            QSKIP(qPrintable(Powod()));
+        const QByteArray rekordy = ZestawRekordow(4);
+        ZapiszPlik(QStringLiteral("katalog.dat"), rekordy);
+        QVERIFY(okno->Uruchom());
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        int otwarte = -1;
+        DrugiEdytor drugi;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (std::strcmp(w.nazwa, "renameat2") != 0 || !w.sciezka || std::strcmp(w.sciezka, kNazwaTymczasowa) != 0
+                || otwarte >= 0)
+                return 0;
+            otwarte = 0;
+            for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+                otwarte += QFileInfo(fd.symLinkTarget()).fileName().startsWith(QStringLiteral("katalog."), Qt::CaseInsensitive);
+            drugi = UruchomDrugiEdytor();
+            return 0;
+        });
+        okno->Przycisk("plcIns")->click();
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        QCOMPARE(otwarte == 0, puszcza);
+        // Holding its lock byte, the first editor keeps the second from starting at all; with
+        // the lock byte let go, the lock file sends the second one to browse.
+        QVERIFY(drugi.zakonczony);
+        QCOMPARE(drugi.start, puszcza);
+        QCOMPARE(drugi.bledy.size(), 1);
+        QVERIFY2(drugi.bledy.front().contains(puszcza ? QStringLiteral("zmienia właśnie inny edytor")
+                                                      : QStringLiteral("jest już otwarty w innym oknie edytora")),
+                 qPrintable(drugi.bledy.front()));
+        if (puszcza) {
+            QVERIFY(drugi.tylkoDoOdczytu);
+            QCOMPARE(drugi.polecenia, QByteArray("0 0 0 0 0"));
+        }
+        QVERIFY2(QFile::exists(QString::fromLatin1(kNazwaBlokady)), "the second editor removed the first one's lock file");
+        QCOMPARE(w()->PodajIlosc(), 5);
+        OdpowiedzOknu(QMessageBox::Yes);
+        okno->Przycisk("plcDel")->click();
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        okno.reset();
+        ZostalSamKatalog(*dysk, rekordy);
+    }
+
+    // Where the descriptors were let go for the rename (a share), each step after it fails:
+    // a refused rename leaves the old catalogue open again for writing and no copy; one that
+    // removed the catalogue before it failed (as a client that removes, then renames, would)
+    // is tried again onto the free name and goes through, or, refused for good, leaves the new
+    // catalogue as KATALOG.TMP for the next start's restore; a refused reopen or relock leaves
+    // the new catalogue whole under its name and the window only browsing. Every case says
+    // what happened, and nothing is lost.
+    void puszczoneNiepowodzenia_data()
+    {
+        QTest::addColumn<QString>("krok");
+        QTest::addColumn<bool>("razem"); // whether the failure repeats at every try
+        QTest::newRow("rename refused") << QStringLiteral("renameat2") << false;
+        QTest::newRow("rename removed the catalogue, once") << QStringLiteral("unlink") << false;
+        QTest::newRow("rename removed the catalogue, then refused") << QStringLiteral("unlink") << true;
+        QTest::newRow("reopen refused") << QStringLiteral("openat") << false;
+        QTest::newRow("relock refused") << QStringLiteral("fcntl") << false;
+        QTest::newRow("another file under the name at the reopen") << QStringLiteral("obcy") << false;
+    }
+    void puszczoneNiepowodzenia()
+    {
+        QFETCH(QString, krok);
+        QFETCH(bool, razem);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(QStringLiteral("smbnetfs"));
+        if (!dysk)
+            QSKIP(qPrintable(Powod()));
+        const QByteArray rekordy = ZestawRekordow(4);
+        ZapiszPlik(QStringLiteral("katalog.dat"), rekordy);
+        QVERIFY(okno->Uruchom());
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        okno->Przycisk("plcPrv")->click();
+        const int za = w()->PodajBiezacy();
+        const QByteArray wstawione = rekordy.left(za * 73) + QByteArray(73, '\0') + rekordy.mid(za * 73);
+        bool zastapiony = false, odmowiony = false;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            const bool zamiana =
+                    std::strcmp(w.nazwa, "renameat2") == 0 && w.sciezka && std::strcmp(w.sciezka, kNazwaTymczasowa) == 0;
+            if (zamiana && razem && odmowiony)
+                return int(EBUSY);
+            if (odmowiony)
+                return 0;
+            if (zamiana) {
+                if (krok == QLatin1String("renameat2"))
+                    return odmowiony = true, int(EIO);
+                if (krok == QLatin1String("unlink"))
+                    return odmowiony = true, ::unlink(w.cel) == 0 ? int(EBUSY) : int(errno);
+                zastapiony = true;
+                return 0;
+            }
+            const bool katalog = w.sciezka && RowneBezWielkosci(w.sciezka, "katalog.dat");
+            // Another program puts its own file in the catalogue's place just before the reopen.
+            if (zastapiony && krok == QLatin1String("obcy") && katalog && std::strcmp(w.nazwa, "openat") == 0) {
+                ZapiszPlik(QStringLiteral("obcy"), ZestawRekordow(2));
+                return odmowiony = true, ::rename("obcy", w.sciezka) == 0 ? 0 : int(errno);
+            }
+            if (zastapiony && w.nazwa == krok && (krok == QLatin1String("fcntl") || katalog))
+                return odmowiony = true, int(EIO);
+            return 0;
+        });
+        okno->Przycisk("plcIns")->click();
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY(odmowiony);
+        if (krok == QLatin1String("unlink") && !razem) {
+            QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+            QVERIFY(!(*okno)->TylkoDoOdczytu());
+            okno.reset();
+            ZostalSamKatalog(*dysk, wstawione);
+            return;
+        }
+        // One box, even where no file is left to read: it says why.
+        QVERIFY2(okno->bledy.size() == 1, qPrintable(okno->bledy.join(u'\n')));
+        const QString blad = okno->bledy.front();
+        if (krok == QLatin1String("renameat2")) {
+            QVERIFY2(blad.contains(QStringLiteral("Nie można zastąpić katalogu jego nową wersją")), qPrintable(blad));
+            QCOMPARE(Wpisy(), QStringList{QStringLiteral("katalog.dat")});
+            QCOMPARE(w()->PodajIlosc(), 4);
+            // Open and locked again: the commands write on.
+            while (w()->PodajBiezacy() > za)
+                okno->Przycisk("plcPrv")->click();
+            okno->Przycisk("plcIns")->click();
+            QVERIFY2(okno->bledy.size() == 1, qPrintable(okno->bledy.join(u'\n')));
+            okno.reset();
+            ZostalSamKatalog(*dysk, wstawione);
+            return;
+        }
+        QVERIFY(TylkoPrzegladanie(*okno));
+        // Browsing a handle that holds no file says so in Polish, and how to go on.
+        if (!(*okno)->Otwarty()) {
+            QVERIFY(w()->PodajBiezacy() > 1);
+            okno->Przycisk("plcPrv")->click();
+            QVERIFY2(okno->bledy.size() == 2 && okno->bledy.back().contains(QStringLiteral("uruchom edytor ponownie")),
+                     qPrintable(okno->bledy.join(u'\n')));
+        }
+        if (krok == QLatin1String("unlink")) {
+            // The catalogue did change: its new version waits for the restore.
+            QVERIFY2(blad.contains(QStringLiteral("zaproponuje jej przywrócenie"))
+                             && !blad.contains(QStringLiteral("nie został zmieniony")),
+                     qPrintable(blad));
+            QCOMPARE(Wpisy(), QStringList{QString::fromLatin1(kNazwaTymczasowa)});
+            QCOMPARE(CzytajPlik(QString::fromLatin1(kNazwaTymczasowa)), wstawione);
+            okno.reset();
+            OdpowiedzOknu(QMessageBox::Yes);
+            okno = std::make_unique<OknoTestowe>();
+            QVERIFY(okno->Uruchom());
+            QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+            QCOMPARE(w()->PodajIlosc(), 5);
+            while (w()->PodajBiezacy() > za + 1)
+                okno->Przycisk("plcPrv")->click();
+            OdpowiedzOknu(QMessageBox::Yes);
+            okno->Przycisk("plcDel")->click();
+            QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+            okno.reset();
+            ZostalSamKatalog(*dysk, rekordy);
+            return;
+        }
+        QVERIFY2(blad.contains(QStringLiteral("Katalog został zmieniony, ale"))
+                         && blad.contains(QStringLiteral("uruchom go ponownie")),
+                 qPrintable(blad));
+        const bool obcy = krok == QLatin1String("obcy");
+        QVERIFY2(!obcy || blad.contains(QStringLiteral("zastał inny plik")), qPrintable(blad));
+        okno.reset();
+        // The other program's file is left as it put it.
+        ZostalSamKatalog(*dysk, obcy ? ZestawRekordow(2) : wstawione);
     }
 
     // A process killed at each system call of an insert or a delete: the catalogue is the old

@@ -71,7 +71,7 @@ private slots:
                     czytelnik = std::make_unique<QProcess>();
                     czytelnik->setProcessChannelMode(QProcess::ForwardedErrorChannel);
                     czytelnik->setWorkingDirectory(QCoreApplication::applicationDirPath());
-                    czytelnik->start(ProgramTestowy("czytelnik_win32"),
+                    czytelnik->start(ProgramTestu("czytelnik_win32"),
                                      {QDir::current().absoluteFilePath(QStringLiteral("katalog.dat")),
                                       QStringLiteral("0"), QStringLiteral("60000")});
                     wszedl = czytelnik->waitForStarted(10000);
@@ -122,7 +122,6 @@ private slots:
         QVERIFY(QFileInfo::exists(QLatin1String(katalog::kNazwaBlokady)));
         OknoNiczegoNieZapisze(przed);
     }
-
     // What the lock file says, on this system's own calls: the stale one of this computer
     // (its process gone, or its number now another program's) is taken over, and the new
     // one names the user the editor runs as; a live one of this computer, another
@@ -161,7 +160,7 @@ private slots:
         qint64 pid = QCoreApplication::applicationPid();
         if (!zywy) {
             QProcess skonczony;
-            skonczony.start(ProgramTestowy("drugi_edytor"), QStringList{});
+            skonczony.start(ProgramTestu("drugi_edytor"), QStringList{});
             QVERIFY(skonczony.waitForStarted());
             pid = skonczony.processId();
             QVERIFY(skonczony.waitForFinished());

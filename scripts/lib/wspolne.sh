@@ -18,7 +18,7 @@ PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-c
 PAKIETY_PAKIETU=(build-essential dpkg-dev debhelper lintian)
 # The benchmark's library with the tools for its XFS and btrfs images, and the compiler and
 # runtime of the libFuzzer build.
-PAKIETY_BENCH=(libbenchmark-dev xfsprogs btrfs-progs ntfs-3g)
+PAKIETY_BENCH=(libbenchmark-dev xfsprogs btrfs-progs ntfs-3g samba smbnetfs)
 PAKIETY_FUZZ=(clang libclang-rt-14-dev)
 
 # Installs those of the given packages that are not installed yet; asks apt nothing when
