@@ -26,6 +26,10 @@ constexpr std::int64_t kNajwiecej = 4096;
 // take to write its lines: a round trip or two to the server.
 constexpr unsigned long kPotwierdzenieMs = 250;
 
+// How many looks, 100 ms apart, a lock file that names no holder gets before it is judged:
+// long past the moment between a holder's creating it and writing its lines.
+constexpr int kNiepelnaProby = 10;
+
 // The lock file `nazwa` of `folder` as the disk or server holds it now; ENOENT when it is
 // gone. A link in its place is not followed.
 platforma::Wynik<QByteArray> CzytajBlokade(int folder, const char *nazwa)
@@ -190,7 +194,8 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
     const TrescBlokady wlasna = TrescBlokady::Wlasna();
     platforma::Blad odmowa; // why the last stale lock file could not be moved aside
     int niepelne = 0;
-    for (int proba = 0; proba < 20; ++proba) {
+    QByteArray niepelna; // the incomplete content being waited on
+    for (int proba = 0; proba < 40; ++proba) {
         const platforma::Wynik<int> fd = platforma::UtworzPlikBlokady(m_folder, kNazwaBlokady);
         if (!fd.blad) {
             const QByteArray tresc = wlasna.Zapis();
@@ -234,12 +239,25 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
             continue;
         const TrescBlokady t = przeczytana.blad ? TrescBlokady() : TrescBlokady::Czytaj(przeczytana.wartosc);
         // Being written by its holder just now, or unreadable: a few moments, then it is
-        // taken as held by someone it does not name.
-        if (!t.poprawna && ++niepelne < 5) {
+        // taken as held by someone it does not name. A holder writes its lines at once after
+        // creating the file, so one that stays empty or cut short, unchanged, for a second
+        // was left by an editor that ended in between (a crash, a power cut): it is stale.
+        // A holder on a share that was only slow checks its lines after writing them, and
+        // gives way when it finds ours (above).
+        bool pozostawiona = false;
+        if (!t.poprawna && !przeczytana.blad) {
+            if (niepelne == 0 || przeczytana.wartosc != niepelna)
+                niepelne = 0, niepelna = przeczytana.wartosc;
+            if (++niepelne <= kNiepelnaProby) {
+                QThread::msleep(100);
+                continue;
+            }
+            pozostawiona = true;
+        } else if (!t.poprawna && ++niepelne <= kNiepelnaProby) {
             QThread::msleep(100);
             continue;
         }
-        if (!t.Porzucona()) {
+        if (!pozostawiona && !t.Porzucona()) {
             zajeta = true;
             kto.pid = t.pid;
             kto.program = t.program;

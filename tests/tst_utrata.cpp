@@ -148,6 +148,9 @@ private slots:
                 << false
                 << QStringLiteral("użytkownik anna na komputerze PC-W-BIURZE (proces nr 4321, zwd-edytor, od %1)")
                            .arg(od.toLocalTime().toString(QStringLiteral("d.MM.yyyy HH:mm")));
+        // Left by an editor that ended between creating the file and writing its lines.
+        QTest::newRow("empty") << QByteArray() << false << QString();
+        QTest::newRow("its first line cut short") << QByteArray("%p") << false << QString();
         QTest::newRow("an older editor's, another computer")
                 << QByteArray("4321\nzwd-edytor\nPC-W-BIURZE\n0123456789abcdef0123456789abcdef\n\n") << false
                 << QStringLiteral("na komputerze PC-W-BIURZE (proces nr 4321, zwd-edytor, od ");
