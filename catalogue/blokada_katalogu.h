@@ -10,28 +10,58 @@
 // computer is never judged by its age, as an editor may stay open for days.
 //
 // The name is one the catalogue program leaves alone: no .dat, no KATALOG.TMP, and a dot
-// first, which hides it in the folder's listing.
+// first, which hides it in the folder's listing. It lies beside the catalogue itself: for a
+// `katalog.dat` that is a symbolic link, beside the file the link finally leads to, where a
+// rewrite builds its copy, so that two links to one catalogue meet one lock file.
+//
+// Its lines are those of the desktop's lock files (Qt's QLockFile): the holder's process
+// number, program, computer, the computer's and the boot's unique ids; then lines of its own,
+// "uzytkownik=NAME" and "od=TIME" (UTC, ISO 8601), which older readers skip. The holder writes
+// its user itself, since on FAT, exFAT, NTFS through ntfs-3g and on a share with one forced
+// account every file belongs to the mount's or the share's account, and writes the time, since
+// FAT keeps file times in 2 s steps. A lock file of an older editor, without those lines, names
+// its user by its owner and its time by the file's.
 
+#include "plik_platformy.h"
 #include "status.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
-#include <memory>
-
-class QLockFile;
-
 namespace katalog {
+
+class PlikKatalogu;
 
 inline constexpr char kNazwaBlokady[] = ".~lock.katalog.dat#";
 
 // Who holds the lock file, as far as it tells.
 struct PosiadaczBlokady {
-    QString uzytkownik; // the lock file's owner, where the file system keeps owners
+    QString uzytkownik; // as the holder wrote it; for an older editor's file, the file's owner
     QString komputer;
     QString program;
     qint64 pid = 0;
     QDateTime od; // when it was taken
+};
+
+// What a lock file says of its holder. `poprawna` false for a file that names no process
+// (empty: its holder is still writing it, or ended before it wrote).
+struct TrescBlokady {
+    bool poprawna = false;
+    qint64 pid = 0;
+    QString program, komputer, uzytkownik;
+    QByteArray idKomputera, idUruchomienia;
+    QDateTime od;
+
+    static TrescBlokady Czytaj(const QByteArray &tresc);
+    // This editor's own, taken now.
+    static TrescBlokady Wlasna();
+    QByteArray Zapis() const;
+    // Whether its holder was a process of this computer that is gone: the computer named by
+    // its unique id (by its host name in a file without one), then a boot other than this
+    // one, or a process number that no longer runs that program. Never by the file's age: an
+    // editor of another computer may hold the catalogue for days.
+    bool Porzucona() const;
 };
 
 class BlokadaKatalogu {
@@ -41,16 +71,19 @@ public:
     BlokadaKatalogu(const BlokadaKatalogu &) = delete;
     BlokadaKatalogu &operator=(const BlokadaKatalogu &) = delete;
 
-    // Takes the lock file in the working folder. Succeeds with `zajeta` false once it is ours;
-    // with `zajeta` true when a live holder has it, described in `kto`. Fails when the file
-    // cannot be made (a folder the user may not write): the caller decides what that means.
-    Status Zajmij(bool &zajeta, PosiadaczBlokady &kto);
+    // Takes the lock file beside the open catalogue `plik`. Succeeds with `zajeta` false once
+    // it is ours; with `zajeta` true when a live holder has it, described in `kto`. Fails when
+    // the file cannot be made (a folder the user may not write), or the catalogue's link no
+    // longer leads to the open catalogue: the caller decides what that means.
+    Status Zajmij(const PlikKatalogu &plik, bool &zajeta, PosiadaczBlokady &kto);
     // Removes the lock file, when it is ours.
     void Zwolnij();
-    bool Trzymana() const;
+    bool Trzymana() const { return m_plik.Otwarty(); }
 
 private:
-    std::unique_ptr<QLockFile> m_plik;
+    platforma::Folder m_folder; // where the lock file lies: the working folder, or the link target's
+    platforma::Plik m_plik;     // the lock file, open while it is ours
+    QByteArray m_tresc; // what we wrote, to know it is still ours when it goes
 };
 
 // "użytkownik jan na komputerze PC-KUCHNIA (proces nr 1234, od 3.01.2027 09:15)", with the

@@ -17,6 +17,8 @@
 #include <grp.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -285,6 +287,13 @@ Blad sync_file_range(int fd, off_t od, off_t ile, unsigned flagi)
     if (const int b = Odmowa("sync_file_range", fd))
         return Blad(b);
     return ::sync_file_range(fd, od, ile, flagi) == 0 ? Blad() : Niepowodzenie();
+}
+
+Blad flock(int fd, int rodzaj)
+{
+    if (const int b = Odmowa("flock", fd))
+        return Blad(b);
+    return ::flock(fd, rodzaj) == 0 ? Blad() : Niepowodzenie();
 }
 
 // The FICLONERANGE ioctl.
@@ -610,6 +619,13 @@ Blad ZacznijZapis(int fd, std::int64_t od, std::int64_t ile)
     return BrakFunkcji(b.Kod()) || b.Kod() == ESPIPE ? Blad() : b;
 }
 
+Blad flock(int fd, int rodzaj)
+{
+    if (const int b = Odmowa("flock", fd))
+        return Blad(b);
+    return ::flock(fd, rodzaj) == 0 ? Blad() : Niepowodzenie();
+}
+
 // The FICLONERANGE ioctl. Where the file system cannot share extents it fails with
 // EOPNOTSUPP (ext4, tmpfs), ENOTTY (FUSE), EXDEV, EINVAL or ENOSYS.
 Wynik<bool> Wspoldziel(int zrodlo, std::int64_t ile, int cel)
@@ -914,16 +930,18 @@ Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::init
 // name (.fuse_hidden…, .ghost-ntfs-3g-…), a second name that stays as long as the descriptor.
 // Between the look and the rename only a program that is no editor could take the name: the
 // callers hold the editors' lock.
-Blad ZmienNazwe(const char *z, const char *na)
+Blad ZmienNazwe(int folder, const char *z, const char *na)
 {
-    const Blad b = przechwycone::renameat2(AT_FDCWD, z, AT_FDCWD, na, RENAME_NOREPLACE);
+    const Blad b = przechwycone::renameat2(folder, z, folder, na, RENAME_NOREPLACE);
     if (!BrakFunkcji(b.Kod()))
         return b;
     struct stat st;
-    if (const Blad jest = przechwycone::fstatat(AT_FDCWD, na, st, AT_SYMLINK_NOFOLLOW); jest.Kod() != ENOENT)
+    if (const Blad jest = przechwycone::fstatat(folder, na, st, AT_SYMLINK_NOFOLLOW); jest.Kod() != ENOENT)
         return jest ? jest : Blad(EEXIST);
-    return PonawiajGdyZajety(AT_FDCWD, [&] { return przechwycone::renameat(AT_FDCWD, z, AT_FDCWD, na); });
+    return PonawiajGdyZajety(folder, [&] { return przechwycone::renameat(folder, z, folder, na); });
 }
+
+Blad ZmienNazwe(const char *z, const char *na) { return ZmienNazwe(AT_FDCWD, z, na); }
 
 // A plain rename: over the same file it replaces nothing and changes only the case.
 Blad ZmienWielkoscLiter(const char *z, const char *na)
@@ -934,6 +952,52 @@ Blad ZmienWielkoscLiter(const char *z, const char *na)
 Blad UsunWpis(int folder, const char *nazwa)
 {
     return PonawiajGdyZajety(folder, [&] { return przechwycone::unlinkat(folder, nazwa); });
+}
+
+// Readable by all, as the desktop's lock files are: the other editors read who holds it.
+Wynik<Plik> UtworzPlikBlokady(int folder, const char *nazwa)
+{
+    Wynik<Plik> plik =
+            Wlasny<Plik>(przechwycone::openat(folder, nazwa, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    // Where a file system keeps no flock (some FUSE drivers, SMB through a client) the
+    // lock file's content alone tells its holder.
+    if (!plik.blad)
+        (void)przechwycone::flock(plik.wartosc.Deskryptor(), LOCK_EX | LOCK_NB);
+    return plik;
+}
+
+QString NazwaProgramu(std::int64_t pid)
+{
+    char sciezka[PATH_MAX];
+    const std::string proc = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t dlugosc = ::readlink(proc.c_str(), sciezka, sizeof sciezka - 1);
+    if (dlugosc <= 0)
+        return {};
+    std::string cel(sciezka, std::size_t(dlugosc));
+    // A program replaced on the disk while it runs (an upgrade) is still that program.
+    constexpr std::string_view kUsuniety = " (deleted)";
+    if (cel.size() > kUsuniety.size() && cel.compare(cel.size() - kUsuniety.size(), kUsuniety.size(), kUsuniety) == 0)
+        cel.resize(cel.size() - kUsuniety.size());
+    const std::size_t ukosnik = cel.rfind('/');
+    return QString::fromLocal8Bit(cel.substr(ukosnik == std::string::npos ? 0 : ukosnik + 1).c_str());
+}
+
+// A process of another user may be signalled by nobody but root, and its program read by
+// nobody else: it runs (EPERM), and under a program that cannot be told.
+bool ProcesDziala(std::int64_t pid, const QString &program)
+{
+    if (pid <= 0 || pid > std::int64_t(INT_MAX))
+        return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    const QString biezacy = NazwaProgramu(pid);
+    return program.isEmpty() || biezacy.isEmpty() || biezacy == program;
+}
+
+QString NazwaBiezacegoUzytkownika()
+{
+    const std::string nazwa = NazwaUzytkownika(Uzytkownik());
+    return nazwa.empty() ? QString::number(Uzytkownik()) : QString::fromLocal8Bit(nazwa.c_str());
 }
 
 namespace {

@@ -925,6 +925,13 @@ Blad ZmienNazwe(const char *z, const char *na)
     return PrzeniesNazwe("renameat2", z, na, MOVEFILE_WRITE_THROUGH, zSzeroka, naSzeroka);
 }
 
+Blad ZmienNazwe(int folder, const char *z, const char *na)
+{
+    if (const Blad b = TylkoFolderRoboczy(folder))
+        return b;
+    return ZmienNazwe(z, na);
+}
+
 // A rename of the file itself, which replaces nothing. Windows takes it with
 // REPLACE_EXISTING; Wine refuses that as a replacement of an open file, and takes it without.
 Blad ZmienWielkoscLiter(const char *z, const char *na)
@@ -947,6 +954,88 @@ Blad UsunWpis(int folder, const char *nazwa)
     if (const Blad b = Szeroka(nazwa, szeroka))
         return b;
     return DeleteFileW(szeroka.c_str()) ? Blad() : Niepowodzenie();
+}
+
+// Others may read it, to learn who holds it; none may write, rename or remove it while the
+// handle is open. Readers open it with every share mode, as OtworzUchwyt does, which this
+// handle's FILE_SHARE_READ admits.
+Wynik<Plik> UtworzPlikBlokady(int folder, const char *nazwa)
+{
+    if (const int b = Odmowa("openat", folder, nazwa))
+        return {{}, Blad(b)};
+    if (const Blad b = TylkoFolderRoboczy(folder))
+        return {{}, b};
+    std::wstring szeroka;
+    if (const Blad b = Szeroka(nazwa, szeroka))
+        return {{}, b};
+    constexpr DWORD kDostep = GENERIC_READ | GENERIC_WRITE;
+    constexpr DWORD kAtrybuty = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    const HANDLE h = CreateFileW(szeroka.c_str(), kDostep, FILE_SHARE_READ, nullptr, CREATE_NEW, kAtrybuty, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {{}, Niepowodzenie()};
+    const Wynik<int> fd = Deskryptor(h, O_RDWR, [](const BY_HANDLE_FILE_INFORMATION &) { return Blad(); });
+    if (fd.blad)
+        return {{}, fd.blad};
+    return {DostepDoPliku::Nowy(fd.wartosc, kDostep, kAtrybuty), {}};
+}
+
+namespace {
+
+// The program's file name without ".exe", as Qt's lock files on Windows name it.
+QString NazwaProgramuUchwytu(HANDLE proces)
+{
+    wchar_t sciezka[MAX_PATH * 2];
+    DWORD dlugosc = DWORD(std::size(sciezka));
+    if (!QueryFullProcessImageNameW(proces, 0, sciezka, &dlugosc))
+        return {};
+    QString nazwa = QString::fromWCharArray(sciezka, int(dlugosc));
+    nazwa.remove(0, nazwa.lastIndexOf(u'\\') + 1);
+    if (nazwa.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        nazwa.chop(4);
+    return nazwa;
+}
+
+} // namespace
+
+QString NazwaProgramu(std::int64_t pid)
+{
+    const HANDLE proces = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!proces)
+        return {};
+    const QString nazwa = NazwaProgramuUchwytu(proces);
+    CloseHandle(proces);
+    return nazwa;
+}
+
+// A process that may not be asked (another user's, ERROR_ACCESS_DENIED) runs; only a
+// number no process has is refused with ERROR_INVALID_PARAMETER.
+bool ProcesDziala(std::int64_t pid, const QString &program)
+{
+    if (pid <= 0 || pid > std::int64_t(MAXDWORD))
+        return false;
+    const HANDLE proces = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!proces)
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD kod = 0;
+    bool dziala = !GetExitCodeProcess(proces, &kod) || kod == STILL_ACTIVE;
+    if (dziala && !program.isEmpty()) {
+        QString wpisany = program;
+        if (wpisany.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+            wpisany.chop(4);
+        const QString biezacy = NazwaProgramuUchwytu(proces);
+        dziala = biezacy.isEmpty() || biezacy.compare(wpisany, Qt::CaseInsensitive) == 0;
+    }
+    CloseHandle(proces);
+    return dziala;
+}
+
+QString NazwaBiezacegoUzytkownika()
+{
+    wchar_t nazwa[257];
+    DWORD dlugosc = DWORD(std::size(nazwa));
+    if (!GetUserNameW(nazwa, &dlugosc) || dlugosc == 0)
+        return {};
+    return QString::fromWCharArray(nazwa, int(dlugosc - 1));
 }
 
 } // namespace katalog::platforma

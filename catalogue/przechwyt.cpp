@@ -8,12 +8,16 @@ Przechwyt &BiezacyPrzechwyt()
     static Przechwyt p;
     return p;
 }
+thread_local int t_bezPrzechwytu = 0;
 } // namespace
+
+BezPrzechwytu::BezPrzechwytu() { ++t_bezPrzechwytu; }
+BezPrzechwytu::~BezPrzechwytu() { --t_bezPrzechwytu; }
 
 int Odmowa(const char *nazwa, int fd, const char *sciezka, const char *cel, int flagi)
 {
     const Przechwyt &p = BiezacyPrzechwyt();
-    return p ? p(Wywolanie{nazwa, fd, sciezka, cel, flagi}) : 0;
+    return p && t_bezPrzechwytu == 0 ? p(Wywolanie{nazwa, fd, sciezka, cel, flagi}) : 0;
 }
 
 void UstawPrzechwyt(Przechwyt p) { BiezacyPrzechwyt() = std::move(p); }

@@ -64,7 +64,7 @@ bool frmKatalog::Form_Load()
     if (!NrPliku.TylkoDoOdczytu()) {
         bool zajeta = false;
         katalog::PosiadaczBlokady kto;
-        if (m_blokadaKomputerow.Zajmij(zajeta, kto).Udany() && zajeta) {
+        if (m_blokadaKomputerow.Zajmij(NrPliku, zajeta, kto).Udany() && zajeta) {
             m_zmieniaInny = katalog::OpisPosiadacza(kto);
             katalog::TylkoDoPrzegladania(NrPliku, EBUSY);
         }

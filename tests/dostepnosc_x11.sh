@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real window through the accessibility tree (AT-SPI on a private D-Bus session): a
 # frame named by its title whose description follows every move, and, on a catalogue that
-# cannot be written, EDYTUJ, ZAPISZ, NOWY, WSTAW and USUŃ disabled and the rest enabled.
+# cannot be written, EDYTUJ, ZAPISZ, NOWY, WSTAW and USUŃ disabled and the rest enabled; the
+# start-up box that names the holder of another computer's lock file.
 set -euo pipefail
 if [ -z "${ZWD_SESJA_DBUS:-}" ]; then
   command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session is not installed"; exit 77; }
@@ -71,4 +72,33 @@ xdotool key alt+p
 xdotool key alt+k
 czekaj_na_koniec 10
 [ "$status" = 0 ] || fail "exit status $status"
+
+# Another computer's editor holds the lock file: the start-up box names that editor's user as
+# its lines give it (not the file's owner), its computer, its process and the time from its
+# lines; the window then browses, and the lock file stays as it was.
+mkdir "$work/cudza_blokada"
+cd "$work/cudza_blokada"
+"$przyklad" 5
+printf '4321\nzwd-edytor\nPC-W-BIURZE\n0123456789abcdef0123456789abcdef\n\nuzytkownik=anna\nod=2027-01-02T08:05:30.000Z\n' \
+  >'.~lock.katalog.dat#'
+przed=$(ls -A; md5sum katalog.dat '.~lock.katalog.dat#')
+set -m
+env -u QT_QPA_PLATFORM TZ=UTC "$program" &
+app=$!
+set +m
+pudelko=$(czekaj_na_pudelko 'ZWD - EDYTOR')
+tekst=$(/usr/bin/python3 "$(dirname "$dostepnosc")/tekst_okna.py" 'ZWD - EDYTOR')
+for czesc in 'zmienia właśnie inny edytor: użytkownik anna na komputerze PC-W-BIURZE (proces nr 4321, zwd-edytor, od 2.01.2027 08:05)' \
+             'tylko do odczytu'; do
+  grep -qF "$czesc" <<<"$tekst" || fail "\"$czesc\" is not in the box: $tekst"
+done
+odpowiedz "$pudelko"
+win=$(czekaj_na_okno) || fail "no window"
+wrac
+/usr/bin/python3 "$dostepnosc" "Rekord 5 z 5" "${wszystkie_zmieniajace[@]}"
+xdotool key alt+k
+czekaj_na_koniec 10
+[ "$status" = 0 ] || fail "exit status $status"
+[ "$(ls -A; md5sum katalog.dat '.~lock.katalog.dat#')" = "$przed" ] \
+  || fail "the browsing editor changed the folder, the catalogue or the other's lock file"
 echo "PASS: the window and its commands as a screen reader reads them"

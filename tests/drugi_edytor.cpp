@@ -9,7 +9,10 @@
 //   polecenia a b c d e  the enabled state (1/0) of EDYTUJ, ZAPISZ, NOWY, WSTAW and USUN
 //   blad TEXT            each message the window gave, its line breaks as " | "
 //
-//   drugi_edytor FOLDER
+//   drugi_edytor FOLDER [--trzymaj]
+//
+// With --trzymaj it keeps the window open after those lines, holding the catalogue, until its
+// standard input ends (the test closes it, or ends).
 
 #include "okno_pomoc.h"
 #include "teksty_pl.h"
@@ -19,14 +22,16 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ZainstalujPolskieTeksty(app);
-    if (argc != 2 || !QDir::setCurrent(QString::fromLocal8Bit(argv[1]))) {
-        std::fputs("użycie: drugi_edytor FOLDER\n", stderr);
+    const bool trzymaj = argc == 3 && std::strcmp(argv[2], "--trzymaj") == 0;
+    if ((argc != 2 && !trzymaj) || !QDir::setCurrent(QString::fromLocal8Bit(argv[1]))) {
+        std::fputs("użycie: drugi_edytor FOLDER [--trzymaj]\n", stderr);
         return 2;
     }
     int wynik = 0;
@@ -44,6 +49,9 @@ int main(int argc, char **argv)
             std::printf("blad %s\n", QString(b).replace(u'\n', QStringLiteral(" | ")).toUtf8().constData());
         std::fflush(stdout);
         wynik = start ? 0 : 1;
+        if (trzymaj)
+            while (std::fgetc(stdin) != EOF) {
+            }
     }
     return wynik;
 }

@@ -162,7 +162,8 @@ QString Dysk::Niedostepny(const QString &rodzaj)
     return {};
 }
 
-Dysk::Dysk(const QString &rodzaj, const QString &folder) : m_rodzaj(rodzaj), m_folder(QDir(folder).absolutePath())
+Dysk::Dysk(const QString &rodzaj, const QString &folder, bool dlaInnych)
+    : m_rodzaj(rodzaj), m_folder(QDir(folder).absolutePath()), m_dlaInnych(dlaInnych)
 {
     m_mnt = m_folder + QStringLiteral("/mnt");
     const Opis *o = Znajdz(rodzaj);
@@ -213,6 +214,8 @@ QString Dysk::Zamontuj(const QString &mnt)
     const Opis *o = Znajdz(m_rodzaj);
     QStringList argumenty;
     QStringList opcje = o->opcje;
+    if (m_dlaInnych)
+        opcje << QStringLiteral("allow_other");
     QProcessEnvironment srodowisko = QProcessEnvironment::systemEnvironment();
     if (o->mkfs) {
         argumenty << (m_petla.isEmpty() ? m_folder + QStringLiteral("/obraz.img") : m_petla) << mnt;

@@ -18,8 +18,9 @@ class Dysk
 {
 public:
     // `rodzaj` is a row name of Rodzaje(); `folder` an empty folder of the test's, which gets
-    // the image or the served folder, and the mount points mnt, mnt2.
-    Dysk(const QString &rodzaj, const QString &folder);
+    // the image or the served folder, and the mount points mnt, mnt2. With `dlaInnych` the
+    // mounts let the other users of this computer in too (allow_other).
+    Dysk(const QString &rodzaj, const QString &folder, bool dlaInnych = false);
     ~Dysk();
     Dysk(const Dysk &) = delete;
     Dysk &operator=(const Dysk &) = delete;
@@ -57,4 +58,5 @@ private:
     int m_port445 = -1; // the flock that keeps port 445 to one run at a time
     int m_port = 0;
     bool m_wielkosc = true;
+    bool m_dlaInnych = false;
 };

@@ -167,8 +167,15 @@ DrugiEdytor UruchomDrugiEdytor()
         p.waitForFinished(10000);
         return d;
     }
+    d = OpisDrugiegoEdytora(p.readAllStandardOutput());
     d.zakonczony = p.exitStatus() == QProcess::NormalExit;
-    for (const QByteArray &linia : p.readAllStandardOutput().split('\n')) {
+    return d;
+}
+
+DrugiEdytor OpisDrugiegoEdytora(const QByteArray &wyjscie)
+{
+    DrugiEdytor d;
+    for (const QByteArray &linia : wyjscie.split('\n')) {
         const QByteArray l = linia.trimmed();
         if (l.startsWith("start "))
             d.start = l.endsWith('1');

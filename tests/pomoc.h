@@ -74,6 +74,8 @@ struct DrugiEdytor {
     QStringList bledy;
 };
 DrugiEdytor UruchomDrugiEdytor();
+// Its lines, as far as they came.
+DrugiEdytor OpisDrugiegoEdytora(const QByteArray &wyjscie);
 
 // The errors the failure tests inject, with their names for the rows (strerrorname_np is
 // glibc's alone).

@@ -18,14 +18,22 @@
 
 #include <QDir>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +45,159 @@ QStringList g_pominiete; // "kind: why" of the rows skipped because a driver can
 // "kind: why" of the rows the editor cannot pass yet on a driver that did start: named at the
 // end, without turning the whole test into a skip, so the rows that run still count.
 QStringList g_nieobslugiwane;
+
+// A user of this computer made for one test and removed after it: someone else of the
+// household or office, who runs the editor as another account than the one that mounted the
+// disk or that the share forces. Only root may make one; without useradd there is none.
+class UzytkownikTestowy
+{
+public:
+    UzytkownikTestowy()
+    {
+        const QString useradd = QStandardPaths::findExecutable(QStringLiteral("useradd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        if (::geteuid() != 0 || useradd.isEmpty()) {
+            m_powod = ::geteuid() != 0 ? QStringLiteral("only root may add a user") : QStringLiteral("useradd is not installed");
+            return;
+        }
+        const QString nazwa = QStringLiteral("zwdtest%1").arg(QCoreApplication::applicationPid());
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(useradd, {QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--home-dir"),
+                          QStringLiteral("/nonexistent"), QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
+                          QStringLiteral("--user-group"), nazwa});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            m_powod = QStringLiteral("useradd failed: %1").arg(QString::fromLocal8Bit(p.readAll()).trimmed());
+            return;
+        }
+        m_nazwa = nazwa;
+        const passwd *wpis = ::getpwnam(nazwa.toLocal8Bit().constData());
+        if (!wpis) {
+            m_powod = QStringLiteral("useradd made no entry for %1").arg(nazwa);
+            return;
+        }
+        m_uid = wpis->pw_uid;
+        m_gid = wpis->pw_gid;
+    }
+    ~UzytkownikTestowy()
+    {
+        if (m_nazwa.isEmpty())
+            return;
+        QProcess p;
+        p.start(QStandardPaths::findExecutable(QStringLiteral("userdel"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}),
+                {m_nazwa});
+        p.waitForFinished(60000);
+    }
+    UzytkownikTestowy(const UzytkownikTestowy &) = delete;
+    UzytkownikTestowy &operator=(const UzytkownikTestowy &) = delete;
+
+    bool Jest() const { return m_powod.isEmpty(); }
+    QString Powod() const { return m_powod; }
+    QString Nazwa() const { return m_nazwa; }
+    uid_t Uid() const { return m_uid; }
+
+    // Starts `program` as this user, in no group of root's, with `dom`, a folder made for it,
+    // as its home and runtime folder.
+    void Uruchom(QProcess &p, const QString &program, const QStringList &argumenty, const QString &dom) const
+    {
+        QDir().mkpath(dom);
+        (void)::chown(QFile::encodeName(dom).constData(), m_uid, m_gid);
+        (void)::chmod(QFile::encodeName(dom).constData(), 0700);
+        const uid_t uid = m_uid;
+        const gid_t gid = m_gid;
+        p.setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(127);
+        });
+        QProcessEnvironment srodowisko = QProcessEnvironment::systemEnvironment();
+        srodowisko.insert(QStringLiteral("HOME"), dom);
+        srodowisko.insert(QStringLiteral("XDG_RUNTIME_DIR"), dom);
+        srodowisko.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        p.setProcessEnvironment(srodowisko);
+        p.start(program, argumenty);
+    }
+
+private:
+    QString m_nazwa, m_powod;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+};
+
+// The first of two editors, in a process of its own (drugi_edytor --trzymaj): holds the
+// catalogue of `folder` until Zakoncz, or until it goes.
+class PierwszyEdytor
+{
+public:
+    // As `uzytkownik` when one is given, with `dom` as its home, else as the test's own user.
+    PierwszyEdytor(const QString &folder, const UzytkownikTestowy *uzytkownik = nullptr, const QString &dom = {})
+    {
+        m_proces.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proces.setWorkingDirectory(QCoreApplication::applicationDirPath());
+        const QStringList argumenty{folder, QStringLiteral("--trzymaj")};
+        if (uzytkownik)
+            uzytkownik->Uruchom(m_proces, ProgramTestu("drugi_edytor"), argumenty, dom);
+        else
+            m_proces.start(ProgramTestu("drugi_edytor"), argumenty);
+    }
+    ~PierwszyEdytor() { Zakoncz(); }
+
+    // What it reported once its window stood.
+    const DrugiEdytor &Wynik()
+    {
+        // Its lines end with the commands' states, or with its end.
+        for (int i = 0; i < 600 && !m_wyjscie.contains("polecenia") && m_proces.state() != QProcess::NotRunning; ++i)
+            if (m_proces.waitForReadyRead(100))
+                m_wyjscie += m_proces.readAllStandardOutput();
+        m_wyjscie += m_proces.readAllStandardOutput();
+        m_opis = OpisDrugiegoEdytora(m_wyjscie);
+        return m_opis;
+    }
+    // Whether it holds the catalogue for writing.
+    bool Trzyma()
+    {
+        Wynik();
+        return m_opis.start && !m_opis.tylkoDoOdczytu && m_opis.bledy.isEmpty();
+    }
+    QString Opis()
+    {
+        Wynik();
+        return QStringLiteral("start %1, read only %2: %3").arg(m_opis.start).arg(m_opis.tylkoDoOdczytu).arg(m_opis.bledy.join(u'\n'));
+    }
+    // Ends it as the user does, by closing it.
+    bool Zakoncz()
+    {
+        if (m_proces.state() == QProcess::NotRunning)
+            return m_proces.exitStatus() == QProcess::NormalExit && m_proces.exitCode() == 0;
+        m_proces.closeWriteChannel();
+        if (!m_proces.waitForFinished(30000)) {
+            m_proces.kill();
+            m_proces.waitForFinished();
+            return false;
+        }
+        return m_proces.exitStatus() == QProcess::NormalExit && m_proces.exitCode() == 0;
+    }
+    // Ends it as a crash would, leaving its lock file.
+    void Zabij()
+    {
+        m_proces.kill();
+        m_proces.waitForFinished();
+    }
+
+private:
+    QProcess m_proces;
+    QByteArray m_wyjscie;
+    DrugiEdytor m_opis;
+};
+
+// The minute a lock file says it was taken at, as the message shows it.
+QString CzasZBlokady(const QByteArray &tresc)
+{
+    for (const QByteArray &linia : tresc.split('\n'))
+        if (linia.startsWith("od="))
+            return QDateTime::fromString(QString::fromLatin1(linia.mid(3)), Qt::ISODateWithMs)
+                    .toLocalTime()
+                    .toString(QStringLiteral("d.MM.yyyy HH:mm"));
+    return {};
+}
 
 } // namespace
 
@@ -50,8 +211,9 @@ class tst_dyski : public TestOkna
 
     // Mounts the row's driver in the test's folder and makes its mount the working folder;
     // skips the row when the driver cannot start here, or when `nieobslugiwane` says why the
-    // editor cannot pass the row yet on this driver.
-    std::unique_ptr<Dysk> Zamontuj(const QString &rodzaj, const QString &nieobslugiwane = {})
+    // editor cannot pass the row yet on this driver. With `dlaInnych` the other users of this
+    // computer may use the mount too.
+    std::unique_ptr<Dysk> Zamontuj(const QString &rodzaj, const QString &nieobslugiwane = {}, bool dlaInnych = false)
     {
         m_powod.clear();
         if (!nieobslugiwane.isEmpty()) {
@@ -64,7 +226,7 @@ class tst_dyski : public TestOkna
             g_pominiete << m_powod;
             return nullptr;
         }
-        auto dysk = std::make_unique<Dysk>(rodzaj, folder->Sciezka());
+        auto dysk = std::make_unique<Dysk>(rodzaj, folder->Sciezka(), dlaInnych);
         if (!dysk->Gotowy()) {
             m_powod = rodzaj + QStringLiteral(": ") + dysk->Powod();
             g_pominiete << m_powod;
@@ -415,12 +577,7 @@ private slots:
     {
         QFETCH(QString, rodzaj);
         QFETCH(bool, tenKomputer);
-        // Qt's QLockFile removes a stale lock file while it holds it open, which SMB refuses.
-        const std::unique_ptr<Dysk> dysk =
-                Zamontuj(rodzaj, tenKomputer && rodzaj == QLatin1String("smbnetfs")
-                                 ? QStringLiteral("SMB removes no open file (EBUSY), and the stale lock file is "
-                                                  "removed while open")
-                                 : QString());
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
         if (!dysk)
             QSKIP(qPrintable(Powod()));
         qint64 pid = 424242;
@@ -452,6 +609,180 @@ private slots:
         okno.reset();
         QCOMPARE(CzytajPlik(QString::fromLatin1(kNazwaBlokady)), blokada);
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
+    }
+
+    // The second editor names the first one's user as that user runs it, on the disks whose
+    // files all belong to the account that mounted them (FAT, exFAT, NTFS through ntfs-3g)
+    // and on the shares that force one account: the lock file's owner names the wrong person
+    // there. The first editor is a real process of a user made for the test; the second, a
+    // real process too, sees it on a second mount where the driver allows one (a share, as
+    // another computer does). On a disk, where one kernel's lock byte would keep the second
+    // out first, the first is killed after taking the lock file, which then names another
+    // computer: the user and the time are still the first editor's own words.
+    void uzytkownikZBlokady_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        for (const QString &rodzaj : Dysk::Rodzaje())
+            QTest::newRow(qPrintable(rodzaj)) << rodzaj;
+    }
+    void uzytkownikZBlokady()
+    {
+        QFETCH(QString, rodzaj);
+        const UzytkownikTestowy uzytkownik;
+        if (!uzytkownik.Jest())
+            QSKIP(qPrintable(uzytkownik.Powod()));
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj, {}, true);
+        if (!dysk)
+            QSKIP(qPrintable(Powod()));
+        // The way to the mount goes through the test's own folder and the folders it lies in
+        // (a private temporary folder of the run), which only root may enter: the others
+        // may pass through them while the row runs.
+        std::vector<std::pair<QByteArray, mode_t>> przejscia;
+        const auto przywroc = qScopeGuard([&] {
+            for (const auto &[sciezka, tryb] : przejscia)
+                (void)::chmod(sciezka.constData(), tryb);
+        });
+        for (QDir d(folder->Sciezka()); !d.isRoot(); d.cdUp()) {
+            const QByteArray sciezka = QFile::encodeName(d.absolutePath());
+            struct stat st;
+            if (::stat(sciezka.constData(), &st) == 0 && !(st.st_mode & S_IXOTH)) {
+                przejscia.emplace_back(sciezka, st.st_mode & 07777);
+                QVERIFY(::chmod(sciezka.constData(), (st.st_mode & 07777) | S_IXOTH) == 0);
+            }
+        }
+        if (rodzaj == QLatin1String("lokalny"))
+            QVERIFY(::chmod(".", 0777) == 0);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        (void)::chmod("katalog.dat", 0666);
+        QString powod;
+        const QString drugi = dysk->Serwer().isEmpty() ? QString() : dysk->DrugiKomputer(&powod);
+        QVERIFY2(dysk->Serwer().isEmpty() || !drugi.isEmpty(), qPrintable(powod));
+
+        PierwszyEdytor pierwszy(dysk->Sciezka(), &uzytkownik, folder->Sciezka() + QStringLiteral("/dom"));
+        QVERIFY2(pierwszy.Trzyma(), qPrintable(pierwszy.Opis()));
+        QByteArray blokada = CzytajPlik(QString::fromLatin1(kNazwaBlokady));
+        // The row shows the fault: the file system names another owner than the holder.
+        struct stat st;
+        QVERIFY(::stat(kNazwaBlokady, &st) == 0);
+        if (rodzaj != QLatin1String("lokalny"))
+            QVERIFY2(st.st_uid != uzytkownik.Uid(), "the file system names the lock file's owner rightly here");
+        if (drugi.isEmpty()) {
+            pierwszy.Zabij();
+            QList<QByteArray> linie = blokada.split('\n');
+            QVERIFY(linie.size() > 3);
+            linie[2] = "PC-W-BIURZE";
+            linie[3] = "0123456789abcdef0123456789abcdef";
+            blokada = linie.join('\n');
+            ZapiszPlik(QString::fromLatin1(kNazwaBlokady), blokada);
+        } else {
+            QVERIFY(QDir::setCurrent(drugi));
+        }
+        const DrugiEdytor d = UruchomDrugiEdytor();
+        QVERIFY(d.zakonczony && d.start);
+        QVERIFY(d.tylkoDoOdczytu);
+        QCOMPARE(d.polecenia, QByteArray("0 0 0 0 0"));
+        QCOMPARE(d.bledy.size(), 1);
+        const QString komputer = drugi.isEmpty() ? QStringLiteral("PC-W-BIURZE") : QSysInfo::machineHostName();
+        for (const QString &czesc : {QStringLiteral("zmienia właśnie inny edytor: użytkownik %1 na komputerze %2 (proces nr ")
+                                             .arg(uzytkownik.Nazwa(), komputer),
+                                     QStringLiteral("od %1)").arg(CzasZBlokady(blokada))})
+            QVERIFY2(d.bledy.front().contains(czesc), qPrintable(czesc + QStringLiteral(" not in: ") + d.bledy.front()));
+        QVERIFY(QDir::setCurrent(dysk->Sciezka()));
+        if (!drugi.isEmpty()) {
+            QVERIFY(pierwszy.Zakoncz());
+            QVERIFY2(!QFile::exists(QString::fromLatin1(kNazwaBlokady)), "the first editor left its lock file");
+        }
+    }
+
+    // Two symbolic links in two folders, one on each of two computers, to one catalogue on a
+    // share that each mounts (two mounts of it): both meet one lock file, beside the catalogue
+    // itself, and the second editor only browses.
+    void dwaDowiazania()
+    {
+        const std::unique_ptr<Dysk> dysk = Zamontuj(QStringLiteral("sshfs"));
+        if (!dysk)
+            QSKIP(qPrintable(Powod()));
+        QString powod;
+        const QString drugi = dysk->DrugiKomputer(&powod);
+        QVERIFY2(!drugi.isEmpty(), qPrintable(powod));
+        QVERIFY(QDir().mkdir(QStringLiteral("dane")));
+        ZapiszPlik(QStringLiteral("dane/katalog.dat"), ZestawRekordow(3));
+        const QString kuchnia = folder->Sciezka() + QStringLiteral("/kuchnia");
+        const QString biuro = folder->Sciezka() + QStringLiteral("/biuro");
+        QVERIFY(QDir().mkdir(kuchnia) && QDir().mkdir(biuro));
+        QVERIFY(QFile::link(dysk->Sciezka() + QStringLiteral("/dane/katalog.dat"), kuchnia + QStringLiteral("/katalog.dat")));
+        QVERIFY(QFile::link(drugi + QStringLiteral("/dane/katalog.dat"), biuro + QStringLiteral("/katalog.dat")));
+        QVERIFY(QDir::setCurrent(kuchnia));
+        QVERIFY2(okno->Uruchom(), qPrintable(okno->bledy.join(u'\n')));
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        QVERIFY(!w()->TylkoDoOdczytu());
+
+        QVERIFY(QDir::setCurrent(biuro));
+        const DrugiEdytor d = UruchomDrugiEdytor();
+        QVERIFY(d.zakonczony && d.start);
+        QVERIFY(d.tylkoDoOdczytu);
+        QCOMPARE(d.polecenia, QByteArray("0 0 0 0 0"));
+        QCOMPARE(d.bledy.size(), 1);
+        QVERIFY2(d.bledy.front().contains(QStringLiteral("proces nr %1").arg(QCoreApplication::applicationPid())),
+                 qPrintable(d.bledy.front()));
+        QVERIFY(QFile::exists(dysk->Serwer() + QStringLiteral("/dane/") + QLatin1String(kNazwaBlokady)));
+        for (const QString &f : {kuchnia, biuro})
+            QVERIFY(!QFile::exists(f + u'/' + QLatin1String(kNazwaBlokady)));
+
+        // The first one's insert goes through its link, and the lock file goes with it.
+        QVERIFY(QDir::setCurrent(kuchnia));
+        okno->Przycisk("plcPrv")->click();
+        okno->Przycisk("plcIns")->click();
+        QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+        okno.reset();
+        QVERIFY(QFileInfo(QStringLiteral("katalog.dat")).isSymLink());
+        QCOMPARE(QDir(dysk->Serwer() + QStringLiteral("/dane")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("katalog.dat")});
+        QCOMPARE(CzytajPlik(dysk->Serwer() + QStringLiteral("/dane/katalog.dat")).size(), 4 * 73);
+        QVERIFY(QDir::setCurrent(dysk->Sciezka()));
+    }
+
+    // Two editors on two computers start together on a stale lock file of this computer:
+    // one takes it over and writes, the other browses, whichever comes first; nothing of the
+    // takeover is left in the folder once both end.
+    void pozostalaBlokadaNaraz_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        QTest::newRow("sshfs") << QStringLiteral("sshfs");
+        QTest::newRow("smbnetfs") << QStringLiteral("smbnetfs");
+    }
+    void pozostalaBlokadaNaraz()
+    {
+        QFETCH(QString, rodzaj);
+        const std::unique_ptr<Dysk> dysk = Zamontuj(rodzaj);
+        if (!dysk)
+            QSKIP(qPrintable(Powod()));
+        QString powod;
+        const QString drugi = dysk->DrugiKomputer(&powod);
+        QVERIFY2(!drugi.isEmpty(), qPrintable(powod));
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        QProcess skonczony;
+        skonczony.start(QStringLiteral("true"), QStringList{});
+        QVERIFY(skonczony.waitForFinished());
+        const QByteArray blokada = QStringLiteral("%1\nzwd-edytor\n%2\n%3\n%4\n")
+                                           .arg(skonczony.processId() > 0 ? skonczony.processId() : 424242)
+                                           .arg(QSysInfo::machineHostName(), QString::fromLatin1(QSysInfo::machineUniqueId()),
+                                                QString::fromLatin1(QSysInfo::bootUniqueId()))
+                                           .toUtf8();
+        for (int runda = 0; runda < 4; ++runda) {
+            ZapiszPlik(QString::fromLatin1(kNazwaBlokady), blokada);
+            PierwszyEdytor a(dysk->Sciezka());
+            PierwszyEdytor b(drugi);
+            const DrugiEdytor wa = a.Wynik(), wb = b.Wynik();
+            QVERIFY(wa.start && wb.start);
+            QVERIFY2(wa.tylkoDoOdczytu != wb.tylkoDoOdczytu,
+                     qPrintable(QStringLiteral("round %1: read only %2 and %3; %4 | %5")
+                                        .arg(runda).arg(wa.tylkoDoOdczytu).arg(wb.tylkoDoOdczytu)
+                                        .arg(wa.bledy.join(u' '), wb.bledy.join(u' '))));
+            QVERIFY(a.Zakoncz() && b.Zakoncz());
+            QCOMPARE(QDir(dysk->Serwer()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("katalog.dat")});
+        }
     }
 
     // The moment of an insert's rename, on a share that replaces no open file and on a local

@@ -3,6 +3,7 @@
 // they make: a record reaches the disk before a save reports success, a copy is on the disk
 // before it replaces the catalogue, and the folder is flushed after every change of a name.
 
+#include "blokada_katalogu.h"
 #include "pozostala_kopia.h"
 #include "okno_pomoc.h"
 #include "teksty_pl.h"
@@ -151,7 +152,14 @@ private slots:
         QVERIFY2(okno.bledy.isEmpty(), qPrintable(okno.bledy.join(u'\n')));
         if (dowiazanie) {
             QCOMPARE(Wpisy(), (QStringList{"katalog.dat", "wspolny"}));
+#ifdef _WIN32
+            // No link is followed to its target's folder here: the lock file stays beside it.
             QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden), QStringList{"baza.dat"});
+#else
+            // The lock file lies beside the catalogue the link leads to.
+            QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{QString::fromLatin1(katalog::kNazwaBlokady), "baza.dat"}));
+#endif
         } else {
             QCOMPARE(Wpisy(), QStringList{zapis ? nazwa : NazwaPoPrzepisaniu(nazwa)});
         }

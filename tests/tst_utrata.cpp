@@ -18,9 +18,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QtTest>
 
 #include <memory>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -116,6 +122,82 @@ private slots:
         // window still writes nothing.
         QVERIFY(QFileInfo::exists(QLatin1String(katalog::kNazwaBlokady)));
         OknoNiczegoNieZapisze(przed);
+    }
+    // What the lock file says, on this system's own calls: the stale one of this computer
+    // (its process gone, or its number now another program's) is taken over, and the new
+    // one names the user the editor runs as; a live one of this computer, another
+    // computer's, and an older editor's without the user's line send the window to browse,
+    // naming its holder with the time from the file's lines where they give one.
+    void plikBlokady_data()
+    {
+        QTest::addColumn<QByteArray>("tresc"); // %p: a process number
+        QTest::addColumn<bool>("zywy");        // %p is this process, else one that has ended
+        QTest::addColumn<QString>("opis");     // what the message says of the holder; empty: taken over
+        const QByteArray id = QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+        const QByteArray komputer = QSysInfo::machineHostName().toUtf8();
+        const QByteArray program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toUtf8();
+        QTest::newRow("this computer, process gone") << "%p\n" + program + '\n' + komputer + '\n' + id << false << QString();
+        QTest::newRow("this computer, number now another program's")
+                << "%p\ninny-program\n" + komputer + '\n' + id << true << QString();
+        QTest::newRow("this computer, running")
+                << "%p\n" + program + '\n' + komputer + '\n' + id + "uzytkownik=ewa\n" << true
+                << QStringLiteral("użytkownik ewa na komputerze %1 (proces nr %p, %2").arg(QString::fromUtf8(komputer), QString::fromUtf8(program));
+        const QDateTime od(QDate(2027, 1, 2), QTime(8, 5, 30), Qt::UTC);
+        QTest::newRow("another computer")
+                << "4321\nzwd-edytor\nPC-W-BIURZE\n0123456789abcdef0123456789abcdef\n\nuzytkownik=anna\nod="
+                           + od.toString(Qt::ISODateWithMs).toLatin1() + '\n'
+                << false
+                << QStringLiteral("użytkownik anna na komputerze PC-W-BIURZE (proces nr 4321, zwd-edytor, od %1)")
+                           .arg(od.toLocalTime().toString(QStringLiteral("d.MM.yyyy HH:mm")));
+        // Left by an editor that ended between creating the file and writing its lines.
+        QTest::newRow("empty") << QByteArray() << false << QString();
+        QTest::newRow("its first line cut short") << QByteArray("%p") << false << QString();
+        QTest::newRow("an older editor's, another computer")
+                << QByteArray("4321\nzwd-edytor\nPC-W-BIURZE\n0123456789abcdef0123456789abcdef\n\n") << false
+                << QStringLiteral("na komputerze PC-W-BIURZE (proces nr 4321, zwd-edytor, od ");
+    }
+    void plikBlokady()
+    {
+        QFETCH(QByteArray, tresc);
+        QFETCH(bool, zywy);
+        QFETCH(QString, opis);
+        qint64 pid = QCoreApplication::applicationPid();
+        if (!zywy) {
+            QProcess skonczony;
+            skonczony.start(ProgramTestu("drugi_edytor"), QStringList{});
+            QVERIFY(skonczony.waitForStarted());
+            pid = skonczony.processId();
+            QVERIFY(skonczony.waitForFinished());
+        }
+        tresc.replace("%p", QByteArray::number(pid));
+        opis.replace(QStringLiteral("%p"), QString::number(pid));
+        const QString blokada = QString::fromLatin1(katalog::kNazwaBlokady);
+        ZapiszPlik(blokada, tresc);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(kRekordy));
+        QVERIFY(okno->Uruchom());
+        if (opis.isEmpty()) {
+            QVERIFY2(okno->bledy.isEmpty(), qPrintable(okno->bledy.join(u'\n')));
+            QVERIFY(!w()->TylkoDoOdczytu());
+            const QList<QByteArray> linie = CzytajPlik(blokada).split('\n');
+            QCOMPARE(linie.value(0), QByteArray::number(QCoreApplication::applicationPid()));
+#ifdef _WIN32
+            const QString uzytkownik = qEnvironmentVariable("USERNAME");
+#else
+            const passwd *wpis = ::getpwuid(::geteuid());
+            const QString uzytkownik = wpis ? QString::fromLocal8Bit(wpis->pw_name) : QString::number(::geteuid());
+#endif
+            QVERIFY(!uzytkownik.isEmpty());
+            QVERIFY2(linie.contains("uzytkownik=" + uzytkownik.toUtf8()), qPrintable(QString::fromUtf8(CzytajPlik(blokada))));
+            okno.reset();
+            QVERIFY(!QFile::exists(blokada));
+            QCOMPARE(Wpisy(), QStringList{QStringLiteral("katalog.dat")});
+            return;
+        }
+        QCOMPARE(okno->bledy.size(), 1);
+        QVERIFY2(okno->bledy.front().contains(opis), qPrintable(opis + QStringLiteral(" not in: ") + okno->bledy.front()));
+        QVERIFY(w()->TylkoDoOdczytu());
+        okno.reset();
+        QCOMPARE(CzytajPlik(blokada), tresc);
     }
 };
 

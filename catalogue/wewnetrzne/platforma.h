@@ -240,7 +240,28 @@ Blad ZmienNazwe(const char *z, const char *na);
 // Renames `z` to `na` in the working folder where `na` finds `z` itself under another letter
 // case, as on a case-blind file system: the name's case changes and nothing else.
 Blad ZmienWielkoscLiter(const char *z, const char *na);
+// The same in `folder`.
+Blad ZmienNazwe(int folder, const char *z, const char *na);
 // Removes the entry `nazwa` of `folder`; a symbolic link is removed, not what it leads to.
 Blad UsunWpis(int folder, const char *nazwa);
+
+// --- The lock file that other computers see ---
+
+// Creates the lock file `nazwa` in `folder`, for writing, only where no entry of that name
+// exists (EEXIST; a symbolic link in its place is never followed), and holds it while it is
+// open: on POSIX with a whole-file flock where the file system keeps one (the lock of the
+// desktop's lock files, which an older editor takes before it removes a stale one), on Windows
+// with a handle that lets others read the file but neither write, rename nor remove it.
+Wynik<Plik> UtworzPlikBlokady(int folder, const char *nazwa);
+// The file name of the program the process `pid` of this computer runs, as the lock files
+// name their holder's program ("zwd-edytor"); empty where the system does not tell.
+QString NazwaProgramu(std::int64_t pid);
+// Whether the process `pid` of this computer still runs, and runs `program` (a name as
+// NazwaProgramu gives it; empty: any): false when no process has that number, or when its
+// number went to another program since; true where the system cannot tell.
+bool ProcesDziala(std::int64_t pid, const QString &program);
+// The login name of the user the editor runs as; on POSIX the number where the user database
+// has no name for it.
+QString NazwaBiezacegoUzytkownika();
 
 } // namespace katalog::platforma

@@ -36,4 +36,16 @@ void UstawPrzechwyt(Przechwyt przechwyt);
 // them, and `flagi` an open's flags.
 int Odmowa(const char *nazwa, int fd = -1, const char *sciezka = nullptr, const char *cel = nullptr, int flagi = 0);
 
+// While one lives, this thread's calls are not asked about: the calls of the lock file that
+// other computers see, whose failure fails no catalogue operation (the editor then keeps the
+// lock byte alone), as the calls that cannot fail one are never asked about.
+class BezPrzechwytu
+{
+public:
+    BezPrzechwytu();
+    ~BezPrzechwytu();
+    BezPrzechwytu(const BezPrzechwytu &) = delete;
+    BezPrzechwytu &operator=(const BezPrzechwytu &) = delete;
+};
+
 } // namespace katalog::system

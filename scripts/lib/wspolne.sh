@@ -12,7 +12,7 @@ PAKIETY_PROGRAMU=(cmake g++ make qt6-base-dev libxcb1-dev fonts-dejavu-core)
 # btrfs images, where the rewrite shares the records it does not move; weston's headless
 # compositor and Qt's Wayland plugin for the editor's start in a Wayland session; setfattr and
 # setfacl for the harmless touches of the catalogue that another program makes.
-PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3 xfsprogs btrfs-progs ntfs-3g exfat-fuse exfatprogs fusefat dosfstools sshfs openssh-server openssh-client samba smbnetfs weston qt6-wayland attr acl)
+PAKIETY_TESTOW=(xvfb xdotool x11-utils imagemagick openbox dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi desktop-file-utils libglib2.0-bin shared-mime-info appstream python3-fusepy fuse3 xfsprogs btrfs-progs ntfs-3g exfat-fuse exfatprogs fusefat dosfstools sshfs openssh-server openssh-client samba smbnetfs weston qt6-wayland attr acl passwd)
 # What package.sh needs to build the Debian package and check it: dpkg-buildpackage itself
 # requires build-essential besides the Build-Depends.
 PAKIETY_PAKIETU=(build-essential dpkg-dev debhelper lintian)
