@@ -24,7 +24,7 @@ namespace {
 // A failed call on the file `wpis` of the working folder: `opis` names it with %1.
 Status BladPliku(platforma::Blad blad, const QString &opis, const QByteArray &wpis = kNazwaKatalogu)
 {
-    return Status::Blad(opis, PlikKomunikatu{wpis, {}}, blad.Kod());
+    return Status::Niepowodzenie(opis, PlikKomunikatu{wpis, {}}, blad.Kod());
 }
 
 // The catalogue, as a message names it: by its entry in the working folder (KATALOG.DAT
@@ -89,9 +89,9 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
 {
     const platforma::Wynik<std::vector<std::string>> nazwy = platforma::CzytajFolder(folder);
     if (nazwy.blad)
-        return Status::Blad(QStringLiteral("Nie można odczytać zawartości folderu %1"),
-                            PlikKomunikatu{{}, std::strcmp(folder, ".") == 0 ? QByteArray() : QByteArray(folder)},
-                            nazwy.blad.Kod());
+        return Status::Niepowodzenie(QStringLiteral("Nie można odczytać zawartości folderu %1"),
+                                     PlikKomunikatu{{}, std::strcmp(folder, ".") == 0 ? QByteArray() : QByteArray(folder)},
+                                     nazwy.blad.Kod());
     wpisy.clear();
     for (const std::string &n : nazwy.wartosc)
         if (RowneBezWielkosci(n.c_str(), nazwa))
@@ -105,11 +105,11 @@ Status KilkaWpisow(const char *nazwa, const std::vector<QByteArray> &wpisy)
     for (const QByteArray &w : wpisy)
         nazwy << QString::fromLocal8Bit(w);
     nazwy.sort();
-    return Status::Blad(QStringLiteral("W folderze %1 jest kilka plików o nazwie %2, "
-                                       "różniących się tylko wielkością liter: %3. "
-                                       "Nie wiadomo, który z nich jest katalogiem; "
-                                       "zostaw jeden z nich")
-                                .arg(FolderRoboczy(), QString::fromLatin1(nazwa), nazwy.join(QStringLiteral(", "))));
+    return Status::Niepowodzenie(QStringLiteral("W folderze %1 jest kilka plików o nazwie %2, "
+                                                "różniących się tylko wielkością liter: %3. "
+                                                "Nie wiadomo, który z nich jest katalogiem; "
+                                                "zostaw jeden z nich")
+                                         .arg(FolderRoboczy(), QString::fromLatin1(nazwa), nazwy.join(QStringLiteral(", "))));
 }
 
 namespace {
@@ -155,8 +155,8 @@ Status SprawdzRegule(const std::string &folder, const std::string &sciezka, cons
     const platforma::Wynik<platforma::Wlasciwosci> stFolderu =
             platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, folder.c_str(), true);
     if (stFolderu.blad)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości folderu %1").arg(PelnaSciezkaDrogi(folder)),
-                            stFolderu.blad.Kod());
+        return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości folderu %1").arg(PelnaSciezkaDrogi(folder)),
+                                     stFolderu.blad.Kod());
     if (!stFolderu.wartosc.inniPisza || link.wlasciciel == platforma::Uzytkownik()
         || link.wlasciciel == stFolderu.wartosc.wlasciciel)
         return Status::Powodzenie();
@@ -174,15 +174,15 @@ Status SprawdzRegule(const std::string &folder, const std::string &sciezka, cons
                                  : QFile::symLinkTarget(QString::fromLocal8Bit(sciezka.c_str()));
     if (dokad.isEmpty())
         dokad = QStringLiteral("(nie można ustalić)");
-    return Status::Blad(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, a samo dowiązanie "
-                                       "należy do użytkownika %3. Folder mogą zmieniać także inni użytkownicy "
-                                       "(wszyscy, jego grupa albo ci, których wymienia jego lista ACL), a "
-                                       "dowiązanie nie należy ani do Ciebie, ani do właściciela folderu i prowadzi "
-                                       "do pliku, którego jego właściciel nie może zmieniać, więc mógł je "
-                                       "podłożyć ktoś inny. Edytor nie otwiera katalogu przez takie dowiązanie. "
-                                       "Jeśli prowadzi ono do Twojego katalogu, zastąp je własnym dowiązaniem: "
-                                       "usuń je (rm %1) i utwórz na nowo (ln -s %2 %1)")
-                                .arg(PelnaSciezkaDrogi(sciezka), dokad, kto));
+    return Status::Niepowodzenie(QStringLiteral("Plik %1 jest dowiązaniem symbolicznym do %2, a samo dowiązanie "
+                                                "należy do użytkownika %3. Folder mogą zmieniać także inni użytkownicy "
+                                                "(wszyscy, jego grupa albo ci, których wymienia jego lista ACL), a "
+                                                "dowiązanie nie należy ani do Ciebie, ani do właściciela folderu i prowadzi "
+                                                "do pliku, którego jego właściciel nie może zmieniać, więc mógł je "
+                                                "podłożyć ktoś inny. Edytor nie otwiera katalogu przez takie dowiązanie. "
+                                                "Jeśli prowadzi ono do Twojego katalogu, zastąp je własnym dowiązaniem: "
+                                                "usuń je (rm %1) i utwórz na nowo (ln -s %2 %1)")
+                                         .arg(PelnaSciezkaDrogi(sciezka), dokad, kto));
 }
 
 // The components of a link's text `tresc`, in their order.
@@ -361,14 +361,14 @@ Status ZablokujOtwarty(PlikKatalogu &otwarty)
     // editor's own lock is the one that then says so.
     if (platforma::ZablokowanyCalyPlik(fd)) {
         if (const platforma::Blokujacy kto = platforma::KtoBlokuje(fd, blokada); kto.edytor)
-            return Status::Blad(OpisBlokujacego(kto, PelnaSciezka(wpis)));
-        return Status::Blad(QStringLiteral("Katalog %1 jest zablokowany przez inny program, który zablokował cały plik "
-                                           "(flock). Zamknij tamten program i uruchom edytor ponownie")
-                                    .arg(PelnaSciezka(wpis)));
+            return Status::Niepowodzenie(OpisBlokujacego(kto, PelnaSciezka(wpis)));
+        return Status::Niepowodzenie(QStringLiteral("Katalog %1 jest zablokowany przez inny program, który zablokował cały plik "
+                                                    "(flock). Zamknij tamten program i uruchom edytor ponownie")
+                                             .arg(PelnaSciezka(wpis)));
     }
     if (const platforma::Blad b = platforma::Zablokuj(otwarty.PlikWeWy(), blokada)) {
         if (b.Kod() == platforma::kZablokowany)
-            return Status::Blad(OpisBlokujacego(platforma::KtoBlokuje(fd, blokada), PelnaSciezka(wpis)));
+            return Status::Niepowodzenie(OpisBlokujacego(platforma::KtoBlokuje(fd, blokada), PelnaSciezka(wpis)));
         return BladPliku(b, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), wpis);
     }
     return Status::Powodzenie();
@@ -441,10 +441,10 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
         // (Without a link, an entry that kept changing leaves a file that the check before
         // every write refuses to write.)
         if (z.dowiazanie && innyWpis)
-            return Status::Blad(QStringLiteral("Dowiązanie symboliczne %1 prowadziło przy każdej z kilku prób otwarcia "
-                                               "gdzie indziej, niż wskazywało chwilę wcześniej; być może ktoś je "
-                                               "podmienia. Edytor nie otwiera katalogu przez takie dowiązanie"),
-                                PlikKomunikatu{z.wpis, {}});
+            return Status::Niepowodzenie(QStringLiteral("Dowiązanie symboliczne %1 prowadziło przy każdej z kilku prób otwarcia "
+                                                        "gdzie indziej, niż wskazywało chwilę wcześniej; być może ktoś je "
+                                                        "podmienia. Edytor nie otwiera katalogu przez takie dowiązanie"),
+                                         PlikKomunikatu{z.wpis, {}});
         // A catalogue created here stands on the disk only once the folder's new entry does:
         // otherwise a power cut could take the file away again, with every record saved into it.
         if (z.nowy)
@@ -472,8 +472,8 @@ Status CzytajZPliku(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty
 {
     const Status s = CzytajBlok(plik, bajty.data(), bajty.size(), PozycjaRekordu(n));
     if (!s.Udany())
-        return Status::Blad(QStringLiteral("Nie można odczytać rekordu %2 z pliku %1").arg(kMiejscePliku, QString::number(n)), Katalog(plik),
-                            s.KodBledu());
+        return Status::Niepowodzenie(QStringLiteral("Nie można odczytać rekordu %2 z pliku %1").arg(kMiejscePliku, QString::number(n)), Katalog(plik),
+                                     s.KodBledu());
     return s;
 }
 
@@ -500,7 +500,7 @@ Status SprawdzTozsamosc(const PlikKatalogu &plik, const platforma::Wlasciwosci &
 Status SprawdzKatalog(PlikKatalogu &plik, platforma::Wlasciwosci &st, const RekordPokazany *pokazany)
 {
     if (plik.TylkoDoOdczytu())
-        return Status::Blad(QStringLiteral("Plik %1 jest otwarty tylko do odczytu"), Katalog(plik));
+        return Status::Niepowodzenie(QStringLiteral("Plik %1 jest otwarty tylko do odczytu"), Katalog(plik));
     // What the server holds, not the client's cache: another computer's change must be seen.
     if (plik.Sieciowy())
         platforma::OdswiezZSerwera(plik.Deskryptor());
@@ -630,12 +630,12 @@ Status Zapisz(PlikKatalogu &plik, std::int32_t &n, const RekordBajty &bajty, con
     if (dopisz) {
         const std::int32_t ostatni = IloscPoSprawdzeniu(zostawiona, n, st.dlugosc);
         if (ostatni == std::numeric_limits<std::int32_t>::max())
-            return Status::Blad(QStringLiteral("Katalog ma już największą możliwą liczbę rekordów"));
+            return Status::Niepowodzenie(QStringLiteral("Katalog ma już największą możliwą liczbę rekordów"));
         n = ostatni + 1;
     }
     const auto niepowodzenie = [n, &plik](int blad) {
-        return Status::Blad(QStringLiteral("Nie można zapisać rekordu %2 w pliku %1").arg(kMiejscePliku, QString::number(n)), Katalog(plik),
-                            blad);
+        return Status::Niepowodzenie(QStringLiteral("Nie można zapisać rekordu %2 w pliku %1").arg(kMiejscePliku, QString::number(n)), Katalog(plik),
+                                     blad);
     };
     const std::int64_t pozycja = PozycjaRekordu(n);
     const std::int64_t staraDlugosc = st.dlugosc;

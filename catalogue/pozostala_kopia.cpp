@@ -52,15 +52,15 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia, QString *pomin
     if (Status s = ZnajdzWpisy(kNazwaTymczasowa, wpisy); !s.Udany() || wpisy.empty())
         return s;
     if (wpisy.size() > 1)
-        return Status::Blad(QStringLiteral("W folderze %1 nie ma pliku katalog.dat, są natomiast "
-                                           "pliki %2 różniące się tylko wielkością liter. Nie wiadomo, "
-                                           "który z nich jest katalogiem; zostaw jeden z nich i nazwij "
-                                           "go katalog.dat").arg(FolderRoboczy(), QString::fromLatin1(kNazwaTymczasowa)));
+        return Status::Niepowodzenie(QStringLiteral("W folderze %1 nie ma pliku katalog.dat, są natomiast "
+                                                    "pliki %2 różniące się tylko wielkością liter. Nie wiadomo, "
+                                                    "który z nich jest katalogiem; zostaw jeden z nich i nazwij "
+                                                    "go katalog.dat").arg(FolderRoboczy(), QString::fromLatin1(kNazwaTymczasowa)));
     const platforma::Wynik<platforma::Wlasciwosci> st =
             platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpisy.front().constData(), false);
     if (st.blad)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1")
-                                    .arg(QString::fromLocal8Bit(wpisy.front())), st.blad.Kod());
+        return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości pliku %1")
+                                             .arg(QString::fromLocal8Bit(wpisy.front())), st.blad.Kod());
     if (st.wartosc.rodzaj != platforma::Rodzaj::Zwykly) {
         if (pominieta)
             *pominieta = OpisPominietej(wpisy.front(), st.wartosc.rodzaj);
@@ -78,18 +78,18 @@ Przywrocenie PrzywrocKopie(const PozostalaKopia &kopia)
     platforma::Wynik<platforma::Plik> plik =
             platforma::Otworz(platforma::kFolderRoboczy, kopia.nazwa.constData(), platforma::Tryb::OdczytBezDowiazan);
     if (plik.blad)
-        return {Status::Blad(QStringLiteral("Nie można otworzyć pliku %1"), plikKopii, plik.blad.Kod())};
+        return {Status::Niepowodzenie(QStringLiteral("Nie można otworzyć pliku %1"), plikKopii, plik.blad.Kod())};
     if (const platforma::Blad b = platforma::Utrwal(plik.wartosc.Deskryptor()))
-        return {Status::Blad(QStringLiteral("Nie można utrwalić pliku %1 na dysku"), plikKopii, b.Kod())};
+        return {Status::Niepowodzenie(QStringLiteral("Nie można utrwalić pliku %1 na dysku"), plikKopii, b.Kod())};
     // Closed before the rename: a share renames no file that is open (EBUSY). Only read, so
     // a failure of the close loses nothing.
     (void)plik.wartosc.Zamknij();
     if (const platforma::Blad b = ZmienNazweBezZastepowania(kopia.nazwa.constData(), kNazwaKatalogu))
-        return {Status::Blad(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat"), plikKopii, b.Kod())};
+        return {Status::Niepowodzenie(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat"), plikKopii, b.Kod())};
     if (const platforma::Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))
-        return {Status::Blad(QStringLiteral("Plik %1 nosi już nazwę katalog.dat, ale nie udało się utrwalić "
-                                            "tej zmiany w folderze; po awarii zasilania może wrócić jego "
-                                            "poprzednia nazwa"), plikKopii, b.Kod()), true};
+        return {Status::Niepowodzenie(QStringLiteral("Plik %1 nosi już nazwę katalog.dat, ale nie udało się utrwalić "
+                                                     "tej zmiany w folderze; po awarii zasilania może wrócić jego "
+                                                     "poprzednia nazwa"), plikKopii, b.Kod()), true};
     return {Status::Powodzenie(), true};
 }
 

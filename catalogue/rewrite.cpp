@@ -109,7 +109,7 @@ PlikKomunikatu PlikWMiejscu(const MiejsceKatalogu &miejsce, const QByteArray &na
 // A failed step on the copy: `opis` names it with %1.
 Status BladKopii(const MiejsceKatalogu &miejsce, const QString &opis, Blad blad = {})
 {
-    return Status::Blad(opis, PlikWMiejscu(miejsce, kNazwaTymczasowa), blad.Kod());
+    return Status::Niepowodzenie(opis, PlikWMiejscu(miejsce, kNazwaTymczasowa), blad.Kod());
 }
 
 // Finds where the catalogue entry `wpis` of the working folder really lives; for a symlink
@@ -118,13 +118,13 @@ Status ZnajdzMiejsce(const QByteArray &wpis, const Wlasciwosci &stKatalogu, Miej
 {
     const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpis.constData(), false);
     if (st.blad)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), st.blad.Kod());
+        return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), st.blad.Kod());
     miejsce.nazwa = wpis;
     if (st.wartosc.rodzaj != platforma::Rodzaj::Dowiazanie)
         return Status::Powodzenie();
     const Wynik<std::string> cel = platforma::CelDowiazania(wpis.constData());
     if (cel.blad)
-        return Status::Blad(QStringLiteral("Nie można ustalić, dokąd prowadzi dowiązanie katalog.dat"), cel.blad.Kod());
+        return Status::Niepowodzenie(QStringLiteral("Nie można ustalić, dokąd prowadzi dowiązanie katalog.dat"), cel.blad.Kod());
     const QByteArray sciezka = QByteArray::fromStdString(cel.wartosc);
     const qsizetype ukosnik = sciezka.lastIndexOf('/');
     miejsce.dowiazanie = true;
@@ -132,19 +132,19 @@ Status ZnajdzMiejsce(const QByteArray &wpis, const Wlasciwosci &stKatalogu, Miej
     miejsce.nazwa = sciezka.mid(ukosnik + 1);
     // The leftover copy's removal would remove the catalogue itself.
     if (miejsce.nazwa.compare(kNazwaTymczasowa, Qt::CaseInsensitive) == 0)
-        return Status::Blad(QStringLiteral("Dowiązanie katalog.dat prowadzi do pliku %1, a tej nazwy wstawianie "
-                                           "i usuwanie rekordu używa dla kopii katalogu. Nadaj temu plikowi "
-                                           "inną nazwę i popraw dowiązanie; katalog nie został zmieniony")
-                                    .arg(QString::fromLocal8Bit(sciezka)));
+        return Status::Niepowodzenie(QStringLiteral("Dowiązanie katalog.dat prowadzi do pliku %1, a tej nazwy wstawianie "
+                                                    "i usuwanie rekordu używa dla kopii katalogu. Nadaj temu plikowi "
+                                                    "inną nazwę i popraw dowiązanie; katalog nie został zmieniony")
+                                             .arg(QString::fromLocal8Bit(sciezka)));
     Wynik<platforma::Folder> folder = platforma::OtworzFolder(miejsce.sciezkaFolderu.constData());
     if (folder.blad)
-        return Status::Blad(QStringLiteral("Nie można otworzyć folderu %1, w którym leży katalog")
-                                    .arg(QString::fromLocal8Bit(miejsce.sciezkaFolderu)), folder.blad.Kod());
+        return Status::Niepowodzenie(QStringLiteral("Nie można otworzyć folderu %1, w którym leży katalog")
+                                             .arg(QString::fromLocal8Bit(miejsce.sciezkaFolderu)), folder.blad.Kod());
     miejsce.folder = std::move(folder.wartosc);
     const Wynik<Wlasciwosci> stCelu = platforma::WlasciwosciWpisu(miejsce.folder.Deskryptor(), miejsce.nazwa.constData(), false);
     if (stCelu.blad)
-        return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(QString::fromLocal8Bit(sciezka)),
-                            stCelu.blad.Kod());
+        return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(QString::fromLocal8Bit(sciezka)),
+                                     stCelu.blad.Kod());
     if (!stCelu.wartosc.TenSamPlik(stKatalogu))
         return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik katalog.dat innym plikiem"));
     return Status::Powodzenie();
@@ -164,10 +164,10 @@ Status SprawdzPrzedPrzepisaniem(PlikKatalogu &plik, const RekordPokazany *pokaza
         return KilkaWpisow(kNazwaKatalogu, wpisy);
     // The records behind the last number a record can have would be lost.
     if (RekordyWPliku(stKatalogu.dlugosc) > std::numeric_limits<std::int32_t>::max())
-        return Status::Blad(QStringLiteral("Katalog ma więcej rekordów, niż może objąć numer rekordu (%1). "
-                                           "Wstawienie lub usunięcie rekordu zgubiłoby rekordy o dalszych "
-                                           "numerach")
-                                    .arg(std::numeric_limits<std::int32_t>::max()));
+        return Status::Niepowodzenie(QStringLiteral("Katalog ma więcej rekordów, niż może objąć numer rekordu (%1). "
+                                                    "Wstawienie lub usunięcie rekordu zgubiłoby rekordy o dalszych "
+                                                    "numerach")
+                                             .arg(std::numeric_limits<std::int32_t>::max()));
     return ZnajdzMiejsce(plik.Nazwa(), stKatalogu, miejsce);
 }
 
@@ -175,9 +175,9 @@ Status SprawdzPrzedPrzepisaniem(PlikKatalogu &plik, const RekordPokazany *pokaza
 Status InnyEdytorWFolderze(const MiejsceKatalogu &miejsce)
 {
     const QString folder = PelnaSciezka(PlikWMiejscu(miejsce, {}));
-    return Status::Blad(QStringLiteral("Inny edytor wstawia lub usuwa właśnie rekord w folderze %1 (jego kopia "
-                                       "katalogu to %2). Spróbuj ponownie za chwilę; katalog nie został zmieniony")
-                                .arg(folder, PelnaSciezka(PlikWMiejscu(miejsce, kNazwaTymczasowa))));
+    return Status::Niepowodzenie(QStringLiteral("Inny edytor wstawia lub usuwa właśnie rekord w folderze %1 (jego kopia "
+                                                "katalogu to %2). Spróbuj ponownie za chwilę; katalog nie został zmieniony")
+                                         .arg(folder, PelnaSciezka(PlikWMiejscu(miejsce, kNazwaTymczasowa))));
 }
 
 // What the look at a leftover found: whether it is a regular file, and the refusal when it is
@@ -197,9 +197,9 @@ Pozostalosc SprawdzCudzaKopie(const MiejsceKatalogu &miejsce, const QByteArray &
     if (pozostaly.blad) {
         if (pozostaly.blad.Kod() == ELOOP || pozostaly.blad.Kod() == ENXIO)
             return {}; // a link, a socket: nobody's copy
-        return {Status::Blad(QStringLiteral("Nie można sprawdzić, czy pozostały plik %1 nie jest kopią katalogu "
-                                            "tworzoną właśnie przez inny edytor"), PlikWMiejscu(miejsce, wpis),
-                             pozostaly.blad.Kod())};
+        return {Status::Niepowodzenie(QStringLiteral("Nie można sprawdzić, czy pozostały plik %1 nie jest kopią katalogu "
+                                                     "tworzoną właśnie przez inny edytor"), PlikWMiejscu(miejsce, wpis),
+                                      pozostaly.blad.Kod())};
     }
     const int fd = pozostaly.wartosc.Deskryptor();
     const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(fd);
@@ -257,28 +257,28 @@ Status UsunPozostalosci(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, const
         if (!pozostalosc.status.Udany())
             return pozostalosc.status;
         if (pozostalosc.zwykly && katalogi.empty())
-            return Status::Blad(QStringLiteral("W folderze %1 nie ma pliku katalog.dat, jest natomiast plik %2: może "
-                                               "to być jedyna kopia katalogu tego folderu, pozostała po przerwanym "
-                                               "wstawianiu lub usuwaniu rekordu, więc edytor jej nie usuwa. "
-                                               "Uruchom edytor w tamtym folderze: zaproponuje jej przywrócenie. "
-                                               "Katalog nie został zmieniony")
-                                        .arg(QString::fromLocal8Bit(miejsce.sciezkaFolderu),
-                                             PelnaSciezka(PlikWMiejscu(miejsce, stary))));
+            return Status::Niepowodzenie(QStringLiteral("W folderze %1 nie ma pliku katalog.dat, jest natomiast plik %2: może "
+                                                        "to być jedyna kopia katalogu tego folderu, pozostała po przerwanym "
+                                                        "wstawianiu lub usuwaniu rekordu, więc edytor jej nie usuwa. "
+                                                        "Uruchom edytor w tamtym folderze: zaproponuje jej przywrócenie. "
+                                                        "Katalog nie został zmieniony")
+                                                 .arg(QString::fromLocal8Bit(miejsce.sciezkaFolderu),
+                                                      PelnaSciezka(PlikWMiejscu(miejsce, stary))));
     }
     for (const QByteArray &stary : wpisy)
         if (const Blad b = platforma::UsunWpis(miejsce.folder.Deskryptor(), stary.constData()))
-            return Status::Blad(QStringLiteral("Nie można usunąć pozostałego pliku %1"), PlikWMiejscu(miejsce, stary), b.Kod());
+            return Status::Niepowodzenie(QStringLiteral("Nie można usunąć pozostałego pliku %1"), PlikWMiejscu(miejsce, stary), b.Kod());
     if (!wpisy.empty()) {
         const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
         if (st.blad)
-            return Status::Blad(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), st.blad.Kod());
+            return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), st.blad.Kod());
         stKatalogu = st.wartosc;
     }
     if (const std::uint64_t nazwy = TrwaleNazwy(miejsce, stKatalogu); nazwy > 1)
-        return Status::Blad(QStringLiteral("Plik katalog.dat ma jeszcze inne nazwy (dowiązania twarde; "
-                                           "wszystkich nazw: %1). Wstawienie lub usunięcie rekordu zastępuje "
-                                           "plik nowym, a pozostałe nazwy wskazywałyby dalej jego starą wersję; "
-                                           "katalog nie został zmieniony").arg(qulonglong(nazwy)));
+        return Status::Niepowodzenie(QStringLiteral("Plik katalog.dat ma jeszcze inne nazwy (dowiązania twarde; "
+                                                    "wszystkich nazw: %1). Wstawienie lub usunięcie rekordu zastępuje "
+                                                    "plik nowym, a pozostałe nazwy wskazywałyby dalej jego starą wersję; "
+                                                    "katalog nie został zmieniony").arg(qulonglong(nazwy)));
     return Status::Powodzenie();
 }
 
@@ -423,10 +423,10 @@ Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKa
                                     const Wlasciwosci &stKatalogu, Status &wlasciciel)
 {
     if (const Blad b = platforma::NadajWlasciciela(kopia.Deskryptor(), stKatalogu, stKopii))
-        wlasciciel = Status::Blad(QStringLiteral("Katalog został zmieniony, ale system nie pozwolił zachować "
-                                                 "jego właściciela (użytkownik %1, grupa %2): nowy plik należy "
-                                                 "do tego, kto go edytował")
-                                          .arg(stKatalogu.wlasciciel).arg(stKatalogu.grupa), b.Kod());
+        wlasciciel = Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale system nie pozwolił zachować "
+                                                          "jego właściciela (użytkownik %1, grupa %2): nowy plik należy "
+                                                          "do tego, kto go edytował")
+                                                   .arg(stKatalogu.wlasciciel).arg(stKatalogu.grupa), b.Kod());
     // Where every file shows the same bits (FAT, exFAT, NTFS without permissions), the copy
     // has the catalogue's already, and the driver may have no such call (fusefat: ENOSYS). A
     // change of owner may have cleared the set-id bits, which are then set again.
@@ -454,9 +454,9 @@ Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik,
         if (!platforma::DyskZdalnyLubFuse(kopia.Deskryptor()))
             return BladKopii(miejsce, QStringLiteral("Nie można przenieść atrybutów rozszerzonych katalogu (w tym "
                                                      "list uprawnień ACL) na plik %1"), b);
-        atrybuty = Status::Blad(QStringLiteral("Katalog został zmieniony, ale ten dysk sieciowy lub FUSE nie "
-                                               "pozwolił przenieść na jego nową wersję atrybutów rozszerzonych "
-                                               "starej"), b.Kod());
+        atrybuty = Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale ten dysk sieciowy lub FUSE nie "
+                                                        "pozwolił przenieść na jego nową wersję atrybutów rozszerzonych "
+                                                        "starej"), b.Kod());
     }
     if (const Blad b = platforma::Utrwal(kopia.Deskryptor()))
         return BladKopii(miejsce, QStringLiteral("Nie można utrwalić pliku %1 na dysku"), b);
@@ -469,17 +469,17 @@ Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik,
 Status DokonczPoZatwierdzeniu(const MiejsceKatalogu &miejsce, QByteArray &nazwa)
 {
     if (const Blad b = platforma::UtrwalFolder(miejsce.folder.Deskryptor()))
-        return Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
-                                           "tej zmiany w folderze; po awarii zasilania może wrócić "
-                                           "jego poprzednia wersja"), b.Kod());
+        return Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
+                                                    "tej zmiany w folderze; po awarii zasilania może wrócić "
+                                                    "jego poprzednia wersja"), b.Kod());
     if (!miejsce.dowiazanie && nazwa != kNazwaPoPrzepisaniu) {
         if (const Blad b = ZmienNazweBezZastepowania(nazwa.constData(), kNazwaPoPrzepisaniu))
-            return Status::Blad(QStringLiteral("Katalog został zmieniony, ale jego nazwy nie udało się "
-                                               "zmienić na %1").arg(QString::fromLatin1(kNazwaPoPrzepisaniu)), b.Kod());
+            return Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale jego nazwy nie udało się "
+                                                        "zmienić na %1").arg(QString::fromLatin1(kNazwaPoPrzepisaniu)), b.Kod());
         nazwa = kNazwaPoPrzepisaniu;
         if (const Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))
-            return Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
-                                               "zmiany jego nazwy w folderze"), b.Kod());
+            return Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
+                                                        "zmiany jego nazwy w folderze"), b.Kod());
     }
     return Status::Powodzenie();
 }
@@ -576,18 +576,18 @@ bool PoOdmowiePuszczonych(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, co
         if (NazwaJestKopii(miejsce, stKopii))
             (void)platforma::UsunWpis(miejsce.folder.Deskryptor(), kNazwaTymczasowa); // tidying, as after any failure
         if (const QString nieWziety = WezPonownie(plik, miejsce, miejsce.nazwa, stKatalogu); !nieWziety.isEmpty())
-            wynik.status = Status::Blad(QStringLiteral("%1, a starego katalogu, który pozostał bez zmian, %2")
-                                                .arg(opis, nieWziety), blad.Kod());
+            wynik.status = Status::Niepowodzenie(QStringLiteral("%1, a starego katalogu, który pozostał bez zmian, %2")
+                                                         .arg(opis, nieWziety), blad.Kod());
         else
-            wynik.status = Status::Blad(opis, blad.Kod());
+            wynik.status = Status::Niepowodzenie(opis, blad.Kod());
         return false;
     }
     plik.UstawTylkoDoOdczytu(platforma::kUtraconyUchwyt);
     wynik.wKopii = true;
-    wynik.status = Status::Blad(opis + QStringLiteral(", a pod nazwą katalogu nie ma już jego starej wersji. Nowa "
-                                                      "wersja została w pliku %1: uruchom edytor ponownie, a "
-                                                      "zaproponuje jej przywrócenie"),
-                                PlikWMiejscu(miejsce, kNazwaTymczasowa), blad.Kod());
+    wynik.status = Status::Niepowodzenie(opis + QStringLiteral(", a pod nazwą katalogu nie ma już jego starej wersji. Nowa "
+                                                               "wersja została w pliku %1: uruchom edytor ponownie, a "
+                                                               "zaproponuje jej przywrócenie"),
+                                         PlikWMiejscu(miejsce, kNazwaTymczasowa), blad.Kod());
     return false;
 }
 
@@ -614,7 +614,7 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
         return wynik;
     }
     if (rozsun && ilosc == std::numeric_limits<std::int32_t>::max()) {
-        wynik.status = Status::Blad(QStringLiteral("Katalog ma już największą możliwą liczbę rekordów"));
+        wynik.status = Status::Niepowodzenie(QStringLiteral("Katalog ma już największą możliwą liczbę rekordów"));
         return wynik;
     }
     if (wynik.status = UsunPozostalosci(plik, stKatalogu, miejsce); !wynik.status.Udany())
@@ -685,7 +685,7 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
         // write may go through it, and the reason says to start the editor again.
         if (b.Kod() == platforma::kUtraconyUchwyt)
             plik.UstawTylkoDoOdczytu(b.Kod());
-        return porzuc(Status::Blad(QStringLiteral("Nie można zastąpić katalogu jego nową wersją"), b.Kod()));
+        return porzuc(Status::Niepowodzenie(QStringLiteral("Nie można zastąpić katalogu jego nową wersją"), b.Kod()));
     }
     if (b && !PoOdmowiePuszczonych(plik, miejsce, stKatalogu, *stKopii, b, wynik))
         return wynik;
@@ -708,20 +708,20 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
             !nieWziety.isEmpty()) {
             // Said even after an earlier warning: from now on the window only browses.
             const QString opis = QStringLiteral("Katalog został zmieniony, ale %1").arg(nieWziety);
-            wynik.status = Status::Blad(wynik.status.Udany() ? opis : wynik.status.Komunikat() + QStringLiteral("\n") + opis);
+            wynik.status = Status::Niepowodzenie(wynik.status.Udany() ? opis : wynik.status.Komunikat() + QStringLiteral("\n") + opis);
         } else if (const Blad z = ZapamietajCzasZmiany(plik); z && wynik.status.Udany()) {
-            wynik.status = Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie można odczytać jego "
-                                                       "właściwości"), z.Kod());
+            wynik.status = Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale nie można odczytać jego "
+                                                                "właściwości"), z.Kod());
         }
     } else if (const Blad z = PrzejdzNaNazwe(plik, miejsce, *stKopii, nienazwana); z && wynik.status.Udany()) {
-        wynik.status = Status::Blad(QStringLiteral("Katalog został zmieniony, ale nie udało się go ponownie otworzyć "
-                                                   "pod jego nazwą"), z.Kod());
+        wynik.status = Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale nie udało się go ponownie otworzyć "
+                                                            "pod jego nazwą"), z.Kod());
     }
     for (const Status *ostrzezenie : {&wlasciciel, &atrybuty})
         if (!ostrzezenie->Udany())
             wynik.status = wynik.status.Udany()
                     ? *ostrzezenie
-                    : Status::Blad(wynik.status.Komunikat() + QStringLiteral("\n") + ostrzezenie->Komunikat());
+                    : Status::Niepowodzenie(wynik.status.Komunikat() + QStringLiteral("\n") + ostrzezenie->Komunikat());
     return wynik;
 }
 

@@ -11,7 +11,7 @@
 
 namespace katalog {
 
-Status Status::Blad(const QString &opis, int blad)
+Status Status::Niepowodzenie(const QString &opis, int blad)
 {
     Status s;
     s.m_opis = opis.isEmpty() ? QStringLiteral("Nieznany błąd") : opis;
@@ -19,16 +19,16 @@ Status Status::Blad(const QString &opis, int blad)
     return s;
 }
 
-Status Status::Blad(const QString &opis, PlikKomunikatu plik, int blad)
+Status Status::Niepowodzenie(const QString &opis, PlikKomunikatu plik, int blad)
 {
-    Status s = Blad(opis, blad);
+    Status s = Niepowodzenie(opis, blad);
     s.m_plik = std::move(plik);
     return s;
 }
 
 Status Status::ObcaZmiana(const QString &opis)
 {
-    Status s = Blad(opis);
+    Status s = Niepowodzenie(opis);
     s.m_obcaZmiana = true;
     return s;
 }

@@ -30,10 +30,10 @@ public:
     static Status Powodzenie() { return Status(); }
     // `opis` says what failed ("Nie można otworzyć folderu X"); `blad` is the errno value
     // behind it, or 0 when the failure is not a system call's.
-    static Status Blad(const QString &opis, int blad = 0);
+    static Status Niepowodzenie(const QString &opis, int blad = 0);
     // The same for a failure on the file `plik`: `opis` names it with %1, its one
     // placeholder, which becomes the file's full path in Komunikat.
-    static Status Blad(const QString &opis, PlikKomunikatu plik, int blad = 0);
+    static Status Niepowodzenie(const QString &opis, PlikKomunikatu plik, int blad = 0);
     // A refusal because another program changed, replaced or removed the catalogue since
     // this editor last wrote it. The window adds how to go on.
     static Status ObcaZmiana(const QString &opis);

@@ -262,8 +262,8 @@ struct Przeszukanie {
         try {
             bufor = PrzydzielBufor();
         } catch (const std::bad_alloc &) {
-            return Status::Blad(QStringLiteral("Za mało pamięci, by przeszukać plik %1"),
-                                PlikKomunikatu{kNazwaKatalogu, {}}, ENOMEM);
+            return Status::Niepowodzenie(QStringLiteral("Za mało pamięci, by przeszukać plik %1"),
+                                         PlikKomunikatu{kNazwaKatalogu, {}}, ENOMEM);
         }
         return Status::Powodzenie();
     }

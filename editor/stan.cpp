@@ -147,8 +147,8 @@ frmKatalog::WynikZapisu frmKatalog::ZachowajBiezacyRekord(const katalog::RekordP
 {
     WynikZapisu wynik;
     if (!m_pokazany) {
-        wynik.status = Status::Blad(QStringLiteral("Rekord %1 nie został odczytany z pliku, więc pola "
-                                                   "nie pokazują jego zawartości").arg(Biezacy));
+        wynik.status = Status::Niepowodzenie(QStringLiteral("Rekord %1 nie został odczytany z pliku, więc pola "
+                                                            "nie pokazują jego zawartości").arg(Biezacy));
         return wynik;
     }
     katalog::Tranzystor nowy;
