@@ -721,7 +721,11 @@ private slots:
         oczekiwane.remove(73, 73);
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane);
         QVERIFY(::rename("KATALOG.DAT", "katalog.dat") == 0);
-        QVERIFY(OtworzPonownie(plik).status.Udany()); // the rename of a name's case takes nothing over
+        // The rename of a name's case takes nothing over: the same file, now under its new name.
+        const Przejecie poZmianieWielkosci = OtworzPonownie(plik);
+        QVERIFY(poZmianieWielkosci.status.Udany());
+        QVERIFY(!poZmianieWielkosci.przejety);
+        QCOMPARE(plik.Nazwa(), QByteArray("katalog.dat"));
         oczekiwane = Zmien(Zmiana::Dopisany);
         const WynikPrzepisania wstaw = RozsunRekordy(plik, 5, 1);
         QVERIFY2(wstaw.status.Udany(), qPrintable(wstaw.status.Komunikat()));
@@ -729,7 +733,9 @@ private slots:
         oczekiwane.insert(73, QByteArray(73, '\0'));
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.DAT")), oczekiwane);
         QVERIFY(::rename("KATALOG.DAT", "katalog.dat") == 0);
-        QVERIFY(OtworzPonownie(plik).status.Udany());
+        const Przejecie poDrugiejZmianie = OtworzPonownie(plik);
+        QVERIFY(poDrugiejZmianie.status.Udany());
+        QVERIFY(!poDrugiejZmianie.przejety);
         oczekiwane = Zmien(Zmiana::Dopisany);
         std::int32_t numer = 0;
         QVERIFY(DopiszRekord(plik, 7, RekordBajty{}, nullptr, numer).Udany());
