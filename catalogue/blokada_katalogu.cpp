@@ -68,13 +68,13 @@ Status FolderBlokady(const PlikKatalogu &plik, platforma::Folder &folder, QByteA
             platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, plik.Nazwa().constData(), false);
     if (st.blad)
         return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości pliku %1"), PlikKomunikatu{plik.Nazwa(), {}},
-                                     st.blad.Kod());
+                                     st.blad);
     if (st.wartosc.rodzaj != platforma::Rodzaj::Dowiazanie)
         return Status::Powodzenie();
     const platforma::Wynik<std::string> cel = platforma::CelDowiazania(plik.Nazwa().constData());
     if (cel.blad)
         return Status::Niepowodzenie(QStringLiteral("Nie można ustalić, dokąd prowadzi dowiązanie %1"),
-                                     PlikKomunikatu{plik.Nazwa(), {}}, cel.blad.Kod());
+                                     PlikKomunikatu{plik.Nazwa(), {}}, cel.blad);
     const QByteArray pelna = QByteArray::fromStdString(cel.wartosc);
     const qsizetype ukosnik = pelna.lastIndexOf('/');
     const QByteArray folderCelu = ukosnik <= 0 ? QByteArray("/") : pelna.left(ukosnik);
@@ -82,7 +82,7 @@ Status FolderBlokady(const PlikKatalogu &plik, platforma::Folder &folder, QByteA
     platforma::Wynik<platforma::Folder> fd = platforma::OtworzFolder(folderCelu.constData());
     if (fd.blad)
         return Status::Niepowodzenie(QStringLiteral("Nie można otworzyć folderu %1, w którym leży katalog")
-                                             .arg(QString::fromLocal8Bit(folderCelu)), fd.blad.Kod());
+                                             .arg(QString::fromLocal8Bit(folderCelu)), fd.blad);
     const platforma::Wynik<platforma::Wlasciwosci> stCelu =
             platforma::WlasciwosciWpisu(fd.wartosc.Deskryptor(), nazwaCelu.constData(), false);
     const platforma::Wynik<platforma::Wlasciwosci> stOtwartego = platforma::WlasciwosciPliku(plik.Deskryptor());
@@ -205,7 +205,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
                 (void)fd.wartosc.Zamknij();
                 (void)platforma::UsunWpis(m_folder.Deskryptor(), kNazwaBlokady);
                 Zwolnij();
-                return Status::Niepowodzenie(QStringLiteral("Nie można zapisać pliku blokady %1"), plikBlokady, b.Kod());
+                return Status::Niepowodzenie(QStringLiteral("Nie można zapisać pliku blokady %1"), plikBlokady, b);
             }
             // On the disk where the file system can; where it cannot, the next reader asks
             // the same server.
@@ -233,7 +233,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
         const platforma::Wynik<QByteArray> przeczytana = CzytajBlokade(m_folder.Deskryptor(), kNazwaBlokady);
         if (fd.blad.Kod() != EEXIST && przeczytana.blad) {
             Zwolnij();
-            return Status::Niepowodzenie(QStringLiteral("Nie można utworzyć pliku blokady %1"), plikBlokady, fd.blad.Kod());
+            return Status::Niepowodzenie(QStringLiteral("Nie można utworzyć pliku blokady %1"), plikBlokady, fd.blad);
         }
         if (przeczytana.blad.Kod() == ENOENT)
             continue;
@@ -293,7 +293,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
     }
     Zwolnij();
     return Status::Niepowodzenie(QStringLiteral("Nie można usunąć pozostałego pliku blokady %1"), plikBlokady,
-                                 odmowa ? odmowa.Kod() : EBUSY);
+                                 odmowa ? odmowa : Blad(EBUSY));
 }
 
 void BlokadaKatalogu::Zwolnij()

@@ -24,7 +24,7 @@ namespace {
 // A failed call on the file `wpis` of the working folder: `opis` names it with %1.
 Status BladPliku(platforma::Blad blad, const QString &opis, const QByteArray &wpis = kNazwaKatalogu)
 {
-    return Status::Niepowodzenie(opis, PlikKomunikatu{wpis, {}}, blad.Kod());
+    return Status::Niepowodzenie(opis, PlikKomunikatu{wpis, {}}, blad);
 }
 
 // The catalogue, as a message names it: by its entry in the working folder (KATALOG.DAT
@@ -91,7 +91,7 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
     if (nazwy.blad)
         return Status::Niepowodzenie(QStringLiteral("Nie można odczytać zawartości folderu %1"),
                                      PlikKomunikatu{{}, std::strcmp(folder, ".") == 0 ? QByteArray() : QByteArray(folder)},
-                                     nazwy.blad.Kod());
+                                     nazwy.blad);
     wpisy.clear();
     for (const std::string &n : nazwy.wartosc)
         if (RowneBezWielkosci(n.c_str(), nazwa))
@@ -156,7 +156,7 @@ Status SprawdzRegule(const std::string &folder, const std::string &sciezka, cons
             platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, folder.c_str(), true);
     if (stFolderu.blad)
         return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości folderu %1").arg(PelnaSciezkaDrogi(folder)),
-                                     stFolderu.blad.Kod());
+                                     stFolderu.blad);
     if (!stFolderu.wartosc.inniPisza || link.wlasciciel == platforma::Uzytkownik()
         || link.wlasciciel == stFolderu.wartosc.wlasciciel)
         return Status::Powodzenie();
@@ -289,7 +289,7 @@ Status ZnajdzKatalog(const char *nazwa, bool uSerwera, Znaleziony &z)
 // be written, into `otwarty`.
 Krok OtworzWpis(const Znaleziony &z, bool uSerwera, PlikKatalogu &otwarty)
 {
-    int tylkoDoOdczytu = 0;
+    Blad tylkoDoOdczytu;
     platforma::Wynik<platforma::Plik> fd;
     if (z.nowy) {
         fd = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::UtworzLubOtworz);
@@ -306,7 +306,8 @@ Krok OtworzWpis(const Znaleziony &z, bool uSerwera, PlikKatalogu &otwarty)
             return {Status::Powodzenie(), Ponownie::USerwera};
         // A file we may not write, one on a read-only disk, or one that another program
         // holds open without letting others write (Windows) can still be browsed.
-        if (const int b = fd.blad.Kod(); b == EACCES || b == EROFS || b == EPERM || b == ETXTBSY) {
+        if (const RodzajBledu r = fd.blad.Rodzaj(); r == RodzajBledu::BrakPraw || r == RodzajBledu::WUzyciu) {
+            const Blad b = fd.blad;
             tylkoDoOdczytu = b;
             fd = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::Odczyt);
         }
@@ -367,7 +368,7 @@ Status ZablokujOtwarty(PlikKatalogu &otwarty)
                                              .arg(PelnaSciezka(wpis)));
     }
     if (const platforma::Blad b = platforma::Zablokuj(otwarty.PlikWeWy(), blokada)) {
-        if (b.Kod() == platforma::kZablokowany)
+        if (b.Rodzaj() == RodzajBledu::Zablokowany)
             return Status::Niepowodzenie(OpisBlokujacego(platforma::KtoBlokuje(fd, blokada), PelnaSciezka(wpis)));
         return BladPliku(b, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), wpis);
     }
@@ -458,7 +459,7 @@ Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik)
     }
 }
 
-void TylkoDoPrzegladania(PlikKatalogu &plik, int powod)
+void TylkoDoPrzegladania(PlikKatalogu &plik, Blad powod)
 {
     plik.UstawTylkoDoOdczytu(powod);
     // A lock that cannot be changed stays the exclusive one, which keeps out more than needed.
@@ -473,7 +474,7 @@ Status CzytajZPliku(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty
     const Status s = CzytajBlok(plik, bajty.data(), bajty.size(), PozycjaRekordu(n));
     if (!s.Udany())
         return Status::Niepowodzenie(QStringLiteral("Nie można odczytać rekordu %2 z pliku %1").arg(kMiejscePliku, QString::number(n)), Katalog(plik),
-                                     s.KodBledu());
+                                     s.BladSystemu());
     return s;
 }
 
@@ -598,7 +599,7 @@ Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t i
     // A handle that let go of its file for a replacement and could not take it again holds
     // none: that, not "bad descriptor", is the reason to give.
     if (!plik.Otwarty())
-        return BladPliku(platforma::Blad(platforma::kUtraconyUchwyt), QStringLiteral("Nie można czytać z pliku %1"),
+        return BladPliku(Blad::UtraconyUchwyt(), QStringLiteral("Nie można czytać z pliku %1"),
                          Wpis(plik));
     const platforma::Wynik<std::int64_t> przeczytane = platforma::Czytaj(plik.Deskryptor(), bufor, ile, pozycja);
     if (przeczytane.blad)
@@ -633,7 +634,7 @@ Status Zapisz(PlikKatalogu &plik, std::int32_t &n, const RekordBajty &bajty, con
             return Status::Niepowodzenie(QStringLiteral("Katalog ma już największą możliwą liczbę rekordów"));
         n = ostatni + 1;
     }
-    const auto niepowodzenie = [n, &plik](int blad) {
+    const auto niepowodzenie = [n, &plik](Blad blad) {
         return Status::Niepowodzenie(QStringLiteral("Nie można zapisać rekordu %2 w pliku %1").arg(kMiejscePliku, QString::number(n)), Katalog(plik),
                                      blad);
     };
@@ -642,7 +643,7 @@ Status Zapisz(PlikKatalogu &plik, std::int32_t &n, const RekordBajty &bajty, con
     const std::int64_t nowaDlugosc = std::max<std::int64_t>(staraDlugosc, pozycja + std::int64_t(bajty.size()));
     RekordBajty stare;
     if (const Status s = CzytajBlok(plik, stare.data(), stare.size(), pozycja); !s.Udany())
-        return niepowodzenie(s.KodBledu());
+        return niepowodzenie(s.BladSystemu());
 
     platforma::Blad blad = platforma::Pisz(plik.Deskryptor(), bajty.data(), bajty.size(), pozycja);
     if (!blad)
@@ -666,7 +667,7 @@ Status Zapisz(PlikKatalogu &plik, std::int32_t &n, const RekordBajty &bajty, con
         plik.UstawDlugosc(teraz.blad ? PlikKatalogu::kDlugoscNieznana : teraz.wartosc.dlugosc);
     }
     [[maybe_unused]] const platforma::Blad czas = ZapamietajCzasZmiany(plik); // the putting back wrote as well
-    return niepowodzenie(blad.Kod());
+    return niepowodzenie(blad);
 }
 
 } // namespace

@@ -60,19 +60,19 @@ public:
     // kCzasNieznany when it could not be read after that operation.
     static constexpr std::int64_t kCzasNieznany = INT64_MIN;
     std::int64_t CzasZmiany() const { return m_czasZmiany; }
-    // Opened for reading only, because opening for writing was refused with this errno
-    // value (EACCES, EROFS, EPERM; ETXTBSY for a file another program holds open without
-    // letting others write; ENOTRECOVERABLE for a handle lost in a refused replacement); 0
-    // for a catalogue open for writing.
-    int PowodTylkoDoOdczytu() const { return m_tylkoDoOdczytu; }
-    bool TylkoDoOdczytu() const { return m_tylkoDoOdczytu != 0; }
+    // Opened for reading only, because opening for writing was refused with this failure
+    // (no rights or a read-only file system; a file another program holds open without
+    // letting others write; a handle lost in a refused replacement); no failure for a
+    // catalogue open for writing.
+    Blad PowodTylkoDoOdczytu() const { return m_tylkoDoOdczytu; }
+    bool TylkoDoOdczytu() const { return bool(m_tylkoDoOdczytu); }
     // Whether it lives where another computer may change it (platforma::DyskSieciowy), asked
     // once per descriptor.
     bool Sieciowy() const;
 
     void UstawNazwe(QByteArray nazwa) { m_nazwa = std::move(nazwa); }
     void UstawDlugosc(std::int64_t dlugosc) { m_dlugosc = dlugosc; }
-    void UstawTylkoDoOdczytu(int powod) { m_tylkoDoOdczytu = powod; }
+    void UstawTylkoDoOdczytu(Blad powod) { m_tylkoDoOdczytu = powod; }
     void UstawCzasZmiany(std::int64_t czas) { m_czasZmiany = czas; }
     // Reads and writes go through `plik` from now on; the present file, which holds the
     // lock, stays open beside it until the handle closes.
@@ -89,7 +89,7 @@ private:
     QByteArray m_nazwa;
     std::int64_t m_dlugosc = 0;
     std::int64_t m_czasZmiany = kCzasNieznany;
-    int m_tylkoDoOdczytu = 0;
+    Blad m_tylkoDoOdczytu;
     mutable signed char m_sieciowy = -1; // unknown until asked
 };
 
@@ -137,10 +137,10 @@ Status ZnajdzWpisy(const char *nazwa, std::vector<QByteArray> &wpisy, const char
 // planted it, by the rule the kernel's protected_symlinks applies to sticky folders: the
 // link is the user's own or the folder owner's, or others may not write the folder.
 Status OtworzKatalog(const char *nazwa, PlikKatalogu &plik);
-// Makes a catalogue opened for writing one that is only browsed, for the reason `powod` (an
-// errno value): every write is refused from now on, and its lock becomes the shared one of a
+// Makes a catalogue opened for writing one that is only browsed, for the reason `powod`:
+// every write is refused from now on, and its lock becomes the shared one of a
 // read-only editor, which other read-only editors may share.
-void TylkoDoPrzegladania(PlikKatalogu &plik, int powod);
+void TylkoDoPrzegladania(PlikKatalogu &plik, Blad powod);
 // The check before every write. Refused, as a Status::ObcaZmiana, only what a write would
 // put at risk: the working folder's entry no longer denotes the open file (another program
 // replaced, renamed or removed the catalogue), or the record `pokazany`, when given, no

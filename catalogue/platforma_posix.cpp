@@ -55,7 +55,7 @@ namespace przechwycone {
 
 Wynik<int> openat(int folder, const char *sciezka, int flagi, mode_t tryb = 0)
 {
-    if (const int b = Odmowa("openat", folder, sciezka, nullptr, flagi))
+    if (const Blad b = Odmowa("openat", folder, sciezka, nullptr, flagi))
         return {-1, Blad(b)};
     int fd;
     do
@@ -66,7 +66,7 @@ Wynik<int> openat(int folder, const char *sciezka, int flagi, mode_t tryb = 0)
 
 Blad close(int fd)
 {
-    if (const int b = Odmowa("close", fd)) {
+    if (const Blad b = Odmowa("close", fd)) {
         // A failed close still releases the descriptor on Linux; do the same, so that an
         // injected failure leaks nothing.
         ::close(fd);
@@ -77,63 +77,63 @@ Blad close(int fd)
 
 Blad fstat(int fd, struct stat &st)
 {
-    if (const int b = Odmowa("fstat", fd))
+    if (const Blad b = Odmowa("fstat", fd))
         return Blad(b);
     return ::fstat(fd, &st) == 0 ? Blad() : Niepowodzenie();
 }
 
 Blad fstatat(int folder, const char *sciezka, struct stat &st, int flagi)
 {
-    if (const int b = Odmowa("fstatat", folder, sciezka))
+    if (const Blad b = Odmowa("fstatat", folder, sciezka))
         return Blad(b);
     return ::fstatat(folder, sciezka, &st, flagi) == 0 ? Blad() : Niepowodzenie();
 }
 
 Blad fsync(int fd)
 {
-    if (const int b = Odmowa("fsync", fd))
+    if (const Blad b = Odmowa("fsync", fd))
         return Blad(b);
     return ::fsync(fd) == 0 ? Blad() : Niepowodzenie();
 }
 
 Blad linkat(int zFolder, const char *z, int naFolder, const char *na, int flagi)
 {
-    if (const int b = Odmowa("linkat", zFolder, z, na))
+    if (const Blad b = Odmowa("linkat", zFolder, z, na))
         return Blad(b);
     return ::linkat(zFolder, z, naFolder, na, flagi) == 0 ? Blad() : Niepowodzenie();
 }
 
 Blad unlinkat(int folder, const char *sciezka)
 {
-    if (const int b = Odmowa("unlinkat", folder, sciezka))
+    if (const Blad b = Odmowa("unlinkat", folder, sciezka))
         return Blad(b);
     return ::unlinkat(folder, sciezka, 0) == 0 ? Blad() : Niepowodzenie();
 }
 
 Blad renameat(int zFolder, const char *z, int naFolder, const char *na)
 {
-    if (const int b = Odmowa("renameat", zFolder, z, na))
+    if (const Blad b = Odmowa("renameat", zFolder, z, na))
         return Blad(b);
     return ::renameat(zFolder, z, naFolder, na) == 0 ? Blad() : Niepowodzenie();
 }
 
 Blad renameat2(int zFolder, const char *z, int naFolder, const char *na, unsigned flagi)
 {
-    if (const int b = Odmowa("renameat2", zFolder, z, na))
+    if (const Blad b = Odmowa("renameat2", zFolder, z, na))
         return Blad(b);
     return ::renameat2(zFolder, z, naFolder, na, flagi) == 0 ? Blad() : Niepowodzenie();
 }
 
 Blad fchown(int fd, uid_t wlasciciel, gid_t grupa)
 {
-    if (const int b = Odmowa("fchown", fd))
+    if (const Blad b = Odmowa("fchown", fd))
         return Blad(b);
     return ::fchown(fd, wlasciciel, grupa) == 0 ? Blad() : Niepowodzenie();
 }
 
 Wynik<ssize_t> fgetxattr(int fd, const char *nazwa, void *wartosc, size_t rozmiar)
 {
-    if (const int b = Odmowa("fgetxattr", fd, nazwa))
+    if (const Blad b = Odmowa("fgetxattr", fd, nazwa))
         return {-1, Blad(b)};
     const ssize_t n = ::fgetxattr(fd, nazwa, wartosc, rozmiar);
     return n < 0 ? Niepowodzenie<ssize_t>(-1) : Wynik<ssize_t>{n, {}};
@@ -141,7 +141,7 @@ Wynik<ssize_t> fgetxattr(int fd, const char *nazwa, void *wartosc, size_t rozmia
 
 Wynik<ssize_t> flistxattr(int fd, char *nazwy, size_t rozmiar)
 {
-    if (const int b = Odmowa("flistxattr", fd))
+    if (const Blad b = Odmowa("flistxattr", fd))
         return {-1, Blad(b)};
     const ssize_t n = ::flistxattr(fd, nazwy, rozmiar);
     return n < 0 ? Niepowodzenie<ssize_t>(-1) : Wynik<ssize_t>{n, {}};
@@ -149,14 +149,14 @@ Wynik<ssize_t> flistxattr(int fd, char *nazwy, size_t rozmiar)
 
 Blad fsetxattr(int fd, const char *nazwa, const void *wartosc, size_t rozmiar)
 {
-    if (const int b = Odmowa("fsetxattr", fd, nazwa))
+    if (const Blad b = Odmowa("fsetxattr", fd, nazwa))
         return Blad(b);
     return ::fsetxattr(fd, nazwa, wartosc, rozmiar, 0) == 0 ? Blad() : Niepowodzenie();
 }
 
 Blad fremovexattr(int fd, const char *nazwa)
 {
-    if (const int b = Odmowa("fremovexattr", fd, nazwa))
+    if (const Blad b = Odmowa("fremovexattr", fd, nazwa))
         return Blad(b);
     return ::fremovexattr(fd, nazwa) == 0 ? Blad() : Niepowodzenie();
 }
@@ -164,7 +164,7 @@ Blad fremovexattr(int fd, const char *nazwa)
 // In the locale's encoding, as the file names are.
 Wynik<QString> getcwd()
 {
-    if (const int b = Odmowa("getcwd"))
+    if (const Blad b = Odmowa("getcwd"))
         return {{}, Blad(b)};
     char folder[PATH_MAX];
     if (!::getcwd(folder, sizeof folder))
@@ -175,7 +175,7 @@ Wynik<QString> getcwd()
 // opendir, readdir and closedir: the names of the folder's entries.
 Wynik<std::vector<std::string>> opendir(const char *sciezka)
 {
-    if (const int b = Odmowa("opendir", AT_FDCWD, sciezka))
+    if (const Blad b = Odmowa("opendir", AT_FDCWD, sciezka))
         return {{}, Blad(b)};
     DIR *dir = ::opendir(sciezka);
     if (!dir)
@@ -193,7 +193,7 @@ Wynik<std::vector<std::string>> opendir(const char *sciezka)
 
 Wynik<std::string> realpath(const char *sciezka)
 {
-    if (const int b = Odmowa("realpath", -1, sciezka))
+    if (const Blad b = Odmowa("realpath", -1, sciezka))
         return {{}, Blad(b)};
     char cel[PATH_MAX];
     if (!::realpath(sciezka, cel))
@@ -203,7 +203,7 @@ Wynik<std::string> realpath(const char *sciezka)
 
 Wynik<std::string> readlink(const char *sciezka)
 {
-    if (const int b = Odmowa("readlink", -1, sciezka))
+    if (const Blad b = Odmowa("readlink", -1, sciezka))
         return {{}, Blad(b)};
     char tresc[PATH_MAX];
     const ssize_t dlugosc = ::readlink(sciezka, tresc, sizeof tresc);
@@ -217,7 +217,7 @@ Wynik<std::string> readlink(const char *sciezka)
 // fcntl's record lock commands.
 Blad fcntl(int fd, int polecenie, struct flock &blokada)
 {
-    if (const int b = Odmowa("fcntl", fd))
+    if (const Blad b = Odmowa("fcntl", fd))
         return Blad(b);
     int wynik;
     do
@@ -230,7 +230,7 @@ Blad fcntl(int fd, int polecenie, struct flock &blokada)
 Wynik<ssize_t> pread(int fd, void *bufor, std::size_t ile, off_t pozycja)
 {
     for (;;) {
-        if (const int b = Odmowa("pread", fd))
+        if (const Blad b = Odmowa("pread", fd))
             return {-1, Blad(b)};
         const ssize_t n = ::pread(fd, bufor, ile, pozycja);
         if (n >= 0)
@@ -243,7 +243,7 @@ Wynik<ssize_t> pread(int fd, void *bufor, std::size_t ile, off_t pozycja)
 Wynik<ssize_t> pwrite(int fd, const void *bufor, std::size_t ile, off_t pozycja)
 {
     for (;;) {
-        if (const int b = Odmowa("pwrite", fd))
+        if (const Blad b = Odmowa("pwrite", fd))
             return {-1, Blad(b)};
         const ssize_t n = ::pwrite(fd, bufor, ile, pozycja);
         if (n >= 0)
@@ -255,28 +255,28 @@ Wynik<ssize_t> pwrite(int fd, const void *bufor, std::size_t ile, off_t pozycja)
 
 Blad ftruncate(int fd, off_t dlugosc)
 {
-    if (const int b = Odmowa("ftruncate", fd))
+    if (const Blad b = Odmowa("ftruncate", fd))
         return Blad(b);
     return ::ftruncate(fd, dlugosc) == 0 ? Blad() : Niepowodzenie();
 }
 
 Blad fdatasync(int fd)
 {
-    if (const int b = Odmowa("fdatasync", fd))
+    if (const Blad b = Odmowa("fdatasync", fd))
         return Blad(b);
     return ::fdatasync(fd) == 0 ? Blad() : Niepowodzenie();
 }
 
 Blad fchmod(int fd, mode_t tryb)
 {
-    if (const int b = Odmowa("fchmod", fd))
+    if (const Blad b = Odmowa("fchmod", fd))
         return Blad(b);
     return ::fchmod(fd, tryb) == 0 ? Blad() : Niepowodzenie();
 }
 
 Wynik<off_t> lseek(int fd, off_t pozycja, int skad)
 {
-    if (const int b = Odmowa("lseek", fd))
+    if (const Blad b = Odmowa("lseek", fd))
         return {-1, Blad(b)};
     const off_t wynik = ::lseek(fd, pozycja, skad);
     return wynik < 0 ? Niepowodzenie<off_t>(-1) : Wynik<off_t>{wynik, {}};
@@ -284,14 +284,14 @@ Wynik<off_t> lseek(int fd, off_t pozycja, int skad)
 
 Blad sync_file_range(int fd, off_t od, off_t ile, unsigned flagi)
 {
-    if (const int b = Odmowa("sync_file_range", fd))
+    if (const Blad b = Odmowa("sync_file_range", fd))
         return Blad(b);
     return ::sync_file_range(fd, od, ile, flagi) == 0 ? Blad() : Niepowodzenie();
 }
 
 Blad flock(int fd, int rodzaj)
 {
-    if (const int b = Odmowa("flock", fd))
+    if (const Blad b = Odmowa("flock", fd))
         return Blad(b);
     return ::flock(fd, rodzaj) == 0 ? Blad() : Niepowodzenie();
 }
@@ -299,7 +299,7 @@ Blad flock(int fd, int rodzaj)
 // The FICLONERANGE ioctl.
 Blad ioctl_ficlonerange(int cel, const file_clone_range &zakres)
 {
-    if (const int b = Odmowa("ioctl", cel))
+    if (const Blad b = Odmowa("ioctl", cel))
         return Blad(b);
     int wynik;
     do
@@ -503,7 +503,7 @@ Blad Zablokuj(Plik &plik, Blokada rodzaj)
     switch (b.Kod()) {
     case EAGAIN:
     case EACCES:
-        return Blad(kZablokowany);
+        return Blad(EAGAIN, RodzajBledu::Zablokowany);
     case EINVAL:  // a kernel without open file description locks
     case ENOTSUP: // a file system without locks
     case ENOLCK:  // a network file system whose lock service does not answer
@@ -621,7 +621,7 @@ Blad ZacznijZapis(int fd, std::int64_t od, std::int64_t ile)
 
 Blad flock(int fd, int rodzaj)
 {
-    if (const int b = Odmowa("flock", fd))
+    if (const Blad b = Odmowa("flock", fd))
         return Blad(b);
     return ::flock(fd, rodzaj) == 0 ? Blad() : Niepowodzenie();
 }

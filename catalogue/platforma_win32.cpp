@@ -44,7 +44,7 @@ namespace {
 using system::Odmowa;
 
 // The errno value closest to a Win32 error.
-int BladZSystemu(DWORD blad)
+int ErrnoZSystemu(DWORD blad)
 {
     switch (blad) {
     case ERROR_FILE_NOT_FOUND:
@@ -55,10 +55,6 @@ int BladZSystemu(DWORD blad)
     case ERROR_ACCESS_DENIED:
     case ERROR_INVALID_ACCESS:
         return EACCES;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE:
-        return ETXTBSY;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
         return EEXIST;
@@ -101,8 +97,23 @@ int BladZSystemu(DWORD blad)
     }
 }
 
+// A Win32 error as a failure: a file that another program holds open without sharing it is
+// one in use, with the Win32 error as its code, which no errno value means; the rest carry
+// the errno value closest to their error.
+Blad BladZSystemu(DWORD blad)
+{
+    switch (blad) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return Blad(int(blad), RodzajBledu::WUzyciu);
+    default:
+        return Blad(ErrnoZSystemu(blad));
+    }
+}
+
 // The error of the Win32 call that has just failed: read here, at once, and nowhere else.
-Blad Niepowodzenie() { return Blad(BladZSystemu(GetLastError())); }
+Blad Niepowodzenie() { return BladZSystemu(GetLastError()); }
 
 template <typename T>
 Wynik<T> Niepowodzenie(T wartosc = T{}) { return {wartosc, Niepowodzenie()}; }
@@ -137,7 +148,7 @@ HANDLE Uchwyt(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 // Asks the hook about the call `nazwa` on `fd`, then gives `fd`'s handle.
 Wynik<HANDLE> UchwytDla(const char *nazwa, int fd)
 {
-    if (const int b = Odmowa(nazwa, fd))
+    if (const Blad b = Odmowa(nazwa, fd))
         return {INVALID_HANDLE_VALUE, Blad(b)};
     const HANDLE h = Uchwyt(fd);
     return {h, h == INVALID_HANDLE_VALUE ? Blad(EBADF) : Blad()};
@@ -360,7 +371,7 @@ Blad PowodOdmowyZastapienia(const std::wstring &na)
     BY_HANDLE_FILE_INFORMATION info;
     const bool tylkoDoOdczytu = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
     CloseHandle(h);
-    return Blad(tylkoDoOdczytu ? EACCES : ETXTBSY);
+    return tylkoDoOdczytu ? Blad(EACCES) : Blad(ERROR_SHARING_VIOLATION, RodzajBledu::WUzyciu);
 }
 
 // How long a descriptor that let go of its file waits for another program that opened the
@@ -397,8 +408,8 @@ bool WezPonownie(Plik &plik, const std::wstring &nazwa)
 // tried once more; if it fails again they take the old file again by its name, with their
 // locks, waiting a while for a program that opened it meanwhile without sharing it. The
 // target is never without its name; a handle of another program still makes the rename
-// fail, with ETXTBSY. An open file that cannot take the file again makes it fail with
-// kUtraconyUchwyt.
+// fail, as one in use. An open file that cannot take the file again makes it fail as a lost
+// handle.
 Blad ZastapPuszczajacNaszeUchwyty(const char *z, const char *na, const std::wstring &kopia, const std::wstring &katalog,
                                   DWORD tryb, std::initializer_list<Plik *> uchwyty)
 {
@@ -416,7 +427,7 @@ Blad ZastapPuszczajacNaszeUchwyty(const char *z, const char *na, const std::wstr
         powod = PowodOdmowyZastapienia(katalog);
     // The second attempt, in the moment in which another program may take the file: the hook
     // sees it as a second renameat, so that a test can act there or refuse it.
-    else if (const int b = Odmowa("renameat", kFolderRoboczy, z, na))
+    else if (const Blad b = Odmowa("renameat", kFolderRoboczy, z, na))
         powod = Blad(b);
     else if (MoveFileExW(kopia.c_str(), katalog.c_str(), tryb))
         return {};
@@ -427,7 +438,7 @@ Blad ZastapPuszczajacNaszeUchwyty(const char *z, const char *na, const std::wstr
     bool wszystkie = true;
     for (Plik *plik : zwolnione)
         wszystkie = WezPonownie(*plik, katalog) && wszystkie;
-    return wszystkie ? powod : Blad(kUtraconyUchwyt);
+    return wszystkie ? powod : Blad::UtraconyUchwyt();
 }
 
 // FlushFileBuffers needs a handle with write access; a file opened for reading only (as
@@ -475,7 +486,7 @@ Wynik<std::int64_t> WMiejscu(int fd, void *bufor, std::int64_t ile, std::int64_t
 // name the user can give a folder.
 Wynik<QString> SciezkaFolderuRoboczego()
 {
-    if (const int b = Odmowa("getcwd"))
+    if (const Blad b = Odmowa("getcwd"))
         return {{}, Blad(b)};
     const DWORD potrzeba = GetCurrentDirectoryW(0, nullptr);
     if (potrzeba == 0)
@@ -490,7 +501,7 @@ Wynik<QString> SciezkaFolderuRoboczego()
 
 Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka)
 {
-    if (const int b = Odmowa("opendir", kFolderRoboczy, sciezka))
+    if (const Blad b = Odmowa("opendir", kFolderRoboczy, sciezka))
         return {{}, Blad(b)};
     std::wstring wzorzec;
     if (const Blad b = Szeroka(sciezka, wzorzec))
@@ -522,7 +533,7 @@ Wynik<Wlasciwosci> WlasciwosciPliku(int fd)
 
 Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiazaniem)
 {
-    if (const int b = Odmowa("fstatat", folder, nazwa))
+    if (const Blad b = Odmowa("fstatat", folder, nazwa))
         return {{}, Blad(b)};
     if (const Blad b = TylkoFolderRoboczy(folder))
         return {{}, b};
@@ -554,7 +565,7 @@ Wynik<bool> UzytkownikMozePisac(const char *, std::uint32_t) { return {false, Bl
 // not make: the rewrite refuses a linked catalogue with this answer.
 Wynik<std::string> CelDowiazania(const char *wpis)
 {
-    if (const int b = Odmowa("realpath", -1, wpis))
+    if (const Blad b = Odmowa("realpath", -1, wpis))
         return {{}, Blad(b)};
     return {{}, Blad(ENOSYS)};
 }
@@ -562,14 +573,14 @@ Wynik<std::string> CelDowiazania(const char *wpis)
 // The catalogue is never followed through a link on Windows (WlasciwosciWpisu reports none).
 Wynik<std::string> TrescDowiazania(const char *sciezka)
 {
-    if (const int b = Odmowa("readlink", -1, sciezka))
+    if (const Blad b = Odmowa("readlink", -1, sciezka))
         return {{}, Blad(b)};
     return {{}, Blad(ENOSYS)};
 }
 
 Wynik<Folder> OtworzFolder(const char *sciezka)
 {
-    if (const int b = Odmowa("openat", kFolderRoboczy, sciezka))
+    if (const Blad b = Odmowa("openat", kFolderRoboczy, sciezka))
         return {{}, Blad(b)};
     const Wynik<HANDLE> h = OtworzUchwyt(sciezka, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (h.blad)
@@ -582,7 +593,7 @@ Wynik<Folder> OtworzFolder(const char *sciezka)
 
 Wynik<Plik> Otworz(int folder, const char *nazwa, Tryb tryb)
 {
-    if (const int b = Odmowa("openat", folder, nazwa))
+    if (const Blad b = Odmowa("openat", folder, nazwa))
         return {{}, Blad(b)};
     if (const Blad b = TylkoFolderRoboczy(folder))
         return {{}, b};
@@ -609,7 +620,7 @@ namespace {
 
 Blad ZamknijDeskryptor(int fd)
 {
-    if (const int b = Odmowa("close", fd)) {
+    if (const Blad b = Odmowa("close", fd)) {
         // A failed close still releases the descriptor, as on Linux.
         ::_close(fd);
         return Blad(b);
@@ -672,7 +683,8 @@ Blad Zablokuj(Plik &plik, Blokada rodzaj)
     const HANDLE h = u.wartosc;
     if (!ZablokujUchwyt(h, rodzaj)) {
         const DWORD blad = GetLastError();
-        return Blad(blad == ERROR_LOCK_VIOLATION || blad == ERROR_IO_PENDING ? kZablokowany : BladZSystemu(blad));
+        return blad == ERROR_LOCK_VIOLATION || blad == ERROR_IO_PENDING ? Blad(EAGAIN, RodzajBledu::Zablokowany)
+                                                                         : BladZSystemu(blad);
     }
     auto &stan = DostepDoPliku::Stan(plik);
     stan.zablokowany = true, stan.blokada = static_cast<unsigned char>(rodzaj);
@@ -738,7 +750,7 @@ Blad UstawDlugosc(int fd, std::int64_t dlugosc)
 
 Blad Utrwal(int fd)
 {
-    if (const int b = Odmowa("fsync", fd))
+    if (const Blad b = Odmowa("fsync", fd))
         return Blad(b);
     return UtrwalUchwyt(fd);
 }
@@ -746,7 +758,7 @@ Blad Utrwal(int fd)
 // Windows has no data-only flush; FlushFileBuffers writes the data and the metadata.
 Blad UtrwalDane(int fd)
 {
-    if (const int b = Odmowa("fdatasync", fd))
+    if (const Blad b = Odmowa("fdatasync", fd))
         return Blad(b);
     return UtrwalUchwyt(fd);
 }
@@ -756,7 +768,7 @@ Blad UtrwalDane(int fd)
 // the fsync of the folder it stands for on Linux, so that a test can fail it there too.
 Blad UtrwalFolder(int folder)
 {
-    if (const int b = Odmowa("fsync", folder))
+    if (const Blad b = Odmowa("fsync", folder))
         return Blad(b);
     return {};
 }
@@ -771,15 +783,15 @@ Blad ZacznijZapis(int, std::int64_t, std::int64_t) { return {}; }
 // the ioctl it stands for on Linux, so that a test can fail it there too.
 Wynik<bool> Wspoldziel(int, std::int64_t, int cel)
 {
-    if (const int b = Odmowa("ioctl", cel))
-        return {false, b == EOPNOTSUPP || b == ENOTTY || b == EXDEV || b == EINVAL || b == ENOSYS ? Blad() : Blad(b)};
+    if (const Blad b = Odmowa("ioctl", cel))
+        return {false, b.Kod() == EOPNOTSUPP || b.Kod() == ENOTTY || b.Kod() == EXDEV || b.Kod() == EINVAL || b.Kod() == ENOSYS ? Blad() : b};
     return {false, {}};
 }
 
 // No unnamed files on Windows: the copy gets its name at once.
 Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)
 {
-    if (const int b = Odmowa("openat", folder, nazwa))
+    if (const Blad b = Odmowa("openat", folder, nazwa))
         return {{}, Blad(b)};
     if (const Blad b = TylkoFolderRoboczy(folder))
         return {{}, b};
@@ -876,7 +888,7 @@ bool TylkoZamkniete(int) { return false; }
 // refused for our own open handles, see ZastapPuszczajacNaszeUchwyty.
 Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::initializer_list<Plik *> uchwyty)
 {
-    if (const int b = Odmowa("renameat", folder, kopia, katalog))
+    if (const Blad b = Odmowa("renameat", folder, kopia, katalog))
         return Blad(b);
     if (const Blad b = TylkoFolderRoboczy(folder))
         return b;
@@ -891,7 +903,7 @@ Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::init
     // Another program holds the target without letting it be deleted: letting go of our own
     // handles would not help.
     if (bladPosix == ERROR_SHARING_VIOLATION || bladPosix == ERROR_LOCK_VIOLATION)
-        return Blad(ETXTBSY);
+        return Blad(int(bladPosix), RodzajBledu::WUzyciu);
     constexpr DWORD kTryb = MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING;
     if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), kTryb))
         return {};
@@ -907,7 +919,7 @@ namespace {
 Blad PrzeniesNazwe(const char *wywolanie, const char *z, const char *na, DWORD tryb, std::wstring &zSzeroka,
                    std::wstring &naSzeroka)
 {
-    if (const int b = Odmowa(wywolanie, kFolderRoboczy, z, na))
+    if (const Blad b = Odmowa(wywolanie, kFolderRoboczy, z, na))
         return Blad(b);
     if (const Blad b = Szeroka(z, zSzeroka))
         return b;
@@ -946,7 +958,7 @@ Blad ZmienWielkoscLiter(const char *z, const char *na)
 
 Blad UsunWpis(int folder, const char *nazwa)
 {
-    if (const int b = Odmowa("unlinkat", folder, nazwa))
+    if (const Blad b = Odmowa("unlinkat", folder, nazwa))
         return Blad(b);
     if (const Blad b = TylkoFolderRoboczy(folder))
         return b;
@@ -961,7 +973,7 @@ Blad UsunWpis(int folder, const char *nazwa)
 // handle's FILE_SHARE_READ admits.
 Wynik<Plik> UtworzPlikBlokady(int folder, const char *nazwa)
 {
-    if (const int b = Odmowa("openat", folder, nazwa))
+    if (const Blad b = Odmowa("openat", folder, nazwa))
         return {{}, Blad(b)};
     if (const Blad b = TylkoFolderRoboczy(folder))
         return {{}, b};

@@ -8,9 +8,13 @@
 
 #include <utility>
 
+namespace katalog {
+class Blad;
+}
+
 namespace katalog::platforma {
 
-class Blad;
+using katalog::Blad;
 struct DostepDoPliku;
 
 // The working folder, as the folder argument of the platform layer's calls.

@@ -60,7 +60,7 @@ Status ZnajdzPozostalaKopie(std::optional<PozostalaKopia> &kopia, QString *pomin
             platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpisy.front().constData(), false);
     if (st.blad)
         return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości pliku %1")
-                                             .arg(QString::fromLocal8Bit(wpisy.front())), st.blad.Kod());
+                                             .arg(QString::fromLocal8Bit(wpisy.front())), st.blad);
     if (st.wartosc.rodzaj != platforma::Rodzaj::Zwykly) {
         if (pominieta)
             *pominieta = OpisPominietej(wpisy.front(), st.wartosc.rodzaj);
@@ -78,18 +78,18 @@ Przywrocenie PrzywrocKopie(const PozostalaKopia &kopia)
     platforma::Wynik<platforma::Plik> plik =
             platforma::Otworz(platforma::kFolderRoboczy, kopia.nazwa.constData(), platforma::Tryb::OdczytBezDowiazan);
     if (plik.blad)
-        return {Status::Niepowodzenie(QStringLiteral("Nie można otworzyć pliku %1"), plikKopii, plik.blad.Kod())};
+        return {Status::Niepowodzenie(QStringLiteral("Nie można otworzyć pliku %1"), plikKopii, plik.blad)};
     if (const platforma::Blad b = platforma::Utrwal(plik.wartosc.Deskryptor()))
-        return {Status::Niepowodzenie(QStringLiteral("Nie można utrwalić pliku %1 na dysku"), plikKopii, b.Kod())};
+        return {Status::Niepowodzenie(QStringLiteral("Nie można utrwalić pliku %1 na dysku"), plikKopii, b)};
     // Closed before the rename: a share renames no file that is open (EBUSY). Only read, so
     // a failure of the close loses nothing.
     (void)plik.wartosc.Zamknij();
     if (const platforma::Blad b = ZmienNazweBezZastepowania(kopia.nazwa.constData(), kNazwaKatalogu))
-        return {Status::Niepowodzenie(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat"), plikKopii, b.Kod())};
+        return {Status::Niepowodzenie(QStringLiteral("Nie można zmienić nazwy pliku %1 na katalog.dat"), plikKopii, b)};
     if (const platforma::Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))
         return {Status::Niepowodzenie(QStringLiteral("Plik %1 nosi już nazwę katalog.dat, ale nie udało się utrwalić "
                                                      "tej zmiany w folderze; po awarii zasilania może wrócić jego "
-                                                     "poprzednia nazwa"), plikKopii, b.Kod()), true};
+                                                     "poprzednia nazwa"), plikKopii, b), true};
     return {Status::Powodzenie(), true};
 }
 

@@ -14,10 +14,10 @@ thread_local int t_bezPrzechwytu = 0;
 BezPrzechwytu::BezPrzechwytu() { ++t_bezPrzechwytu; }
 BezPrzechwytu::~BezPrzechwytu() { --t_bezPrzechwytu; }
 
-int Odmowa(const char *nazwa, int fd, const char *sciezka, const char *cel, int flagi)
+Blad Odmowa(const char *nazwa, int fd, const char *sciezka, const char *cel, int flagi)
 {
     const Przechwyt &p = BiezacyPrzechwyt();
-    return p && t_bezPrzechwytu == 0 ? p(Wywolanie{nazwa, fd, sciezka, cel, flagi}) : 0;
+    return p && t_bezPrzechwytu == 0 ? p(Wywolanie{nazwa, fd, sciezka, cel, flagi}).blad : Blad();
 }
 
 void UstawPrzechwyt(Przechwyt p) { BiezacyPrzechwyt() = std::move(p); }

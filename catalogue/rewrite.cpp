@@ -109,7 +109,7 @@ PlikKomunikatu PlikWMiejscu(const MiejsceKatalogu &miejsce, const QByteArray &na
 // A failed step on the copy: `opis` names it with %1.
 Status BladKopii(const MiejsceKatalogu &miejsce, const QString &opis, Blad blad = {})
 {
-    return Status::Niepowodzenie(opis, PlikWMiejscu(miejsce, kNazwaTymczasowa), blad.Kod());
+    return Status::Niepowodzenie(opis, PlikWMiejscu(miejsce, kNazwaTymczasowa), blad);
 }
 
 // Finds where the catalogue entry `wpis` of the working folder really lives; for a symlink
@@ -118,13 +118,13 @@ Status ZnajdzMiejsce(const QByteArray &wpis, const Wlasciwosci &stKatalogu, Miej
 {
     const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpis.constData(), false);
     if (st.blad)
-        return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), st.blad.Kod());
+        return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), st.blad);
     miejsce.nazwa = wpis;
     if (st.wartosc.rodzaj != platforma::Rodzaj::Dowiazanie)
         return Status::Powodzenie();
     const Wynik<std::string> cel = platforma::CelDowiazania(wpis.constData());
     if (cel.blad)
-        return Status::Niepowodzenie(QStringLiteral("Nie można ustalić, dokąd prowadzi dowiązanie katalog.dat"), cel.blad.Kod());
+        return Status::Niepowodzenie(QStringLiteral("Nie można ustalić, dokąd prowadzi dowiązanie katalog.dat"), cel.blad);
     const QByteArray sciezka = QByteArray::fromStdString(cel.wartosc);
     const qsizetype ukosnik = sciezka.lastIndexOf('/');
     miejsce.dowiazanie = true;
@@ -139,12 +139,12 @@ Status ZnajdzMiejsce(const QByteArray &wpis, const Wlasciwosci &stKatalogu, Miej
     Wynik<platforma::Folder> folder = platforma::OtworzFolder(miejsce.sciezkaFolderu.constData());
     if (folder.blad)
         return Status::Niepowodzenie(QStringLiteral("Nie można otworzyć folderu %1, w którym leży katalog")
-                                             .arg(QString::fromLocal8Bit(miejsce.sciezkaFolderu)), folder.blad.Kod());
+                                             .arg(QString::fromLocal8Bit(miejsce.sciezkaFolderu)), folder.blad);
     miejsce.folder = std::move(folder.wartosc);
     const Wynik<Wlasciwosci> stCelu = platforma::WlasciwosciWpisu(miejsce.folder.Deskryptor(), miejsce.nazwa.constData(), false);
     if (stCelu.blad)
         return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(QString::fromLocal8Bit(sciezka)),
-                                     stCelu.blad.Kod());
+                                     stCelu.blad);
     if (!stCelu.wartosc.TenSamPlik(stKatalogu))
         return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik katalog.dat innym plikiem"));
     return Status::Powodzenie();
@@ -199,7 +199,7 @@ Pozostalosc SprawdzCudzaKopie(const MiejsceKatalogu &miejsce, const QByteArray &
             return {}; // a link, a socket: nobody's copy
         return {Status::Niepowodzenie(QStringLiteral("Nie można sprawdzić, czy pozostały plik %1 nie jest kopią katalogu "
                                                      "tworzoną właśnie przez inny edytor"), PlikWMiejscu(miejsce, wpis),
-                                      pozostaly.blad.Kod())};
+                                      pozostaly.blad)};
     }
     const int fd = pozostaly.wartosc.Deskryptor();
     const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(fd);
@@ -267,11 +267,11 @@ Status UsunPozostalosci(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, const
     }
     for (const QByteArray &stary : wpisy)
         if (const Blad b = platforma::UsunWpis(miejsce.folder.Deskryptor(), stary.constData()))
-            return Status::Niepowodzenie(QStringLiteral("Nie można usunąć pozostałego pliku %1"), PlikWMiejscu(miejsce, stary), b.Kod());
+            return Status::Niepowodzenie(QStringLiteral("Nie można usunąć pozostałego pliku %1"), PlikWMiejscu(miejsce, stary), b);
     if (!wpisy.empty()) {
         const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
         if (st.blad)
-            return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), st.blad.Kod());
+            return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), st.blad);
         stKatalogu = st.wartosc;
     }
     if (const std::uint64_t nazwy = TrwaleNazwy(miejsce, stKatalogu); nazwy > 1)
@@ -426,7 +426,7 @@ Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKa
         wlasciciel = Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale system nie pozwolił zachować "
                                                           "jego właściciela (użytkownik %1, grupa %2): nowy plik należy "
                                                           "do tego, kto go edytował")
-                                                   .arg(stKatalogu.wlasciciel).arg(stKatalogu.grupa), b.Kod());
+                                                   .arg(stKatalogu.wlasciciel).arg(stKatalogu.grupa), b);
     // Where every file shows the same bits (FAT, exFAT, NTFS without permissions), the copy
     // has the catalogue's already, and the driver may have no such call (fusefat: ENOSYS). A
     // change of owner may have cleared the set-id bits, which are then set again.
@@ -456,7 +456,7 @@ Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik,
                                                      "list uprawnień ACL) na plik %1"), b);
         atrybuty = Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale ten dysk sieciowy lub FUSE nie "
                                                         "pozwolił przenieść na jego nową wersję atrybutów rozszerzonych "
-                                                        "starej"), b.Kod());
+                                                        "starej"), b);
     }
     if (const Blad b = platforma::Utrwal(kopia.Deskryptor()))
         return BladKopii(miejsce, QStringLiteral("Nie można utrwalić pliku %1 na dysku"), b);
@@ -471,15 +471,15 @@ Status DokonczPoZatwierdzeniu(const MiejsceKatalogu &miejsce, QByteArray &nazwa)
     if (const Blad b = platforma::UtrwalFolder(miejsce.folder.Deskryptor()))
         return Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
                                                     "tej zmiany w folderze; po awarii zasilania może wrócić "
-                                                    "jego poprzednia wersja"), b.Kod());
+                                                    "jego poprzednia wersja"), b);
     if (!miejsce.dowiazanie && nazwa != kNazwaPoPrzepisaniu) {
         if (const Blad b = ZmienNazweBezZastepowania(nazwa.constData(), kNazwaPoPrzepisaniu))
             return Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale jego nazwy nie udało się "
-                                                        "zmienić na %1").arg(QString::fromLatin1(kNazwaPoPrzepisaniu)), b.Kod());
+                                                        "zmienić na %1").arg(QString::fromLatin1(kNazwaPoPrzepisaniu)), b);
         nazwa = kNazwaPoPrzepisaniu;
         if (const Blad b = platforma::UtrwalFolder(platforma::kFolderRoboczy))
             return Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
-                                                        "zmiany jego nazwy w folderze"), b.Kod());
+                                                        "zmiany jego nazwy w folderze"), b);
     }
     return Status::Powodzenie();
 }
@@ -524,18 +524,18 @@ Blad PrzejdzNaNazwe(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const Wl
 QString WezPonownie(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const QByteArray &nazwa,
                     const Wlasciwosci &oczekiwany)
 {
-    const auto zgubiony = [&](const QString &opis, int kod = 0) {
-        plik.UstawTylkoDoOdczytu(platforma::kUtraconyUchwyt);
+    const auto zgubiony = [&](const QString &opis, Blad kod = {}) {
+        plik.UstawTylkoDoOdczytu(Blad::UtraconyUchwyt());
         return (kod ? QStringLiteral("%1 (%2)").arg(opis, PowodSystemowy(kod)) : opis)
                 + QStringLiteral("; do końca tej sesji edytor tylko przegląda katalog, uruchom go ponownie");
     };
     QString powod;
-    int kod = 0;
+    Blad kod;
     Wynik<platforma::Plik> fd =
             platforma::Otworz(miejsce.folder.Deskryptor(), nazwa.constData(), platforma::Tryb::ZapisBezDowiazan);
     // Refused for writing, the file is still worth browsing.
     if (fd.blad) {
-        powod = QStringLiteral("nie udało się go ponownie otworzyć do zapisu"), kod = fd.blad.Kod();
+        powod = QStringLiteral("nie udało się go ponownie otworzyć do zapisu"), kod = fd.blad;
         fd = platforma::Otworz(miejsce.folder.Deskryptor(), nazwa.constData(), platforma::Tryb::OdczytBezDowiazan);
         if (fd.blad)
             return zgubiony(QStringLiteral("nie udało się go ponownie otworzyć"), kod);
@@ -544,15 +544,15 @@ QString WezPonownie(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const QB
     wziety.UstawCzasZmiany(plik.CzasZmiany());
     const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(wziety.Deskryptor());
     if (st.blad)
-        return zgubiony(QStringLiteral("nie udało się odczytać właściwości ponownie otwartego pliku"), st.blad.Kod());
+        return zgubiony(QStringLiteral("nie udało się odczytać właściwości ponownie otwartego pliku"), st.blad);
     if (!st.wartosc.TenSamPlik(oczekiwany))
         return zgubiony(QStringLiteral("pod jego nazwą edytor zastał inny plik"));
     if (powod.isEmpty())
         if (const Blad b = platforma::Zablokuj(wziety.PlikWeWy(), platforma::Blokada::Wylaczna)) {
-            powod = b.Kod() == platforma::kZablokowany
+            powod = b.Rodzaj() == RodzajBledu::Zablokowany
                     ? QStringLiteral("zanim edytor otworzył go ponownie, otworzył go inny edytor")
                     : QStringLiteral("nie udało się go ponownie zablokować przed innymi edytorami");
-            kod = b.Kod() == platforma::kZablokowany ? 0 : b.Kod();
+            kod = b.Rodzaj() == RodzajBledu::Zablokowany ? Blad() : b;
         }
     plik = std::move(wziety);
     return powod.isEmpty() ? QString() : zgubiony(powod, kod);
@@ -577,17 +577,17 @@ bool PoOdmowiePuszczonych(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, co
             (void)platforma::UsunWpis(miejsce.folder.Deskryptor(), kNazwaTymczasowa); // tidying, as after any failure
         if (const QString nieWziety = WezPonownie(plik, miejsce, miejsce.nazwa, stKatalogu); !nieWziety.isEmpty())
             wynik.status = Status::Niepowodzenie(QStringLiteral("%1, a starego katalogu, który pozostał bez zmian, %2")
-                                                         .arg(opis, nieWziety), blad.Kod());
+                                                         .arg(opis, nieWziety), blad);
         else
-            wynik.status = Status::Niepowodzenie(opis, blad.Kod());
+            wynik.status = Status::Niepowodzenie(opis, blad);
         return false;
     }
-    plik.UstawTylkoDoOdczytu(platforma::kUtraconyUchwyt);
+    plik.UstawTylkoDoOdczytu(Blad::UtraconyUchwyt());
     wynik.wKopii = true;
     wynik.status = Status::Niepowodzenie(opis + QStringLiteral(", a pod nazwą katalogu nie ma już jego starej wersji. Nowa "
                                                                "wersja została w pliku %1: uruchom edytor ponownie, a "
                                                                "zaproponuje jej przywrócenie"),
-                                         PlikWMiejscu(miejsce, kNazwaTymczasowa), blad.Kod());
+                                         PlikWMiejscu(miejsce, kNazwaTymczasowa), blad);
     return false;
 }
 
@@ -683,9 +683,9 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     if (b && !puszczone) {
         // The old catalogue's handle could not be kept through the attempt (Windows): no
         // write may go through it, and the reason says to start the editor again.
-        if (b.Kod() == platforma::kUtraconyUchwyt)
-            plik.UstawTylkoDoOdczytu(b.Kod());
-        return porzuc(Status::Niepowodzenie(QStringLiteral("Nie można zastąpić katalogu jego nową wersją"), b.Kod()));
+        if (b.Rodzaj() == RodzajBledu::UtraconyUchwyt)
+            plik.UstawTylkoDoOdczytu(b);
+        return porzuc(Status::Niepowodzenie(QStringLiteral("Nie można zastąpić katalogu jego nową wersją"), b));
     }
     if (b && !PoOdmowiePuszczonych(plik, miejsce, stKatalogu, *stKopii, b, wynik))
         return wynik;
@@ -711,11 +711,11 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
             wynik.status = Status::Niepowodzenie(wynik.status.Udany() ? opis : wynik.status.Komunikat() + QStringLiteral("\n") + opis);
         } else if (const Blad z = ZapamietajCzasZmiany(plik); z && wynik.status.Udany()) {
             wynik.status = Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale nie można odczytać jego "
-                                                                "właściwości"), z.Kod());
+                                                                "właściwości"), z);
         }
     } else if (const Blad z = PrzejdzNaNazwe(plik, miejsce, *stKopii, nienazwana); z && wynik.status.Udany()) {
         wynik.status = Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale nie udało się go ponownie otworzyć "
-                                                            "pod jego nazwą"), z.Kod());
+                                                            "pod jego nazwą"), z);
     }
     for (const Status *ostrzezenie : {&wlasciciel, &atrybuty})
         if (!ostrzezenie->Udany())

@@ -11,7 +11,7 @@
 
 namespace katalog {
 
-Status Status::Niepowodzenie(const QString &opis, int blad)
+Status Status::Niepowodzenie(const QString &opis, Blad blad)
 {
     Status s;
     s.m_opis = opis.isEmpty() ? QStringLiteral("Nieznany błąd") : opis;
@@ -19,7 +19,7 @@ Status Status::Niepowodzenie(const QString &opis, int blad)
     return s;
 }
 
-Status Status::Niepowodzenie(const QString &opis, PlikKomunikatu plik, int blad)
+Status Status::Niepowodzenie(const QString &opis, PlikKomunikatu plik, Blad blad)
 {
     Status s = Niepowodzenie(opis, blad);
     s.m_plik = std::move(plik);
@@ -43,9 +43,24 @@ Status Status::ObcaZmiana(const QString &opis, PlikKomunikatu plik)
 QString Status::Komunikat() const
 {
     const QString opis = m_plik ? m_opis.arg(PelnaSciezka(*m_plik)) : m_opis;
-    if (m_blad == 0)
+    if (!m_blad)
         return opis;
     return opis + QStringLiteral(".\nPowód: ") + PowodSystemowy(m_blad);
+}
+
+QString PowodSystemowy(Blad blad)
+{
+    switch (blad.Rodzaj()) {
+    // Windows refuses a file that another program holds open without sharing it.
+    case RodzajBledu::WUzyciu:
+        return QStringLiteral("plik jest otwarty w innym programie (na przykład w programie katalogowym); "
+                              "po jego zamknięciu można spróbować ponownie");
+    // The editor's own handle of the catalogue, lost after a refused replacement.
+    case RodzajBledu::UtraconyUchwyt:
+        return QStringLiteral("edytor utracił dostęp do pliku katalogu; uruchom edytor ponownie");
+    default:
+        return PowodSystemowy(blad.Kod());
+    }
 }
 
 QString PowodSystemowy(int blad)
@@ -72,11 +87,6 @@ QString PowodSystemowy(int blad)
         {ENFILE, "za dużo otwartych plików w systemie"},
         {ENAMETOOLONG, "za długa nazwa pliku"},
         {ELOOP, "za dużo dowiązań symbolicznych"},
-        // Windows refuses a file that another program holds open without sharing it.
-        {ETXTBSY, "plik jest otwarty w innym programie (na przykład w programie katalogowym); "
-                  "po jego zamknięciu można spróbować ponownie"},
-        // The editor's own handle of the catalogue, lost after a refused replacement.
-        {ENOTRECOVERABLE, "edytor utracił dostęp do pliku katalogu; uruchom edytor ponownie"},
         {ENOMEM, "brak pamięci"},
         // Met on file systems without some feature (FUSE, NFS, SMB), and by another program's
         // changes: a rename without replacing, attributes, locks, a lost connection.

@@ -13,6 +13,62 @@
 
 namespace katalog {
 
+// What kind of failure a system call met, in the catalogue's own terms: what the catalogue
+// code and the window decide on, whichever system reported it.
+enum class RodzajBledu : unsigned char {
+    Brak,           // no failure
+    WUzyciu,        // another program holds the file open without letting it be written or replaced
+    UtraconyUchwyt, // the editor's own handle of the catalogue, lost in a refused replacement
+    BrakMiejsca,    // the disk, the quota or the largest file size is used up
+    BrakPraw,       // refused for want of rights, or on a read-only file system
+    Zablokowany,    // another open of the file holds a conflicting lock
+    Inny,
+};
+
+// The outcome of a system call that gives nothing back: nothing, or the system's own code
+// with its kind. The code is errno on POSIX, read at once after the call that failed; on
+// Windows the errno value nearest to the Win32 error, or the Win32 error itself where no
+// errno value means it (a file in use). The code is kept for the message's reason; what to
+// do about a failure is decided on its kind.
+class [[nodiscard]] Blad {
+public:
+    constexpr Blad() = default;
+    // A failure with the system's code `kod`, of the kind that code means; 0 is no failure.
+    constexpr explicit Blad(int kod) : m_kod(kod), m_rodzaj(RodzajKodu(kod)) {}
+    // A failure of a kind the system's code does not tell, with that code (0 when there is none).
+    constexpr Blad(int kod, RodzajBledu rodzaj) : m_kod(kod), m_rodzaj(rodzaj) {}
+    static constexpr Blad UtraconyUchwyt() { return Blad(0, RodzajBledu::UtraconyUchwyt); }
+
+    constexpr int Kod() const { return m_kod; }
+    constexpr RodzajBledu Rodzaj() const { return m_rodzaj; }
+    // True when the call failed.
+    constexpr explicit operator bool() const { return m_rodzaj != RodzajBledu::Brak; }
+
+private:
+    static constexpr RodzajBledu RodzajKodu(int kod)
+    {
+        switch (kod) {
+        case 0:
+            return RodzajBledu::Brak;
+        case ETXTBSY:
+            return RodzajBledu::WUzyciu;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return RodzajBledu::BrakMiejsca;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return RodzajBledu::BrakPraw;
+        default:
+            return RodzajBledu::Inny;
+        }
+    }
+
+    int m_kod = 0;
+    RodzajBledu m_rodzaj = RodzajBledu::Brak;
+};
+
 // A file that a message names, by its entry: in the working folder, or in `folder` (a full
 // path) for one that lies elsewhere, as a symlinked catalogue's copy does; with no `nazwa`,
 // the folder itself. Its full path is found when the message is shown, not while the
@@ -28,19 +84,24 @@ struct PlikKomunikatu {
 class Status {
 public:
     static Status Powodzenie() { return Status(); }
-    // `opis` says what failed ("Nie można otworzyć folderu X"); `blad` is the errno value
-    // behind it, or 0 when the failure is not a system call's.
-    static Status Niepowodzenie(const QString &opis, int blad = 0);
+    // `opis` says what failed ("Nie można otworzyć folderu X"); `blad` is the system call's
+    // failure behind it, or none when the failure is not a system call's.
+    static Status Niepowodzenie(const QString &opis, Blad blad = {});
     // The same for a failure on the file `plik`: `opis` names it with %1, its one
     // placeholder, which becomes the file's full path in Komunikat.
-    static Status Niepowodzenie(const QString &opis, PlikKomunikatu plik, int blad = 0);
+    static Status Niepowodzenie(const QString &opis, PlikKomunikatu plik, Blad blad = {});
     // A refusal because another program changed, replaced or removed the catalogue since
     // this editor last wrote it. The window adds how to go on.
     static Status ObcaZmiana(const QString &opis);
     static Status ObcaZmiana(const QString &opis, PlikKomunikatu plik);
 
     bool Udany() const { return m_opis.isEmpty(); }
-    int KodBledu() const { return m_blad; }
+    // The system's code behind the failure, 0 when there is none.
+    int KodBledu() const { return m_blad.Kod(); }
+    // What kind of system failure lies behind it; Brak when none does.
+    RodzajBledu Rodzaj() const { return m_blad.Rodzaj(); }
+    // The system call's failure behind it, for a failure that passes it on.
+    Blad BladSystemu() const { return m_blad; }
     bool JestObcaZmiana() const { return m_obcaZmiana; }
     // The whole message: the description with the file's full path, then the system's
     // reason on a line of its own.
@@ -49,12 +110,16 @@ public:
 private:
     QString m_opis;
     std::optional<PlikKomunikatu> m_plik;
-    int m_blad = 0;
+    Blad m_blad;
     bool m_obcaZmiana = false;
 };
 
-// The system's own text for an errno value, in the user's language where the C library has it.
-QString PowodSystemowy(int blad);
+// The reason a message gives for a system call's failure: for the kinds the system's code
+// does not tell, the catalogue's own sentence; otherwise the text of the code.
+QString PowodSystemowy(Blad blad);
+// The text of an errno value: in Polish for the ones a catalogue operation meets, the rest as
+// the C library words them.
+QString PowodSystemowy(int kod);
 
 // The working folder's full path, for a message; "bieżący folder" when it cannot be found.
 QString FolderRoboczy();

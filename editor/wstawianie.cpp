@@ -44,16 +44,12 @@ protected:
 QString frmKatalog::BezZmianyKatalogu(const katalog::Status &status, const QString &czego)
 {
     QString rada;
-    switch (status.KodBledu()) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+    switch (status.Rodzaj()) {
+    case katalog::RodzajBledu::BrakMiejsca:
         rada = QStringLiteral("Zwolnij miejsce na dysku z katalogiem (wstawianie i usuwanie zapisują cały katalog "
                               "do pliku tymczasowego obok niego) i spróbuj ponownie.");
         break;
-    case EACCES:
-    case EPERM:
-    case EROFS:
+    case katalog::RodzajBledu::BrakPraw:
         rada = QStringLiteral("Poproś administratora o prawo zapisu w folderze %1 (wstawianie i usuwanie tworzą "
                               "w nim plik tymczasowy) albo skopiuj katalog do folderu, w którym możesz zapisywać.")
                        .arg(katalog::FolderRoboczy());
@@ -61,7 +57,7 @@ QString frmKatalog::BezZmianyKatalogu(const katalog::Status &status, const QStri
     default:
         // Only a failing system call leaves room for a full disk or missing rights; the other
         // refusals say themselves what stands in the way.
-        if (!status.JestObcaZmiana() && status.KodBledu() != 0)
+        if (!status.JestObcaZmiana() && status.Rodzaj() != katalog::RodzajBledu::Brak)
             rada = QStringLiteral("Sprawdź, czy na dysku jest wolne miejsce i czy masz prawo zapisu w folderze "
                                   "katalogu, i spróbuj ponownie.");
         break;

@@ -548,7 +548,7 @@ private slots:
             wywolania.ZawiedzNazwane("openat", EROFS);
             QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         }
-        QCOMPARE(plik.PowodTylkoDoOdczytu(), EROFS);
+        QCOMPARE(plik.PowodTylkoDoOdczytu().Kod(), EROFS);
         Status s;
         if (polecenie.startsWith(u"zapis"))
             s = ZapiszRekord(plik, polecenie == u"zapis" ? 2 : 4, Przyklad(QStringLiteral("NOWY")));

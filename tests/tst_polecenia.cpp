@@ -507,17 +507,19 @@ private slots:
     void nieudanePrzepisanie_data()
     {
         QTest::addColumn<QString>("polecenie");
-        QTest::addColumn<int>("blad");
+        QTest::addColumn<int>("blad"); // the replacement's errno value; 0 with `utracony`
+        QTest::addColumn<bool>("utracony"); // the replacement loses the editor's handle instead
         QTest::addColumn<QString>("rada");
-        QTest::newRow("insert, disk full") << "plcIns" << ENOSPC << "Zwolnij miejsce na dysku";
-        QTest::newRow("delete, no rights") << "plcDel" << EACCES << "Poproś administratora o prawo zapisu w folderze";
-        QTest::newRow("insert, handle lost") << "plcIns" << ENOTRECOVERABLE << "uruchom edytor ponownie.";
-        QTest::newRow("delete, handle lost") << "plcDel" << ENOTRECOVERABLE << "uruchom edytor ponownie.";
+        QTest::newRow("insert, disk full") << "plcIns" << ENOSPC << false << "Zwolnij miejsce na dysku";
+        QTest::newRow("delete, no rights") << "plcDel" << EACCES << false << "Poproś administratora o prawo zapisu w folderze";
+        QTest::newRow("insert, handle lost") << "plcIns" << 0 << true << "uruchom edytor ponownie.";
+        QTest::newRow("delete, handle lost") << "plcDel" << 0 << true << "uruchom edytor ponownie.";
     }
     void nieudanePrzepisanie()
     {
         QFETCH(QString, polecenie);
         QFETCH(int, blad);
+        QFETCH(bool, utracony);
         QFETCH(QString, rada);
         QVERIFY(okno->Uruchom(ZestawRekordow(3)));
         okno->Przycisk("plcPrv")->click();
@@ -525,7 +527,8 @@ private slots:
             OdpowiedzOknu(QMessageBox::Yes);
         {
             Wywolania wywolania;
-            wywolania.ZawiedzNazwane("renameat", blad); // the replacement of the catalogue
+            // the replacement of the catalogue
+            wywolania.ZawiedzNazwane("renameat", utracony ? katalog::Blad::UtraconyUchwyt() : katalog::Blad(blad));
             okno->Przycisk(qPrintable(polecenie))->click();
         }
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));
@@ -537,7 +540,6 @@ private slots:
             QVERIFY2(linia.isEmpty() || linia.endsWith(u'.'), qPrintable(linia));
         QCOMPARE(w()->PodajBiezacy(), 2);
         QCOMPARE(w()->PodajIlosc(), 3);
-        const bool utracony = blad == ENOTRECOVERABLE;
         QCOMPARE(w()->TylkoDoOdczytu(), utracony);
         for (const char *nazwa : {"plcEdit", "plcSave", "plcNew", "plcIns", "plcDel"})
             QVERIFY2(okno->Przycisk(nazwa)->isEnabled() == !utracony, nazwa);

@@ -89,7 +89,7 @@ private slots:
             QVERIFY2(wszedl, "the reader did not get the catalogue open");
 #else
             Wywolania wywolania;
-            wywolania.ZawiedzNazwane("renameat", ENOTRECOVERABLE);
+            wywolania.ZawiedzNazwane("renameat", katalog::Blad::UtraconyUchwyt());
             okno->Przycisk("plcIns")->click();
 #endif
         }

@@ -187,7 +187,7 @@ private slots:
         Tranzystor r;
         if (!odzyskany) {
             // Nothing may be written through a handle that holds no lock.
-            QCOMPARE(plik.PowodTylkoDoOdczytu(), ENOTRECOVERABLE);
+            QCOMPARE(plik.PowodTylkoDoOdczytu().Rodzaj(), RodzajBledu::UtraconyUchwyt);
             const Status s = ZapiszRekord(plik, 1, Przyklad(QStringLiteral("BEZ BLOKADY")));
             QVERIFY(!s.Udany());
             if (!ZatrzymajProces(czytelnik))
@@ -232,7 +232,7 @@ private slots:
             return;
         }
         QVERIFY2(s.Udany(), qPrintable(s.Komunikat()));
-        QCOMPARE(plik.PowodTylkoDoOdczytu(), ETXTBSY);
+        QCOMPARE(plik.PowodTylkoDoOdczytu().Rodzaj(), RodzajBledu::WUzyciu);
         QVERIFY(PowodSystemowy(plik.PowodTylkoDoOdczytu()).contains(kWUzyciu));
         Tranzystor r;
         QVERIFY(CzytajRekord(plik, 2, r).Udany());

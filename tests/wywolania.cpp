@@ -61,7 +61,7 @@ Wywolania::Wywolania()
 
 Wywolania::~Wywolania() { katalog::system::UstawPrzechwyt(nullptr); }
 
-void Wywolania::ZawiedzNr(int k, int blad, bool kazde, const char *nazwa)
+void Wywolania::ZawiedzNr(int k, katalog::Blad blad, bool kazde, const char *nazwa)
 {
     m_nr = k, m_blad = blad, m_kazde = kazde;
     m_nazwa = nazwa;
@@ -75,7 +75,7 @@ int Wywolania::Ile(const char *nazwa) const
 
 void Wywolania::ZabijNr(int k) { m_zabij = k; }
 
-int Wywolania::Przechwyc(const katalog::system::Wywolanie &w)
+katalog::system::Odpowiedz Wywolania::Przechwyc(const katalog::system::Wywolanie &w)
 {
     Wpis wpis;
     wpis.nazwa = w.nazwa;

@@ -15,6 +15,7 @@
 // there; lookups that cannot (the user's number and name) do not.
 
 #include "plik_platformy.h"
+#include "status.h"
 
 #include <QString>
 
@@ -26,21 +27,12 @@
 
 namespace katalog::platforma {
 
-// The outcome of a call that gives nothing back: 0, or the errno value of the system call that
-// failed, read at once after that call (on Windows, the nearest errno value to its error).
-class [[nodiscard]] Blad {
-public:
-    constexpr Blad() = default;
-    constexpr explicit Blad(int kod) : m_kod(kod) {}
-    constexpr int Kod() const { return m_kod; }
-    // True when the call failed.
-    constexpr explicit operator bool() const { return m_kod != 0; }
+// The outcome of a call that gives nothing back (status.h): nothing, or the failure with the
+// system's own code and its kind.
+using katalog::Blad;
+using katalog::RodzajBledu;
 
-private:
-    int m_kod = 0;
-};
-
-// The outcome of a call that gives a value: the value when `blad` is 0.
+// The outcome of a call that gives a value: the value when `blad` is no failure.
 template <typename T>
 struct [[nodiscard]] Wynik {
     T wartosc{};
@@ -103,8 +95,8 @@ Wynik<Folder> OtworzFolder(const char *sciezka);
 
 // --- The catalogue ---
 
-// Opening for writing is refused with ETXTBSY where another program holds the file open
-// without letting others write (Windows).
+// Opening for writing is refused as RodzajBledu::WUzyciu where another program holds the file
+// open without letting others write (Windows).
 enum class Tryb : unsigned char {
     Zapis,             // an existing file, for reading and writing
     Odczyt,            // an existing file, for reading only
@@ -126,8 +118,8 @@ enum class Blokada : unsigned char { Wylaczna, Wspolna };
 // themselves, and a lock over the records would conflict with theirs. On Windows a lock keeps
 // every other program from reading the bytes it covers, so there too it covers none of them.
 inline constexpr std::int64_t kPozycjaBlokady = std::int64_t(1) << 62;
-// What Zablokuj gives when another open of the file holds a conflicting lock.
-inline constexpr int kZablokowany = EAGAIN;
+// Zablokuj fails with RodzajBledu::Zablokowany when another open of the file holds a
+// conflicting lock.
 // Locks kPozycjaBlokady for this open of the file, without waiting; the lock ends with the
 // open's last descriptor, and two opens in one process conflict as two editors do. Binds
 // editors only: the catalogue program's reads are never held up. 0 also where the system has
@@ -226,13 +218,12 @@ bool TylkoZamkniete(int fd);
 // replacement closes them all first, so each is closed afterwards, whether the rename then
 // went through or not: the
 // caller takes the catalogue again by its name, with its lock, and looks at what the name
-// holds. A failure to close stops before the rename. ETXTBSY when another program holds the
-// catalogue open without letting it be replaced (Windows); kUtraconyUchwyt when, after a
+// holds. A failure to close stops before the rename. RodzajBledu::WUzyciu when another program
+// holds the catalogue open without letting it be replaced (Windows); UtraconyUchwyt when, after a
 // refusal, our own open descriptors of the catalogue could not take it again: they fail
 // every call since (Windows, which finds its own descriptors by itself and leaves `uchwyty`
 // alone).
 Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::initializer_list<Plik *> uchwyty);
-inline constexpr int kUtraconyUchwyt = ENOTRECOVERABLE;
 // Renames `z` to `na` in the working folder, never over an existing `na`: EEXIST then. Where
 // the file system has no such rename, `na` is looked up first and the rename is a plain one,
 // which the editors' lock keeps other editors out of.

@@ -10,6 +10,8 @@
 // of (WriteFile at an offset is "pwrite", MoveFileExW replacing "renameat"), so that one
 // test, which looks for a write and then a flush, reads the same on both systems.
 
+#include "status.h"
+
 #include <functional>
 
 namespace katalog::system {
@@ -26,15 +28,22 @@ struct Wywolanie {
     operator const char *() const { return nazwa; }
 };
 
-// Called with the call's description before the real call. Returning 0 lets the call go
-// ahead; returning an errno value makes the call fail with it, without calling.
-using Przechwyt = std::function<int(const Wywolanie &wywolanie)>;
+// What the hook answers: 0 lets the call go ahead; an errno value makes the call fail with
+// it, as that POSIX call would, without calling; a Blad makes it fail so, which also gives the
+// failures that no system code means (Blad::UtraconyUchwyt).
+struct Odpowiedz {
+    Odpowiedz(int kod = 0) : blad(kod) {}
+    Odpowiedz(Blad b) : blad(b) {}
+    Blad blad;
+};
+// Called with the call's description before the real call.
+using Przechwyt = std::function<Odpowiedz(const Wywolanie &wywolanie)>;
 void UstawPrzechwyt(Przechwyt przechwyt);
 
-// For the implementations: the errno value the hook asks the call `nazwa` to fail with, or 0
+// For the implementations: the failure the hook asks the call `nazwa` to fail with, or none
 // to make it. `fd`, `sciezka` and `cel` are what the call was given, as Wywolanie describes
 // them, and `flagi` an open's flags.
-int Odmowa(const char *nazwa, int fd = -1, const char *sciezka = nullptr, const char *cel = nullptr, int flagi = 0);
+Blad Odmowa(const char *nazwa, int fd = -1, const char *sciezka = nullptr, const char *cel = nullptr, int flagi = 0);
 
 // While one lives, this thread's calls are not asked about: the calls of the lock file that
 // other computers see, whose failure fails no catalogue operation (the editor then keeps the
