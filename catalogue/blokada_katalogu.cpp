@@ -231,11 +231,11 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
         // create it again, until an open asks the server and hears that it is gone; sshfs
         // refuses with EPERM the creation of a name that another computer has just created.
         const platforma::Wynik<QByteArray> przeczytana = CzytajBlokade(m_folder.Deskryptor(), kNazwaBlokady);
-        if (fd.blad.Kod() != EEXIST && przeczytana.blad) {
+        if (fd.blad.Rodzaj() != RodzajBledu::Istnieje && przeczytana.blad) {
             Zwolnij();
             return Status::Niepowodzenie(QStringLiteral("Nie można utworzyć pliku blokady %1"), plikBlokady, fd.blad);
         }
-        if (przeczytana.blad.Kod() == ENOENT)
+        if (przeczytana.blad.Rodzaj() == RodzajBledu::Nieistnieje)
             continue;
         const TrescBlokady t = przeczytana.blad ? TrescBlokady() : TrescBlokady::Czytaj(przeczytana.wartosc);
         // Being written by its holder just now, or unreadable: a few moments, then it is
@@ -280,7 +280,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
                 + QByteArray::number(QRandomGenerator::system()->generate(), 16);
         if (const platforma::Blad b = platforma::ZmienNazwe(m_folder.Deskryptor(), kNazwaBlokady, odsunieta.constData())) {
             // Gone (another editor took it over), or held open just now (SMB): read again.
-            if (b.Kod() != ENOENT)
+            if (b.Rodzaj() != RodzajBledu::Nieistnieje)
                 odmowa = b;
             QThread::msleep(20);
             continue;

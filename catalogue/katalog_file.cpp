@@ -71,7 +71,7 @@ void SprawdzUSerwera(const char *nazwa, std::vector<QByteArray> &wpisy, const ch
     const auto jest = [&](const QByteArray &wpis) {
         const platforma::Wynik<platforma::Plik> otwarty =
                 platforma::Otworz(platforma::kFolderRoboczy, sciezka(wpis).constData(), platforma::Tryb::OdczytBezDowiazan);
-        return otwarty.blad.Kod() != ENOENT; // read nothing: closed quietly, nothing to lose
+        return otwarty.blad.Rodzaj() != RodzajBledu::Nieistnieje; // read nothing: closed quietly, nothing to lose
     };
     const auto koniec = std::remove_if(wpisy.begin(), wpisy.end(), [&](const QByteArray &w) { return !jest(w); });
     const bool zniknely = koniec != wpisy.end();
@@ -276,7 +276,7 @@ Status ZnajdzKatalog(const char *nazwa, bool uSerwera, Znaleziony &z)
     if (!z.nowy) {
         const platforma::Wynik<platforma::Wlasciwosci> st =
                 platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, z.wpis.constData(), false);
-        if (st.blad && st.blad.Kod() != ENOENT)
+        if (st.blad && st.blad.Rodzaj() != RodzajBledu::Nieistnieje)
             return BladPliku(st.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), z.wpis);
         if (!st.blad)
             z.stLinku = st.wartosc;
@@ -295,14 +295,14 @@ Krok OtworzWpis(const Znaleziony &z, bool uSerwera, PlikKatalogu &otwarty)
         fd = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::UtworzLubOtworz);
         // A link that appeared since the folder was listed: listed again, it meets the rule
         // for links like any other.
-        if (fd.blad.Kod() == ELOOP)
+        if (fd.blad.Rodzaj() == RodzajBledu::Dowiazanie)
             return {BladPliku(fd.blad, QStringLiteral("Nie można utworzyć pliku %1"), z.wpis), Ponownie::Proba};
         if (fd.blad)
             return {BladPliku(fd.blad, QStringLiteral("Nie można utworzyć pliku %1"), z.wpis)};
     } else {
         fd = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::Zapis);
         // A name listed from a network or FUSE client's cache, gone on the server.
-        if (fd.blad.Kod() == ENOENT && !uSerwera && platforma::FolderZdalnyLubFuse("."))
+        if (fd.blad.Rodzaj() == RodzajBledu::Nieistnieje && !uSerwera && platforma::FolderZdalnyLubFuse("."))
             return {Status::Powodzenie(), Ponownie::USerwera};
         // A file we may not write, one on a read-only disk, or one that another program
         // holds open without letting others write (Windows) can still be browsed.
@@ -313,7 +313,7 @@ Krok OtworzWpis(const Znaleziony &z, bool uSerwera, PlikKatalogu &otwarty)
         }
         // A socket in the catalogue's place cannot be opened at all (ENXIO), and is no more a
         // catalogue than a FIFO or a device is.
-        if (fd.blad.Kod() == ENXIO)
+        if (fd.blad.Rodzaj() == RodzajBledu::NieZwyklyPlik)
             return {BladPliku(fd.blad, QStringLiteral("%1 nie jest zwykłym plikiem"), z.wpis)};
         if (fd.blad)
             return {BladPliku(fd.blad, QStringLiteral("Nie można otworzyć pliku %1"), z.wpis)};
@@ -336,7 +336,7 @@ Status SprawdzOtwarty(PlikKatalogu &otwarty, platforma::Wlasciwosci &st)
     // written, so there is nothing for the flush to protect; on Windows it would need a
     // handle with write access, which a reader that shares only reading refuses.
     if (const platforma::Blad b = otwarty.TylkoDoOdczytu() ? platforma::Blad() : platforma::UtrwalDane(otwarty.Deskryptor());
-        b && b.Kod() != EINVAL && b.Kod() != ENOTSUP && b.Kod() != EOPNOTSUPP && b.Kod() != ENOSYS && b.Kod() != EROFS)
+        b && b.Rodzaj() != RodzajBledu::NieObslugiwane && b.Kod() != EINVAL && b.Kod() != EROFS)
         return BladPliku(b, QStringLiteral("Nie można utrwalić na dysku zmian pliku %1, które wprowadziły inne programy"),
                          wpis);
     const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(otwarty.Deskryptor());
@@ -386,7 +386,7 @@ Krok SprawdzWpisPoBlokadzie(const Znaleziony &z, const platforma::Wlasciwosci &s
     const platforma::Wynik<platforma::Wlasciwosci> stWpisu =
             platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, z.wpis.constData(), true);
     const bool jest = !stWpisu.blad;
-    if (!jest && stWpisu.blad.Kod() != ENOENT)
+    if (!jest && stWpisu.blad.Rodzaj() != RodzajBledu::Nieistnieje)
         return {BladPliku(stWpisu.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), z.wpis)};
     bool inny = !jest || !stWpisu.wartosc.TenSamPlik(st);
     if (z.dowiazanie && !inny) {
@@ -486,7 +486,7 @@ Status SprawdzTozsamosc(const PlikKatalogu &plik, const platforma::Wlasciwosci &
     const platforma::Wynik<platforma::Wlasciwosci> stWpisu =
             platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, plik.Nazwa().constData(), true);
     if (stWpisu.blad) {
-        if (stWpisu.blad.Kod() == ENOENT)
+        if (stWpisu.blad.Rodzaj() == RodzajBledu::Nieistnieje)
             return Status::ObcaZmiana(QStringLiteral("Inny program usunął plik %1 z folderu albo zmienił jego nazwę"),
                                       Katalog(plik));
         return BladPliku(stWpisu.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), Wpis(plik));
@@ -753,7 +753,7 @@ bool JedynyWpis(const char *z, const char *na)
 platforma::Blad ZmienNazweBezZastepowania(const char *z, const char *na)
 {
     const platforma::Blad b = platforma::ZmienNazwe(z, na);
-    if (b.Kod() == EEXIST && (TenSamPlik(z, na) || JedynyWpis(z, na)))
+    if (b.Rodzaj() == RodzajBledu::Istnieje && (TenSamPlik(z, na) || JedynyWpis(z, na)))
         return platforma::ZmienWielkoscLiter(z, na);
     return b;
 }

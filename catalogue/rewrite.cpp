@@ -195,7 +195,7 @@ Pozostalosc SprawdzCudzaKopie(const MiejsceKatalogu &miejsce, const QByteArray &
     const Wynik<platforma::Plik> pozostaly =
             platforma::Otworz(miejsce.folder.Deskryptor(), wpis.constData(), platforma::Tryb::OdczytBezDowiazan);
     if (pozostaly.blad) {
-        if (pozostaly.blad.Kod() == ELOOP || pozostaly.blad.Kod() == ENXIO)
+        if (pozostaly.blad.Rodzaj() == RodzajBledu::Dowiazanie || pozostaly.blad.Rodzaj() == RodzajBledu::NieZwyklyPlik)
             return {}; // a link, a socket: nobody's copy
         return {Status::Niepowodzenie(QStringLiteral("Nie można sprawdzić, czy pozostały plik %1 nie jest kopią katalogu "
                                                      "tworzoną właśnie przez inny edytor"), PlikWMiejscu(miejsce, wpis),
@@ -288,7 +288,7 @@ Wynik<bool> NazwaWskazujeKopie(const MiejsceKatalogu &miejsce, const Wlasciwosci
 {
     const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(miejsce.folder.Deskryptor(), kNazwaTymczasowa, false);
     if (st.blad)
-        return {false, st.blad.Kod() == ENOENT ? Blad() : st.blad};
+        return {false, st.blad.Rodzaj() == RodzajBledu::Nieistnieje ? Blad() : st.blad};
     return {st.wartosc.TenSamPlik(stKopii), {}};
 }
 
@@ -360,7 +360,7 @@ NowaKopia UtworzKopie(const MiejsceKatalogu &miejsce)
 
 // Whether the file system has no such call for this file (a FUSE driver without it, or one
 // that refuses it on every file): nothing of the catalogue is lost by leaving it out.
-bool BezTakiejFunkcji(int kod) { return kod == EPERM || kod == ENOSYS || kod == EOPNOTSUPP || kod == ENOTSUP; }
+bool BezTakiejFunkcji(Blad b) { return b.Rodzaj() == RodzajBledu::NieObslugiwane || b.Kod() == EPERM; }
 
 // Gives the copy its final length. A copy written up to its end has it already, and some
 // drivers refuse even a truncate to the length a file has (fusefat: EPERM), so there is then
@@ -374,7 +374,7 @@ Blad UstawDlugoscKopii(int fd, std::int64_t dlugosc)
     if (st.wartosc.dlugosc == dlugosc)
         return {};
     const Blad b = platforma::UstawDlugosc(fd, dlugosc);
-    if (!b || st.wartosc.dlugosc > dlugosc || !BezTakiejFunkcji(b.Kod()))
+    if (!b || st.wartosc.dlugosc > dlugosc || !BezTakiejFunkcji(b))
         return b;
     const std::vector<unsigned char> zera(std::size_t(std::min<std::int64_t>(dlugosc - st.wartosc.dlugosc, kBlok)), 0);
     for (std::int64_t od = st.wartosc.dlugosc; od < dlugosc; od += std::int64_t(zera.size()))
@@ -433,7 +433,7 @@ Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKa
     if (stKopii.uprawnienia == stKatalogu.uprawnienia && (stKatalogu.uprawnienia & 06000) == 0)
         return Status::Powodzenie();
     if (const Blad b = platforma::NadajUprawnienia(kopia.Deskryptor(), stKatalogu.uprawnienia);
-        b && b.Kod() != ENOSYS && b.Kod() != EOPNOTSUPP && b.Kod() != ENOTSUP)
+        b && b.Rodzaj() != RodzajBledu::NieObslugiwane)
         return BladKopii(miejsce, QStringLiteral("Nie można nadać plikowi %1 uprawnień katalogu"), b);
     return Status::Powodzenie();
 }
@@ -663,7 +663,7 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
         return porzuc(s);
     if (!nazwana) {
         if (const Blad b = platforma::NazwijKopie(kopia.Deskryptor(), miejsce.folder.Deskryptor(), kNazwaTymczasowa))
-            return porzuc(b.Kod() == EEXIST ? InnyEdytorWFolderze(miejsce)
+            return porzuc(b.Rodzaj() == RodzajBledu::Istnieje ? InnyEdytorWFolderze(miejsce)
                                             : BladKopii(miejsce, QStringLiteral("Nie można utworzyć pliku %1"), b));
         nazwana = true;
     }

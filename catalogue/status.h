@@ -22,6 +22,11 @@ enum class RodzajBledu : unsigned char {
     BrakMiejsca,    // the disk, the quota or the largest file size is used up
     BrakPraw,       // refused for want of rights, or on a read-only file system
     Zablokowany,    // another open of the file holds a conflicting lock
+    Nieistnieje,    // no such file or folder
+    Istnieje,       // the name is taken already
+    Dowiazanie,     // a symbolic link where a file was asked for without following one
+    NieZwyklyPlik,  // a socket, or a device whose driver is missing, which cannot be opened
+    NieObslugiwane, // the system or the file system has no such call or feature
     Inny,
 };
 
@@ -60,6 +65,20 @@ private:
         case EPERM:
         case EROFS:
             return RodzajBledu::BrakPraw;
+        case ENOENT:
+            return RodzajBledu::Nieistnieje;
+        case EEXIST:
+            return RodzajBledu::Istnieje;
+        case ELOOP:
+            return RodzajBledu::Dowiazanie;
+        case ENXIO:
+            return RodzajBledu::NieZwyklyPlik;
+        case ENOSYS:
+        case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+        case EOPNOTSUPP:
+#endif
+            return RodzajBledu::NieObslugiwane;
         default:
             return RodzajBledu::Inny;
         }
