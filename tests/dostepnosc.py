@@ -7,37 +7,14 @@
 import sys
 import time
 
-import gi
-
-gi.require_version('Atspi', '2.0')
-from gi.repository import Atspi  # noqa: E402
+from drzewo_dostepnosci import Atspi, okno, potomkowie
 
 TYTUL = 'Zbiorowid - EDYTOR'
 opis, wylaczone = sys.argv[1], set(sys.argv[2:])
 
-
-def okno():
-    pulpit = Atspi.get_desktop(0)
-    for i in range(pulpit.get_child_count()):
-        aplikacja = pulpit.get_child_at_index(i)
-        for j in range(aplikacja.get_child_count() if aplikacja else 0):
-            o = aplikacja.get_child_at_index(j)
-            if o is not None and o.get_name() == TYTUL:
-                return o
-    return None
-
-
-def potomkowie(o):
-    yield o
-    for i in range(o.get_child_count()):
-        c = o.get_child_at_index(i)
-        if c is not None:
-            yield from potomkowie(c)
-
-
 # The tree follows the window with a delay of its own: wait for the description.
 for _ in range(50):
-    w = okno()
+    w = okno(TYTUL)
     if w is not None and w.get_description() == opis:
         break
     time.sleep(0.1)

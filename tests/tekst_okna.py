@@ -6,29 +6,14 @@
 import sys
 import time
 
-import gi
-
-gi.require_version('Atspi', '2.0')
-from gi.repository import Atspi  # noqa: E402
-
-
-def potomkowie(o):
-    yield o
-    for i in range(o.get_child_count()):
-        c = o.get_child_at_index(i)
-        if c is not None:
-            yield from potomkowie(c)
+from drzewo_dostepnosci import okno, potomkowie
 
 
 def teksty(tytul):
-    pulpit = Atspi.get_desktop(0)
-    for i in range(pulpit.get_child_count()):
-        aplikacja = pulpit.get_child_at_index(i)
-        for j in range(aplikacja.get_child_count() if aplikacja else 0):
-            o = aplikacja.get_child_at_index(j)
-            if o is not None and o.get_name() == tytul:
-                return [c.get_name() for c in potomkowie(o) if c.get_role_name() == 'label' and c.get_name()]
-    return []
+    o = okno(tytul)
+    if o is None:
+        return []
+    return [c.get_name() for c in potomkowie(o) if c.get_role_name() == 'label' and c.get_name()]
 
 
 for _ in range(50):
