@@ -21,6 +21,10 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
+namespace katalog {
+struct WynikPrzepisania;
+}
+
 class frmKatalog : public QWidget
 {
     Q_OBJECT
@@ -172,6 +176,10 @@ private:
     // The data layer's message, and how to go on where another program changed the catalogue.
     static QString TrescBledu(const katalog::Status &status);
     static QString BezZmianyKatalogu(const katalog::Status &status, const QString &czego);
+    // What an insert and a delete both do with the rewrite's outcome: its one box (`czego`
+    // names the command for a refusal), the commands' locks, the new count. True when the
+    // window has the new catalogue open and goes on to show one of its records.
+    bool PrzyjmijPrzepisanie(const katalog::WynikPrzepisania &w, const QString &czego);
     // False, after telling the user why, when the catalogue is open for reading only.
     bool WolnoZmieniac();
     // Whether another record can be added behind the last one.

@@ -86,26 +86,32 @@ bool frmKatalog::ZapytajOZapisMimoZmiany(const QString &tekst)
     return pytanie.exec() == QMessageBox::Yes;
 }
 
+bool frmKatalog::PrzyjmijPrzepisanie(const katalog::WynikPrzepisania &w, const QString &czego)
+{
+    if (!w.status.Udany() && w.status.JestObcaZmiana() && !w.zatwierdzony)
+        PokazOdmowe(w.status, {});
+    else if (!w.status.Udany())
+        PokazBlad(w.zatwierdzony || w.wKopii ? TrescBledu(w.status) : BezZmianyKatalogu(w.status, czego));
+    UstawPolecenia();
+    if (!w.zatwierdzony)
+        return false;
+    Ilosc = w.ilosc;
+    // With no file left to read (the box above said why), the fields stay as they are.
+    if (!NrPliku.Otwarty())
+        return false;
+    PoWlasnejZmianie();
+    ObserwujKatalog();
+    return true;
+}
+
 void frmKatalog::plcIns_Click()
 {
     ZabezpieczPola();
     if (WolnoZmieniac() && (UzgodnijZDyskiem(false, true), JestMiejsce())) {
         const katalog::WynikPrzepisania w = katalog::RozsunRekordy(NrPliku, Ilosc, Biezacy, Pokazywany());
-        if (!w.status.Udany() && w.status.JestObcaZmiana() && !w.zatwierdzony)
-            PokazOdmowe(w.status, {});
-        else if (!w.status.Udany())
-            PokazBlad(w.zatwierdzony || w.wKopii ? TrescBledu(w.status)
-                                                : BezZmianyKatalogu(w.status, QStringLiteral("wstawić rekordu")));
-        UstawPolecenia();
-        if (w.zatwierdzony && !NrPliku.Otwarty()) {
-            Ilosc = w.ilosc; // with no file left to read (the box above said why), the fields stay
-        } else if (w.zatwierdzony) {
-            // Record Biezacy kept its place, so it stays current if the new one cannot be shown.
-            Ilosc = w.ilosc;
-            PoWlasnejZmianie();
-            ObserwujKatalog();
+        // Record Biezacy kept its place, so it stays current if the new one cannot be shown.
+        if (PrzyjmijPrzepisanie(w, QStringLiteral("wstawić rekordu")))
             PrzejdzDo(Biezacy + 1, true);
-        }
     }
     txtTyp->setFocus();
 }
@@ -124,26 +130,15 @@ void frmKatalog::plcDel_Click()
         PokazOdmowe(s, QStringLiteral("\n\nRekord nie został usunięty."));
     } else if (ZapytajOUsuniecie()) {
         const katalog::WynikPrzepisania w = katalog::UsunRekord(NrPliku, Ilosc, Biezacy, Pokazywany());
-        if (!w.status.Udany() && w.status.JestObcaZmiana() && !w.zatwierdzony)
-            PokazOdmowe(w.status, {});
-        else if (!w.status.Udany())
-            PokazBlad(w.zatwierdzony || w.wKopii ? TrescBledu(w.status)
-                                                : BezZmianyKatalogu(w.status, QStringLiteral("usunąć rekordu")));
-        UstawPolecenia();
-        if (w.zatwierdzony && !NrPliku.Otwarty()) {
-            Ilosc = w.ilosc;
-            Biezacy = std::min(Biezacy, Ilosc);
-            m_pokazany = false; // the record the fields show is gone, and nothing can be read
-        } else if (w.zatwierdzony) {
+        const bool pokaz = PrzyjmijPrzepisanie(w, QStringLiteral("usunąć rekordu"));
+        if (w.zatwierdzony) {
             // The record the fields show is gone: until the one now at its place is read,
             // they may not be saved.
-            Ilosc = w.ilosc;
-            PoWlasnejZmianie();
-            ObserwujKatalog();
             Biezacy = std::min(Biezacy, Ilosc);
             m_pokazany = false;
-            PrzejdzDo(Biezacy);
         }
+        if (pokaz)
+            PrzejdzDo(Biezacy);
     }
     txtTyp->setFocus();
 }
