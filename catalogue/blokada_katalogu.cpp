@@ -293,7 +293,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
     }
     Zwolnij();
     return Status::Niepowodzenie(QStringLiteral("Nie można usunąć pozostałego pliku blokady %1"), plikBlokady,
-                                 odmowa ? odmowa : Blad(EBUSY));
+                                 odmowa ? odmowa : Blad::ZErrno(EBUSY));
 }
 
 void BlokadaKatalogu::Zwolnij()

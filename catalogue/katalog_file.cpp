@@ -227,7 +227,7 @@ Status SprawdzDowiazanie(const QByteArray &wpis, DrogaDowiazania &droga)
         if (Status s = SprawdzRegule(folder, sciezka, st.wartosc); !s.Udany())
             return s;
         const platforma::Wynik<std::string> tresc = platforma::TrescDowiazania(sciezka.c_str());
-        droga.bezDrogi = tresc.blad.Kod() == ENOSYS;
+        droga.bezDrogi = tresc.blad.Kod() == Blad::ZErrno(ENOSYS).Kod();
         if (tresc.blad || tresc.wartosc.empty())
             return Status::Powodzenie(); // the open says why the link leads nowhere
         if (tresc.wartosc.front() == '/')
@@ -336,7 +336,8 @@ Status SprawdzOtwarty(PlikKatalogu &otwarty, platforma::Wlasciwosci &st)
     // written, so there is nothing for the flush to protect; on Windows it would need a
     // handle with write access, which a reader that shares only reading refuses.
     if (const platforma::Blad b = otwarty.TylkoDoOdczytu() ? platforma::Blad() : platforma::UtrwalDane(otwarty.Deskryptor());
-        b && b.Rodzaj() != RodzajBledu::NieObslugiwane && b.Kod() != EINVAL && b.Kod() != EROFS)
+        b && b.Rodzaj() != RodzajBledu::NieObslugiwane && b.Kod() != Blad::ZErrno(EINVAL).Kod()
+        && b.Kod() != Blad::ZErrno(EROFS).Kod())
         return BladPliku(b, QStringLiteral("Nie można utrwalić na dysku zmian pliku %1, które wprowadziły inne programy"),
                          wpis);
     const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(otwarty.Deskryptor());

@@ -36,6 +36,46 @@ namespace katalog::platforma {
 
 static_assert(kFolderRoboczy == AT_FDCWD, "the working folder is AT_FDCWD to the *at calls");
 
+RodzajBledu RodzajKodu(int kod)
+{
+    switch (kod) {
+    case 0:
+        return RodzajBledu::Brak;
+    case ETXTBSY:
+        return RodzajBledu::WUzyciu;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return RodzajBledu::BrakMiejsca;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return RodzajBledu::BrakPraw;
+    case ENOENT:
+        return RodzajBledu::Nieistnieje;
+    case EEXIST:
+        return RodzajBledu::Istnieje;
+    case ELOOP:
+        return RodzajBledu::Dowiazanie;
+    case ENXIO:
+        return RodzajBledu::NieZwyklyPlik;
+    case ENOSYS:
+    case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+        return RodzajBledu::NieObslugiwane;
+    default:
+        return RodzajBledu::Inny;
+    }
+}
+
+// The codes here are errno values already.
+int KodZErrno(int kod) { return kod; }
+int ErrnoKomunikatu(int kod) { return kod; }
+
+QString OpisKodu(int kod) { return QString::fromLocal8Bit(std::strerror(kod)); }
+
 namespace {
 
 using system::Odmowa;

@@ -3,7 +3,9 @@
 // positioned reads and writes at 64-bit offsets, FlushFileBuffers for every flush, a
 // replacing rename that never deletes the target first. Descriptors are C runtime
 // descriptors wrapping Win32 handles, so the catalogue's `int fd` means the same on both
-// systems. Win32 errors become the nearest errno value, for the messages of status.cpp.
+// systems. A failure carries the Win32 error itself, with the kind it means (kZnaczenia);
+// the test hook's answers, errno values, come as the Win32 errors a call meets for them
+// (KodZErrno), so that everything after the hook is as a real failure of this system.
 //
 // Names are in the ANSI code page here, as Qt's fromLocal8Bit reads them for the messages,
 // and UTF-16 towards the system. Every file is opened with all three share modes: the
@@ -33,9 +35,15 @@
 #include <utility>
 #include <vector>
 
-// winerror.h of MinGW lacks it.
+// winerror.h of MinGW lacks them.
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
+#ifndef ERROR_DIRECTORY_NOT_SUPPORTED
+#define ERROR_DIRECTORY_NOT_SUPPORTED 336L
+#endif
+#ifndef ERROR_STOPPED_ON_SYMLINK
+#define ERROR_STOPPED_ON_SYMLINK 681L
 #endif
 
 namespace katalog::platforma {
@@ -43,89 +51,142 @@ namespace {
 
 using system::Odmowa;
 
-// The errno value closest to a Win32 error.
-int ErrnoZSystemu(DWORD blad)
+// Codes of the program's own, for the errno values that no Win32 error means: Win32 keeps
+// the codes with this bit for programs, and has none of its own among them.
+constexpr DWORD kKodWlasny = APPLICATION_ERROR_MASK;
+
+// What a Win32 error means: its kind, and the errno value whose reason a message gives for
+// it (status.cpp's one table of texts), 0 for none. The first error of an errno value here is
+// the one that the failures named by that value become (KodZErrno), so each of them is of the
+// kind that errno value has on POSIX. Any other error is of no kind the catalogue tells apart,
+// with the system's own words.
+struct Znaczenie {
+    DWORD blad;
+    RodzajBledu rodzaj;
+    int posix;
+};
+constexpr Znaczenie kZnaczenia[] = {
+    {ERROR_FILE_NOT_FOUND, RodzajBledu::Nieistnieje, ENOENT},
+    {ERROR_PATH_NOT_FOUND, RodzajBledu::Nieistnieje, ENOENT},
+    {ERROR_INVALID_DRIVE, RodzajBledu::Nieistnieje, ENOENT},
+    {ERROR_BAD_NETPATH, RodzajBledu::Nieistnieje, ENOENT},
+    {ERROR_ACCESS_DENIED, RodzajBledu::BrakPraw, EACCES},
+    {ERROR_INVALID_ACCESS, RodzajBledu::BrakPraw, EACCES},
+    {ERROR_PRIVILEGE_NOT_HELD, RodzajBledu::BrakPraw, EPERM},
+    {ERROR_WRITE_PROTECT, RodzajBledu::BrakPraw, EROFS},
+    {ERROR_FILE_EXISTS, RodzajBledu::Istnieje, EEXIST},
+    {ERROR_ALREADY_EXISTS, RodzajBledu::Istnieje, EEXIST},
+    {ERROR_DISK_FULL, RodzajBledu::BrakMiejsca, ENOSPC},
+    {ERROR_HANDLE_DISK_FULL, RodzajBledu::BrakMiejsca, ENOSPC},
+    {ERROR_DISK_QUOTA_EXCEEDED, RodzajBledu::BrakMiejsca, EDQUOT},
+    {ERROR_FILE_TOO_LARGE, RodzajBledu::BrakMiejsca, EFBIG},
+    // Another program holds the file open without sharing it, or has locked or mapped it:
+    // the reason is the catalogue's own sentence for a file in use.
+    {ERROR_SHARING_VIOLATION, RodzajBledu::WUzyciu, ETXTBSY},
+    {ERROR_LOCK_VIOLATION, RodzajBledu::WUzyciu, ETXTBSY},
+    {ERROR_USER_MAPPED_FILE, RodzajBledu::WUzyciu, ETXTBSY},
+    {ERROR_IO_DEVICE, RodzajBledu::Inny, EIO},
+    {ERROR_TOO_MANY_OPEN_FILES, RodzajBledu::Inny, EMFILE},
+    {ERROR_FILENAME_EXCED_RANGE, RodzajBledu::Inny, ENAMETOOLONG},
+    {ERROR_BUFFER_OVERFLOW, RodzajBledu::Inny, ENAMETOOLONG},
+    {ERROR_NOT_ENOUGH_MEMORY, RodzajBledu::Inny, ENOMEM},
+    {ERROR_OUTOFMEMORY, RodzajBledu::Inny, ENOMEM},
+    {ERROR_INVALID_HANDLE, RodzajBledu::Inny, EBADF},
+    {ERROR_NOT_SAME_DEVICE, RodzajBledu::Inny, EXDEV},
+    {ERROR_DIRECTORY, RodzajBledu::Inny, ENOTDIR},
+    {ERROR_DIRECTORY_NOT_SUPPORTED, RodzajBledu::Inny, EISDIR},
+    {ERROR_DIR_NOT_EMPTY, RodzajBledu::Inny, ENOTEMPTY},
+    {ERROR_INVALID_PARAMETER, RodzajBledu::Inny, EINVAL},
+    {ERROR_INVALID_NAME, RodzajBledu::Inny, EINVAL},
+    // A name that the ANSI code page cannot hold.
+    {ERROR_NO_UNICODE_TRANSLATION, RodzajBledu::Inny, EINVAL},
+    {ERROR_NOT_SUPPORTED, RodzajBledu::NieObslugiwane, ENOSYS},
+    {ERROR_INVALID_FUNCTION, RodzajBledu::NieObslugiwane, ENOSYS},
+    {ERROR_BUSY, RodzajBledu::Inny, EBUSY},
+    {ERROR_DRIVE_LOCKED, RodzajBledu::Inny, EBUSY},
+    // A symbolic link where a file was asked for without following one.
+    {ERROR_STOPPED_ON_SYMLINK, RodzajBledu::Dowiazanie, ELOOP},
+    // Of the errno values that no Win32 error means, those of a kind (the rest are Inny).
+    // ENOTSUP and EOPNOTSUPP read as a file system's missing feature; ERROR_NOT_SUPPORTED
+    // reads as ENOSYS, the system's.
+    {kKodWlasny | ENOTSUP, RodzajBledu::NieObslugiwane, ENOTSUP},
+    {kKodWlasny | EOPNOTSUPP, RodzajBledu::NieObslugiwane, EOPNOTSUPP},
+    {kKodWlasny | ENXIO, RodzajBledu::NieZwyklyPlik, ENXIO},
+};
+
+const Znaczenie *ZnaczenieKodu(int kod)
 {
-    switch (blad) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_INVALID_ACCESS:
-        return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_DISK_QUOTA_EXCEEDED:
-        return EDQUOT;
-    case ERROR_WRITE_PROTECT:
-        return EROFS;
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return EMFILE;
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_BUFFER_OVERFLOW:
-        return ENAMETOOLONG;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        return ENOMEM;
-    case ERROR_INVALID_HANDLE:
-        return EBADF;
-    case ERROR_NOT_SAME_DEVICE:
-        return EXDEV;
-    case ERROR_DIRECTORY:
-        return ENOTDIR;
-    case ERROR_DIR_NOT_EMPTY:
-        return ENOTEMPTY;
-    case ERROR_INVALID_NAME:
-    case ERROR_INVALID_PARAMETER:
-        return EINVAL;
-    case ERROR_NOT_SUPPORTED:
-    case ERROR_INVALID_FUNCTION:
-        return ENOSYS;
-    case ERROR_FILE_TOO_LARGE:
-        return EFBIG;
-    case ERROR_BUSY:
-    case ERROR_DRIVE_LOCKED:
-        return EBUSY;
-    default:
-        return EIO;
-    }
+    for (const Znaczenie &z : kZnaczenia)
+        if (z.blad == DWORD(kod))
+            return &z;
+    return nullptr;
 }
 
-// A Win32 error as a failure: a file that another program holds open without sharing it is
-// one in use, with the Win32 error as its code, which no errno value means; the rest carry
-// the errno value closest to their error.
-Blad BladZSystemu(DWORD blad)
-{
-    switch (blad) {
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE:
-        return Blad(int(blad), RodzajBledu::WUzyciu);
-    default:
-        return Blad(ErrnoZSystemu(blad));
-    }
-}
+bool KodWlasny(int kod) { return kod != 0 && (DWORD(kod) & kKodWlasny) != 0 && (DWORD(kod) & ~kKodWlasny) <= 0xFFFF; }
 
-// The error of the Win32 call that has just failed: read here, at once, and nowhere else.
-Blad Niepowodzenie() { return BladZSystemu(GetLastError()); }
+// The Win32 error of the call that has just failed, read here, at once, and nowhere else.
+// A call that failed without setting one reads as an I/O error.
+Blad Niepowodzenie()
+{
+    const DWORD blad = GetLastError();
+    return blad ? Blad(int(blad)) : Blad::ZErrno(EIO);
+}
 
 template <typename T>
 Wynik<T> Niepowodzenie(T wartosc = T{}) { return {wartosc, Niepowodzenie()}; }
 
+} // namespace
+
+RodzajBledu RodzajKodu(int kod)
+{
+    if (kod == 0)
+        return RodzajBledu::Brak;
+    const Znaczenie *z = ZnaczenieKodu(kod);
+    return z ? z->rodzaj : RodzajBledu::Inny;
+}
+
+int KodZErrno(int kod)
+{
+    if (kod == 0)
+        return 0;
+    for (const Znaczenie &z : kZnaczenia)
+        if (z.posix == kod)
+            return int(z.blad);
+    return int(kKodWlasny | DWORD(kod));
+}
+
+int ErrnoKomunikatu(int kod)
+{
+    if (const Znaczenie *z = ZnaczenieKodu(kod))
+        return z->posix;
+    return KodWlasny(kod) ? int(DWORD(kod) & ~kKodWlasny) : 0;
+}
+
+// In the language of the user's Windows, as the system words its reasons.
+QString OpisKodu(int kod)
+{
+    wchar_t *tekst = nullptr;
+    const DWORD dlugosc = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                                 | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                         nullptr, DWORD(kod), 0, reinterpret_cast<wchar_t *>(&tekst), 0, nullptr);
+    QString opis = dlugosc ? QString::fromWCharArray(tekst, int(dlugosc)).trimmed() : QString();
+    LocalFree(tekst);
+    if (opis.endsWith(u'.'))
+        opis.chop(1);
+    return opis.isEmpty() ? QStringLiteral("błąd systemu Windows %1").arg(DWORD(kod)) : opis;
+}
+
+namespace {
+
 constexpr DWORD kWszystkieUdzialy = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// A name in the ANSI code page as the system's UTF-16; EINVAL when it is not valid there.
+// A name in the ANSI code page as the system's UTF-16; ERROR_NO_UNICODE_TRANSLATION when it
+// is not valid there.
 Blad Szeroka(const char *nazwa, std::wstring &wynik)
 {
     const int dlugosc = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, nazwa, -1, nullptr, 0);
     if (dlugosc <= 0)
-        return Blad(EINVAL);
+        return Niepowodzenie();
     wynik.resize(std::size_t(dlugosc));
     MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, nazwa, -1, wynik.data(), dlugosc);
     wynik.resize(std::size_t(dlugosc - 1));
@@ -151,10 +212,10 @@ Wynik<HANDLE> UchwytDla(const char *nazwa, int fd)
     if (const Blad b = Odmowa(nazwa, fd))
         return {INVALID_HANDLE_VALUE, Blad(b)};
     const HANDLE h = Uchwyt(fd);
-    return {h, h == INVALID_HANDLE_VALUE ? Blad(EBADF) : Blad()};
+    return {h, h == INVALID_HANDLE_VALUE ? Blad(ERROR_INVALID_HANDLE) : Blad()};
 }
 
-Blad TylkoFolderRoboczy(int folder) { return folder == kFolderRoboczy ? Blad() : Blad(EBADF); }
+Blad TylkoFolderRoboczy(int folder) { return folder == kFolderRoboczy ? Blad() : Blad(ERROR_INVALID_HANDLE); }
 
 // Opens `nazwa` relative to the working folder with every share mode.
 Wynik<HANDLE> OtworzUchwyt(const char *nazwa, DWORD dostep, DWORD tworzenie, DWORD flagi)
@@ -168,8 +229,8 @@ Wynik<HANDLE> OtworzUchwyt(const char *nazwa, DWORD dostep, DWORD tworzenie, DWO
     const Wynik<HANDLE> wynik = Niepowodzenie(INVALID_HANDLE_VALUE);
     // Opening a folder as a file: say so, as Linux does.
     const DWORD atrybuty = GetFileAttributesW(szeroka.c_str());
-    if (wynik.blad.Kod() == EACCES && atrybuty != INVALID_FILE_ATTRIBUTES && (atrybuty & FILE_ATTRIBUTE_DIRECTORY))
-        return {INVALID_HANDLE_VALUE, Blad(EISDIR)};
+    if (wynik.blad.Kod() == ERROR_ACCESS_DENIED && atrybuty != INVALID_FILE_ATTRIBUTES && (atrybuty & FILE_ATTRIBUTE_DIRECTORY))
+        return {INVALID_HANDLE_VALUE, Blad(ERROR_DIRECTORY_NOT_SUPPORTED)};
     return wynik;
 }
 
@@ -183,7 +244,7 @@ Wynik<int> Deskryptor(HANDLE h, int flagi, Sprawdz sprawdz)
     const int fd = blad ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h), flagi | O_BINARY);
     if (fd < 0) {
         CloseHandle(h);
-        return {-1, blad ? blad : Blad(EMFILE)};
+        return {-1, blad ? blad : Blad(ERROR_TOO_MANY_OPEN_FILES)};
     }
     return {fd, {}};
 }
@@ -367,11 +428,11 @@ Blad PowodOdmowyZastapienia(const std::wstring &na)
     const HANDLE h = CreateFileW(na.c_str(), DELETE, kWszystkieUdzialy, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_ACCESS_DENIED ? Blad(EACCES) : Niepowodzenie();
+        return Niepowodzenie();
     BY_HANDLE_FILE_INFORMATION info;
     const bool tylkoDoOdczytu = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
     CloseHandle(h);
-    return tylkoDoOdczytu ? Blad(EACCES) : Blad(ERROR_SHARING_VIOLATION, RodzajBledu::WUzyciu);
+    return Blad(tylkoDoOdczytu ? ERROR_ACCESS_DENIED : ERROR_SHARING_VIOLATION);
 }
 
 // How long a descriptor that let go of its file waits for another program that opened the
@@ -447,7 +508,7 @@ Blad UtrwalUchwyt(int fd)
 {
     const HANDLE h = Uchwyt(fd);
     if (h == INVALID_HANDLE_VALUE)
-        return Blad(EBADF);
+        return Blad(ERROR_INVALID_HANDLE);
     if (FlushFileBuffers(h))
         return {};
     if (GetLastError() != ERROR_ACCESS_DENIED)
@@ -559,7 +620,7 @@ std::string NazwaUzytkownika(std::uint32_t) { return {}; }
 std::string NazwaProcesu(long) { return {}; }
 
 // Windows has no owners in this sense, and its links are not planted this way.
-Wynik<bool> UzytkownikMozePisac(const char *, std::uint32_t) { return {false, Blad(ENOSYS)}; }
+Wynik<bool> UzytkownikMozePisac(const char *, std::uint32_t) { return {false, Blad(ERROR_NOT_SUPPORTED)}; }
 
 // Following a link to its target's folder needs calls in that folder, which this side does
 // not make: the rewrite refuses a linked catalogue with this answer.
@@ -567,7 +628,7 @@ Wynik<std::string> CelDowiazania(const char *wpis)
 {
     if (const Blad b = Odmowa("realpath", -1, wpis))
         return {{}, Blad(b)};
-    return {{}, Blad(ENOSYS)};
+    return {{}, Blad(ERROR_NOT_SUPPORTED)};
 }
 
 // The catalogue is never followed through a link on Windows (WlasciwosciWpisu reports none).
@@ -575,7 +636,7 @@ Wynik<std::string> TrescDowiazania(const char *sciezka)
 {
     if (const Blad b = Odmowa("readlink", -1, sciezka))
         return {{}, Blad(b)};
-    return {{}, Blad(ENOSYS)};
+    return {{}, Blad(ERROR_NOT_SUPPORTED)};
 }
 
 Wynik<Folder> OtworzFolder(const char *sciezka)
@@ -586,7 +647,7 @@ Wynik<Folder> OtworzFolder(const char *sciezka)
     if (h.blad)
         return {{}, h.blad};
     const Wynik<int> fd = Deskryptor(h.wartosc, O_RDONLY, [](const BY_HANDLE_FILE_INFORMATION &info) {
-        return info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? Blad() : Blad(ENOTDIR);
+        return info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? Blad() : Blad(ERROR_DIRECTORY);
     });
     return fd.blad ? Wynik<Folder>{{}, fd.blad} : Wynik<Folder>{Folder(fd.wartosc), {}};
 }
@@ -609,7 +670,7 @@ Wynik<Plik> Otworz(int folder, const char *nazwa, Tryb tryb)
     const Wynik<int> fd = Deskryptor(h.wartosc, doZapisu ? O_RDWR : O_RDONLY, [bezDowiazan](const BY_HANDLE_FILE_INFORMATION &info) {
         // A link in the name's place: refused, as O_NOFOLLOW does on Linux.
         const bool dowiazanie = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-        return bezDowiazan && dowiazanie ? Blad(ELOOP) : Blad();
+        return bezDowiazan && dowiazanie ? Blad(ERROR_STOPPED_ON_SYMLINK) : Blad();
     });
     if (fd.blad)
         return {{}, fd.blad};
@@ -625,7 +686,7 @@ Blad ZamknijDeskryptor(int fd)
         ::_close(fd);
         return Blad(b);
     }
-    return ::_close(fd) == 0 ? Blad() : Blad(errno);
+    return ::_close(fd) == 0 ? Blad() : Blad::ZErrno(errno);
 }
 
 } // namespace
@@ -683,8 +744,8 @@ Blad Zablokuj(Plik &plik, Blokada rodzaj)
     const HANDLE h = u.wartosc;
     if (!ZablokujUchwyt(h, rodzaj)) {
         const DWORD blad = GetLastError();
-        return blad == ERROR_LOCK_VIOLATION || blad == ERROR_IO_PENDING ? Blad(EAGAIN, RodzajBledu::Zablokowany)
-                                                                         : BladZSystemu(blad);
+        return blad == ERROR_LOCK_VIOLATION || blad == ERROR_IO_PENDING ? Blad(int(blad), RodzajBledu::Zablokowany)
+                                                                         : Blad(int(blad));
     }
     auto &stan = DostepDoPliku::Stan(plik);
     stan.zablokowany = true, stan.blokada = static_cast<unsigned char>(rodzaj);
@@ -731,7 +792,7 @@ Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t poz
         if (n.blad)
             return n.blad;
         if (n.wartosc == 0)
-            return Blad(ENOSPC);
+            return Blad(ERROR_DISK_FULL);
         bufor += n.wartosc, ile -= n.wartosc, pozycja += n.wartosc;
     }
     return {};
@@ -780,11 +841,16 @@ Wynik<Zakres> Dane(int, std::int64_t od, std::int64_t koniec) { return {{od, std
 Blad ZacznijZapis(int, std::int64_t, std::int64_t) { return {}; }
 
 // No shared extents here: the copy goes through the buffer. The hook still sees the step, as
-// the ioctl it stands for on Linux, so that a test can fail it there too.
+// the ioctl it stands for on Linux, so that a test can fail it there too; what Linux answers
+// where it cannot share (EOPNOTSUPP, ENOTTY, EXDEV, EINVAL, ENOSYS) is no failure here either.
 Wynik<bool> Wspoldziel(int, std::int64_t, int cel)
 {
-    if (const Blad b = Odmowa("ioctl", cel))
-        return {false, b.Kod() == EOPNOTSUPP || b.Kod() == ENOTTY || b.Kod() == EXDEV || b.Kod() == EINVAL || b.Kod() == ENOSYS ? Blad() : b};
+    if (const Blad b = Odmowa("ioctl", cel)) {
+        const int kod = b.Kod();
+        const bool niemozliwe = kod == KodZErrno(EOPNOTSUPP) || kod == KodZErrno(ENOTTY) || kod == ERROR_NOT_SAME_DEVICE
+                || kod == ERROR_INVALID_PARAMETER || kod == ERROR_NOT_SUPPORTED;
+        return {false, niemozliwe ? Blad() : b};
+    }
     return {false, {}};
 }
 
@@ -807,7 +873,7 @@ Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)
 }
 
 // Every copy here is named when it is created.
-Blad NazwijKopie(int, int, const char *) { return Blad(EINVAL); }
+Blad NazwijKopie(int, int, const char *) { return Blad(ERROR_INVALID_PARAMETER); }
 
 // Files have no owner by number here: there is nothing to carry over.
 Blad NadajWlasciciela(int, const Wlasciwosci &, const Wlasciwosci &) { return {}; }
@@ -903,7 +969,7 @@ Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::init
     // Another program holds the target without letting it be deleted: letting go of our own
     // handles would not help.
     if (bladPosix == ERROR_SHARING_VIOLATION || bladPosix == ERROR_LOCK_VIOLATION)
-        return Blad(int(bladPosix), RodzajBledu::WUzyciu);
+        return Blad(int(bladPosix));
     constexpr DWORD kTryb = MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING;
     if (MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), kTryb))
         return {};
@@ -951,7 +1017,7 @@ Blad ZmienWielkoscLiter(const char *z, const char *na)
     std::wstring zSzeroka, naSzeroka;
     const Blad b = PrzeniesNazwe("renameat", z, na, MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING, zSzeroka, naSzeroka);
     // Refused by the system, not by the hook or for the names: then the names are set.
-    if (b.Kod() != EACCES || zSzeroka.empty() || naSzeroka.empty())
+    if (b.Kod() != ERROR_ACCESS_DENIED || zSzeroka.empty() || naSzeroka.empty())
         return b;
     return MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), MOVEFILE_WRITE_THROUGH) ? Blad() : Niepowodzenie();
 }

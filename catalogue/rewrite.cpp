@@ -360,7 +360,10 @@ NowaKopia UtworzKopie(const MiejsceKatalogu &miejsce)
 
 // Whether the file system has no such call for this file (a FUSE driver without it, or one
 // that refuses it on every file): nothing of the catalogue is lost by leaving it out.
-bool BezTakiejFunkcji(Blad b) { return b.Rodzaj() == RodzajBledu::NieObslugiwane || b.Kod() == EPERM; }
+bool BezTakiejFunkcji(Blad b)
+{
+    return b.Rodzaj() == RodzajBledu::NieObslugiwane || b.Kod() == Blad::ZErrno(EPERM).Kod();
+}
 
 // Gives the copy its final length. A copy written up to its end has it already, and some
 // drivers refuse even a truncate to the length a file has (fusefat: EPERM), so there is then
@@ -652,7 +655,7 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     try {
         bladKopii = KopiujRekordy(plik, stKatalogu.dlugosc, ilosc, k, rozsun, kopia, dlugoscKopii);
     } catch (const std::bad_alloc &) {
-        bladKopii = Blad(ENOMEM); // the copy's buffer, where none could be set aside at the opening
+        bladKopii = Blad::ZErrno(ENOMEM); // the copy's buffer, where none could be set aside at the opening
     }
     if (bladKopii)
         return porzuc(BladKopii(miejsce, QStringLiteral("Nie można skopiować katalogu do pliku %1"), bladKopii));

@@ -11,6 +11,10 @@
 
 namespace katalog {
 
+Blad::Blad(int kod) : m_kod(kod), m_rodzaj(platforma::RodzajKodu(kod)) {}
+
+Blad Blad::ZErrno(int kod) { return Blad(platforma::KodZErrno(kod)); }
+
 Status Status::Niepowodzenie(const QString &opis, Blad blad)
 {
     Status s;
@@ -59,7 +63,9 @@ QString PowodSystemowy(Blad blad)
     case RodzajBledu::UtraconyUchwyt:
         return QStringLiteral("edytor utracił dostęp do pliku katalogu; uruchom edytor ponownie");
     default:
-        return PowodSystemowy(blad.Kod());
+        if (const int kod = platforma::ErrnoKomunikatu(blad.Kod()))
+            return PowodSystemowy(kod);
+        return platforma::OpisKodu(blad.Kod());
     }
 }
 

@@ -31,18 +31,26 @@ enum class RodzajBledu : unsigned char {
 };
 
 // The outcome of a system call that gives nothing back: nothing, or the system's own code
-// with its kind. The code is errno on POSIX, read at once after the call that failed; on
-// Windows the errno value nearest to the Win32 error, or the Win32 error itself where no
-// errno value means it (a file in use). The code is kept for the message's reason; what to
-// do about a failure is decided on its kind.
+// with its kind. The code is the system's own: errno on POSIX, read at once after the call
+// that failed; on Windows the Win32 error (GetLastError), never an errno value. Its kind is
+// what the platform layer says that code means on its system (platforma::RodzajKodu), or is
+// given where the code does not tell it. The code is kept for the message's reason, which
+// the platform layer finds from it (PowodSystemowy); what to do about a failure is decided
+// on its kind.
 class [[nodiscard]] Blad {
 public:
     constexpr Blad() = default;
     // A failure with the system's code `kod`, of the kind that code means; 0 is no failure.
-    constexpr explicit Blad(int kod) : m_kod(kod), m_rodzaj(RodzajKodu(kod)) {}
+    explicit Blad(int kod);
     // A failure of a kind the system's code does not tell, with that code (0 when there is none).
     constexpr Blad(int kod, RodzajBledu rodzaj) : m_kod(kod), m_rodzaj(rodzaj) {}
     static constexpr Blad UtraconyUchwyt() { return Blad(0, RodzajBledu::UtraconyUchwyt); }
+    // The failure with which a POSIX call fails with the errno value `kod` (0: none), as this
+    // system reports it: that code itself on POSIX; on Windows the Win32 error that a call
+    // meets there for it (platforma::KodZErrno), so that it reads and is decided on as the
+    // same failure met for real. For what the catalogue code finds by itself (no memory for a
+    // buffer, a lock file held) and for the test hook's answers (przechwyt.h).
+    static Blad ZErrno(int kod);
 
     constexpr int Kod() const { return m_kod; }
     constexpr RodzajBledu Rodzaj() const { return m_rodzaj; }
@@ -50,40 +58,6 @@ public:
     constexpr explicit operator bool() const { return m_rodzaj != RodzajBledu::Brak; }
 
 private:
-    static constexpr RodzajBledu RodzajKodu(int kod)
-    {
-        switch (kod) {
-        case 0:
-            return RodzajBledu::Brak;
-        case ETXTBSY:
-            return RodzajBledu::WUzyciu;
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return RodzajBledu::BrakMiejsca;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return RodzajBledu::BrakPraw;
-        case ENOENT:
-            return RodzajBledu::Nieistnieje;
-        case EEXIST:
-            return RodzajBledu::Istnieje;
-        case ELOOP:
-            return RodzajBledu::Dowiazanie;
-        case ENXIO:
-            return RodzajBledu::NieZwyklyPlik;
-        case ENOSYS:
-        case ENOTSUP:
-#if EOPNOTSUPP != ENOTSUP
-        case EOPNOTSUPP:
-#endif
-            return RodzajBledu::NieObslugiwane;
-        default:
-            return RodzajBledu::Inny;
-        }
-    }
-
     int m_kod = 0;
     RodzajBledu m_rodzaj = RodzajBledu::Brak;
 };
@@ -115,7 +89,7 @@ public:
     static Status ObcaZmiana(const QString &opis, PlikKomunikatu plik);
 
     bool Udany() const { return m_opis.isEmpty(); }
-    // The system's code behind the failure, 0 when there is none.
+    // The system's code behind the failure (Blad::Kod), 0 when there is none.
     int KodBledu() const { return m_blad.Kod(); }
     // What kind of system failure lies behind it; Brak when none does.
     RodzajBledu Rodzaj() const { return m_blad.Rodzaj(); }
@@ -134,10 +108,12 @@ private:
 };
 
 // The reason a message gives for a system call's failure: for the kinds the system's code
-// does not tell, the catalogue's own sentence; otherwise the text of the code.
+// does not tell, the catalogue's own sentence; otherwise the text of the errno value whose
+// reason the platform layer says the code gives (platforma::ErrnoKomunikatu), else the
+// system's own words for the code.
 QString PowodSystemowy(Blad blad);
-// The text of an errno value: in Polish for the ones a catalogue operation meets, the rest as
-// the C library words them.
+// The text of an errno value, whichever the system: in Polish for the ones a catalogue
+// operation meets, the rest as the C library words them.
 QString PowodSystemowy(int kod);
 
 // The working folder's full path, for a message; "bieżący folder" when it cannot be found.

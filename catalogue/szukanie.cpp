@@ -263,7 +263,7 @@ struct Przeszukanie {
             bufor = PrzydzielBufor();
         } catch (const std::bad_alloc &) {
             return Status::Niepowodzenie(QStringLiteral("Za mało pamięci, by przeszukać plik %1"),
-                                         PlikKomunikatu{kNazwaKatalogu, {}}, Blad(ENOMEM));
+                                         PlikKomunikatu{kNazwaKatalogu, {}}, Blad::ZErrno(ENOMEM));
         }
         return Status::Powodzenie();
     }

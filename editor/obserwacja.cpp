@@ -115,7 +115,7 @@ void frmKatalog::UzgodnijZDyskiem(bool powiadom, bool tylkoPlik)
         // The file put in the catalogue's place is as much the other editor's as the old one
         // was: the lock file beside it still names that editor, so this one goes on browsing.
         if (!m_zmieniaInny.isEmpty() && !NrPliku.TylkoDoOdczytu())
-            katalog::TylkoDoPrzegladania(NrPliku, katalog::Blad(EBUSY));
+            katalog::TylkoDoPrzegladania(NrPliku, katalog::Blad::ZErrno(EBUSY));
         UstawPolecenia();
         m_dlugoscWidziana = -1;
     }

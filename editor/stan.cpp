@@ -66,7 +66,7 @@ bool frmKatalog::Form_Load()
         katalog::PosiadaczBlokady kto;
         if (m_blokadaKomputerow.Zajmij(NrPliku, zajeta, kto).Udany() && zajeta) {
             m_zmieniaInny = katalog::OpisPosiadacza(kto);
-            katalog::TylkoDoPrzegladania(NrPliku, katalog::Blad(EBUSY));
+            katalog::TylkoDoPrzegladania(NrPliku, katalog::Blad::ZErrno(EBUSY));
         }
     }
     Biezacy = Ilosc;

@@ -18,6 +18,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace katalog;
 
@@ -198,6 +201,7 @@ private slots:
         QVERIFY(!s.Udany());
         QVERIFY(s.Komunikat().contains(QStringLiteral("katalog.dat")));
         QVERIFY(s.KodBledu() != 0);
+        QCOMPARE(PowodSystemowy(s.BladSystemu()), PowodSystemowy(EISDIR));
         QVERIFY(!plik.Otwarty());
     }
 
@@ -216,6 +220,108 @@ private slots:
         QVERIFY2(powod != QString::fromLocal8Bit(std::strerror(blad)), qPrintable(powod));
         QVERIFY(!powod.isEmpty());
     }
+
+    // A failure named by its errno value (the test hook's answer, or one the catalogue code
+    // finds by itself) is this system's own failure of the same kind and the same reason: on
+    // Windows the Win32 error a call meets for it, or a code of the program's own where none
+    // means it. The hook's answer reaches the caller as that failure.
+    void bladZErrno_data()
+    {
+        QTest::addColumn<int>("blad");
+        QTest::addColumn<RodzajBledu>("rodzaj");
+        QTest::newRow("ENOSPC") << int(ENOSPC) << RodzajBledu::BrakMiejsca;
+        QTest::newRow("EDQUOT") << int(EDQUOT) << RodzajBledu::BrakMiejsca;
+        QTest::newRow("EFBIG") << int(EFBIG) << RodzajBledu::BrakMiejsca;
+        QTest::newRow("EIO") << int(EIO) << RodzajBledu::Inny;
+        QTest::newRow("EACCES") << int(EACCES) << RodzajBledu::BrakPraw;
+        QTest::newRow("EPERM") << int(EPERM) << RodzajBledu::BrakPraw;
+        QTest::newRow("EROFS") << int(EROFS) << RodzajBledu::BrakPraw;
+        QTest::newRow("ENOENT") << int(ENOENT) << RodzajBledu::Nieistnieje;
+        QTest::newRow("EISDIR") << int(EISDIR) << RodzajBledu::Inny;
+        QTest::newRow("EEXIST") << int(EEXIST) << RodzajBledu::Istnieje;
+        QTest::newRow("EBUSY") << int(EBUSY) << RodzajBledu::Inny;
+        QTest::newRow("EMFILE") << int(EMFILE) << RodzajBledu::Inny;
+        QTest::newRow("ENFILE") << int(ENFILE) << RodzajBledu::Inny;
+        QTest::newRow("ENAMETOOLONG") << int(ENAMETOOLONG) << RodzajBledu::Inny;
+        QTest::newRow("ELOOP") << int(ELOOP) << RodzajBledu::Dowiazanie;
+        QTest::newRow("ENOMEM") << int(ENOMEM) << RodzajBledu::Inny;
+        QTest::newRow("EINVAL") << int(EINVAL) << RodzajBledu::Inny;
+        QTest::newRow("ENOTSUP") << int(ENOTSUP) << RodzajBledu::NieObslugiwane;
+        QTest::newRow("EOPNOTSUPP") << int(EOPNOTSUPP) << RodzajBledu::NieObslugiwane;
+        QTest::newRow("ENOSYS") << int(ENOSYS) << RodzajBledu::NieObslugiwane;
+        QTest::newRow("EXDEV") << int(EXDEV) << RodzajBledu::Inny;
+        QTest::newRow("ENOTDIR") << int(ENOTDIR) << RodzajBledu::Inny;
+        QTest::newRow("ENXIO") << int(ENXIO) << RodzajBledu::NieZwyklyPlik;
+        QTest::newRow("ENOLCK") << int(ENOLCK) << RodzajBledu::Inny;
+        QTest::newRow("EAGAIN") << int(EAGAIN) << RodzajBledu::Inny;
+        QTest::newRow("ENOTCONN") << int(ENOTCONN) << RodzajBledu::Inny;
+        QTest::newRow("ENODATA") << int(ENODATA) << RodzajBledu::Inny;
+        QTest::newRow("EOVERFLOW") << int(EOVERFLOW) << RodzajBledu::Inny;
+        QTest::newRow("EBADF") << int(EBADF) << RodzajBledu::Inny;
+        QTest::newRow("ENOTTY") << int(ENOTTY) << RodzajBledu::Inny;
+        QTest::newRow("ETXTBSY") << int(ETXTBSY) << RodzajBledu::WUzyciu;
+    }
+    void bladZErrno()
+    {
+        QFETCH(int, blad);
+        QFETCH(RodzajBledu, rodzaj);
+        const Blad b = Blad::ZErrno(blad);
+        QVERIFY(b);
+        QCOMPARE(b.Rodzaj(), rodzaj);
+        if (rodzaj != RodzajBledu::WUzyciu) // whose reason is the catalogue's own sentence
+            QCOMPARE(PowodSystemowy(b), PowodSystemowy(blad));
+        // What the hook answers is that failure, as the call itself would report it.
+        Wywolania wywolania;
+        wywolania.ZawiedzNazwane("getcwd", blad);
+        const platforma::Wynik<QString> folder = platforma::SciezkaFolderuRoboczego();
+        QCOMPARE(folder.blad.Kod(), b.Kod());
+        QCOMPARE(folder.blad.Rodzaj(), rodzaj);
+        QVERIFY(!Blad::ZErrno(0));
+    }
+
+#ifdef _WIN32
+    // A Win32 error has the kind it means, and the reason of the errno value it shares its
+    // text with (0: none, which reads in the system's own words, never as an I/O error).
+    void bladWin32_data()
+    {
+        QTest::addColumn<int>("kod");
+        QTest::addColumn<RodzajBledu>("rodzaj");
+        QTest::addColumn<int>("powod");
+        QTest::newRow("file not found") << int(ERROR_FILE_NOT_FOUND) << RodzajBledu::Nieistnieje << ENOENT;
+        QTest::newRow("path not found") << int(ERROR_PATH_NOT_FOUND) << RodzajBledu::Nieistnieje << ENOENT;
+        QTest::newRow("access denied") << int(ERROR_ACCESS_DENIED) << RodzajBledu::BrakPraw << EACCES;
+        QTest::newRow("write protected") << int(ERROR_WRITE_PROTECT) << RodzajBledu::BrakPraw << EROFS;
+        QTest::newRow("already exists") << int(ERROR_ALREADY_EXISTS) << RodzajBledu::Istnieje << EEXIST;
+        QTest::newRow("disk full") << int(ERROR_DISK_FULL) << RodzajBledu::BrakMiejsca << ENOSPC;
+        QTest::newRow("handle disk full") << int(ERROR_HANDLE_DISK_FULL) << RodzajBledu::BrakMiejsca << ENOSPC;
+        QTest::newRow("sharing violation") << int(ERROR_SHARING_VIOLATION) << RodzajBledu::WUzyciu << 0;
+        QTest::newRow("lock violation") << int(ERROR_LOCK_VIOLATION) << RodzajBledu::WUzyciu << 0;
+        QTest::newRow("not supported") << int(ERROR_NOT_SUPPORTED) << RodzajBledu::NieObslugiwane << ENOSYS;
+        QTest::newRow("invalid function") << int(ERROR_INVALID_FUNCTION) << RodzajBledu::NieObslugiwane << ENOSYS;
+        QTest::newRow("invalid handle") << int(ERROR_INVALID_HANDLE) << RodzajBledu::Inny << EBADF;
+        QTest::newRow("invalid parameter") << int(ERROR_INVALID_PARAMETER) << RodzajBledu::Inny << EINVAL;
+        QTest::newRow("cyclic redundancy check") << int(ERROR_CRC) << RodzajBledu::Inny << 0;
+        QTest::newRow("network name deleted") << int(ERROR_NETNAME_DELETED) << RodzajBledu::Inny << 0;
+    }
+    void bladWin32()
+    {
+        QFETCH(int, kod);
+        QFETCH(RodzajBledu, rodzaj);
+        QFETCH(int, powod);
+        const Blad b(kod);
+        QCOMPARE(b.Kod(), kod);
+        QCOMPARE(b.Rodzaj(), rodzaj);
+        const QString tekst = PowodSystemowy(b);
+        if (rodzaj == RodzajBledu::WUzyciu)
+            QVERIFY2(tekst.contains(QStringLiteral("otwarty w innym programie")), qPrintable(tekst));
+        else if (powod)
+            QCOMPARE(tekst, PowodSystemowy(powod));
+        else {
+            QVERIFY(!tekst.isEmpty());
+            QVERIFY2(tekst != PowodSystemowy(EIO) && !tekst.endsWith(u'.') && tekst == tekst.trimmed(), qPrintable(tekst));
+        }
+    }
+#endif
 
     void zapisZaKoncemZostawiaZeroweRekordy()
     {
@@ -296,7 +402,7 @@ private slots:
         const Status s = ZapiszRekord(plik, n, Przyklad(QStringLiteral("NOWY")));
         wywolania.reset();
         QVERIFY(!s.Udany());
-        QCOMPARE(s.KodBledu(), ENOSPC);
+        QCOMPARE(PowodSystemowy(s.BladSystemu()), PowodSystemowy(ENOSPC));
         QVERIFY(s.Komunikat().contains(QStringLiteral("rekordu %1").arg(n)));
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), przed);
         ZamknijKatalog(plik);
@@ -548,7 +654,7 @@ private slots:
             wywolania.ZawiedzNazwane("openat", EROFS);
             QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
         }
-        QCOMPARE(plik.PowodTylkoDoOdczytu().Kod(), EROFS);
+        QCOMPARE(PowodSystemowy(plik.PowodTylkoDoOdczytu()), PowodSystemowy(EROFS));
         Status s;
         if (polecenie.startsWith(u"zapis"))
             s = ZapiszRekord(plik, polecenie == u"zapis" ? 2 : 4, Przyklad(QStringLiteral("NOWY")));

@@ -110,7 +110,7 @@ private slots:
             if (s.Udany())
                 QVERIFY2(przywrocona, proba.Opis()); // at most the quiet close failed
             else
-                QVERIFY2(s.KodBledu() == EIO, proba.Opis());
+                QVERIFY2(PowodSystemowy(s.BladSystemu()) == PowodSystemowy(EIO), proba.Opis());
         });
     }
 
@@ -124,7 +124,7 @@ private slots:
         ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(2));
         const auto [s, przywrocona] = PrzywrocKopie(*kopia);
         QVERIFY(!s.Udany());
-        QCOMPARE(s.KodBledu(), EEXIST);
+        QCOMPARE(s.Rodzaj(), RodzajBledu::Istnieje);
         QVERIFY(!przywrocona);
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(2));
         QCOMPARE(CzytajPlik(QStringLiteral("KATALOG.TMP")), ZestawRekordow(5));

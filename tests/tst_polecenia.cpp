@@ -528,7 +528,8 @@ private slots:
         {
             Wywolania wywolania;
             // the replacement of the catalogue
-            wywolania.ZawiedzNazwane("renameat", utracony ? katalog::Blad::UtraconyUchwyt() : katalog::Blad(blad));
+            wywolania.ZawiedzNazwane("renameat", utracony ? katalog::system::Odpowiedz(katalog::Blad::UtraconyUchwyt())
+                                                          : katalog::system::Odpowiedz(blad));
             okno->Przycisk(qPrintable(polecenie))->click();
         }
         QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), ZestawRekordow(3));

@@ -486,7 +486,7 @@ private slots:
             QCOMPARE(wpisy.size(), 1);
             QCOMPARE(CzytajPlik(wpisy.front()), udany && rozsun ? oczekiwane(przed, true, 5, 2) : przed);
             if (!udany)
-                QCOMPARE(w.status.KodBledu(), blad);
+                QCOMPARE(PowodSystemowy(w.status.BladSystemu()), PowodSystemowy(blad));
         }
     }
 

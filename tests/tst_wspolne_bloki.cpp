@@ -299,7 +299,7 @@ private slots:
             QCOMPARE(Wpisy(), QStringList{NazwaPoPrzepisaniu()});
             QCOMPARE(CzytajPlik(Wpisy().front()), Po(dane, false, ilosc));
         } else {
-            QCOMPARE(w.status.KodBledu(), kod ? kod : blad);
+            QCOMPARE(PowodSystemowy(w.status.BladSystemu()), PowodSystemowy(kod ? kod : blad));
             QVERIFY(!w.status.Komunikat().isEmpty());
             QCOMPARE(Wpisy(), QStringList{QStringLiteral("katalog.dat")});
             QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), dane);

@@ -61,7 +61,7 @@ Wywolania::Wywolania()
 
 Wywolania::~Wywolania() { katalog::system::UstawPrzechwyt(nullptr); }
 
-void Wywolania::ZawiedzNr(int k, katalog::Blad blad, bool kazde, const char *nazwa)
+void Wywolania::ZawiedzNr(int k, katalog::system::Odpowiedz blad, bool kazde, const char *nazwa)
 {
     m_nr = k, m_blad = blad, m_kazde = kazde;
     m_nazwa = nazwa;

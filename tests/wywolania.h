@@ -36,17 +36,15 @@ public:
     Wywolania(const Wywolania &) = delete;
     Wywolania &operator=(const Wywolania &) = delete;
 
-    // Call k (counted from 1 since construction) fails with `blad` (an errno value, or a
-    // failure no system code means); with `kazde`, so does every call after it. With `nazwa`,
-    // only the calls of that name count and fail.
-    void ZawiedzNr(int k, katalog::Blad blad, bool kazde = false, const char *nazwa = nullptr);
-    void ZawiedzNr(int k, int blad, bool kazde = false, const char *nazwa = nullptr)
-    {
-        ZawiedzNr(k, katalog::Blad(blad), kazde, nazwa);
-    }
+    // Call k (counted from 1 since construction) fails with `blad` (an errno value, as the
+    // hook takes one, or a failure no system code means); with `kazde`, so does every call
+    // after it. With `nazwa`, only the calls of that name count and fail.
+    void ZawiedzNr(int k, katalog::system::Odpowiedz blad, bool kazde = false, const char *nazwa = nullptr);
     // The first call named `nazwa` fails with `blad`; with `kazde`, every call of that name.
-    void ZawiedzNazwane(const char *nazwa, katalog::Blad blad, bool kazde = false) { ZawiedzNr(1, blad, kazde, nazwa); }
-    void ZawiedzNazwane(const char *nazwa, int blad, bool kazde = false) { ZawiedzNr(1, blad, kazde, nazwa); }
+    void ZawiedzNazwane(const char *nazwa, katalog::system::Odpowiedz blad, bool kazde = false)
+    {
+        ZawiedzNr(1, blad, kazde, nazwa);
+    }
     // Call k kills the process with SIGKILL, before it is made.
     void ZabijNr(int k);
 
@@ -60,7 +58,7 @@ private:
     katalog::system::Odpowiedz Przechwyc(const katalog::system::Wywolanie &w);
 
     std::vector<Wpis> m_lista;
-    katalog::Blad m_blad;
+    katalog::system::Odpowiedz m_blad;
     int m_nr = 0, m_zabij = 0;
     int m_liczone = 0; // the calls counted towards m_nr
     bool m_kazde = false;

@@ -32,6 +32,25 @@ namespace katalog::platforma {
 using katalog::Blad;
 using katalog::RodzajBledu;
 
+// What the system's own codes mean (status.h's Blad carries them): errno values on POSIX,
+// Win32 errors on Windows. The catalogue's messages have one table of Polish reasons, by
+// errno value (status.cpp); a Win32 error gives the reason of the errno value it shares its
+// text with, or, where it shares none, the system's own words for it.
+//
+// The kind of failure the system's code `kod` means; Brak for 0.
+RodzajBledu RodzajKodu(int kod);
+// The system's code for the failure with which a POSIX call fails with errno `kod`: `kod`
+// itself on POSIX; on Windows the Win32 error a call meets there for it, of the same kind and
+// the same reason, or where no Win32 error means it, a code of the program's own standing
+// for it (one with APPLICATION_ERROR_MASK set, which no system error has). 0 for 0.
+int KodZErrno(int kod);
+// The errno value whose reason a message gives for the system's code `kod`: `kod` itself on
+// POSIX; on Windows the one a Win32 error shares its text with, 0 for one that shares none.
+int ErrnoKomunikatu(int kod);
+// The system's own words for its code `kod` (strerror, FormatMessageW), for a reason that has
+// no text of the catalogue's own; without a final full stop, as a message's reason is given.
+QString OpisKodu(int kod);
+
 // The outcome of a call that gives a value: the value when `blad` is no failure.
 template <typename T>
 struct [[nodiscard]] Wynik {

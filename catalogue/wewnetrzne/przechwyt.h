@@ -28,11 +28,14 @@ struct Wywolanie {
     operator const char *() const { return nazwa; }
 };
 
-// What the hook answers: 0 lets the call go ahead; an errno value makes the call fail with
-// it, as that POSIX call would, without calling; a Blad makes it fail so, which also gives the
-// failures that no system code means (Blad::UtraconyUchwyt).
+// What the hook answers: 0 lets the call go ahead; an errno value makes the call fail, without
+// calling, as that POSIX call fails with it, on either system: here, and only here, it becomes
+// this system's failure (Blad::ZErrno), on Windows the Win32 error that a call meets there for
+// it, so that the layer's code after the hook sees only its own system's codes. A Blad makes
+// the call fail with it as it stands, which also gives the failures that no system code
+// means (Blad::UtraconyUchwyt).
 struct Odpowiedz {
-    Odpowiedz(int kod = 0) : blad(kod) {}
+    Odpowiedz(int kod = 0) : blad(Blad::ZErrno(kod)) {}
     Odpowiedz(Blad b) : blad(b) {}
     Blad blad;
 };
