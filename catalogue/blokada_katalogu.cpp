@@ -179,17 +179,15 @@ BlokadaKatalogu::~BlokadaKatalogu() { Zwolnij(); }
 // instead (another took the stale one over between its read and its rename) puts it back.
 // What is left is a window of that one rename and its return: a third editor that finds the
 // name free just then and creates its own would hold the catalogue beside the second.
-Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, PosiadaczBlokady &kto)
+Zajecie BlokadaKatalogu::Zajmij(const PlikKatalogu &plik)
 {
-    zajeta = false;
-    kto = {};
     if (Trzymana())
-        return Status::Powodzenie();
+        return {Status::Powodzenie(), {}};
     Zwolnij();
     const system::BezPrzechwytu bezPrzechwytu;
     QByteArray sciezkaFolderu;
     if (Status s = FolderBlokady(plik, m_folder, sciezkaFolderu); !s.Udany())
-        return s;
+        return {std::move(s), {}};
     const PlikKomunikatu plikBlokady{kNazwaBlokady, sciezkaFolderu};
     const TrescBlokady wlasna = TrescBlokady::Wlasna();
     platforma::Blad odmowa; // why the last stale lock file could not be moved aside
@@ -205,7 +203,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
                 (void)utworzony.wartosc.Zamknij();
                 (void)platforma::UsunWpis(m_folder, kNazwaBlokady);
                 Zwolnij();
-                return Status::Niepowodzenie(QStringLiteral("Nie można zapisać pliku blokady %1"), plikBlokady, b);
+                return {Status::Niepowodzenie(QStringLiteral("Nie można zapisać pliku blokady %1"), plikBlokady, b), {}};
             }
             // On the disk where the file system can; where it cannot, the next reader asks
             // the same server.
@@ -225,7 +223,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
             }
             m_plik = std::move(utworzony.wartosc);
             m_tresc = tresc;
-            return Status::Powodzenie();
+            return {Status::Powodzenie(), {}};
         }
         // A network or FUSE client may keep a name it has seen for a while and refuse to
         // create it again, until an open asks the server and hears that it is gone; sshfs
@@ -233,7 +231,9 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
         const platforma::Wynik<QByteArray> przeczytana = CzytajBlokade(m_folder, kNazwaBlokady);
         if (utworzony.blad.Rodzaj() != RodzajBledu::Istnieje && przeczytana.blad) {
             Zwolnij();
-            return Status::Niepowodzenie(QStringLiteral("Nie można utworzyć pliku blokady %1"), plikBlokady, utworzony.blad);
+            return {Status::Niepowodzenie(QStringLiteral("Nie można utworzyć pliku blokady %1"), plikBlokady,
+                                          utworzony.blad),
+                    {}};
         }
         if (przeczytana.blad.Rodzaj() == RodzajBledu::Nieistnieje)
             continue;
@@ -258,7 +258,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
             continue;
         }
         if (!pozostawiona && !t.Porzucona()) {
-            zajeta = true;
+            PosiadaczBlokady kto;
             kto.pid = t.pid;
             kto.program = t.program;
             kto.komputer = t.komputer;
@@ -274,7 +274,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
             if (!kto.od.isValid())
                 kto.od = QFileInfo(PelnaSciezka(plikBlokady)).lastModified();
             Zwolnij();
-            return Status::Powodzenie();
+            return {Status::Powodzenie(), std::move(kto)};
         }
         const QByteArray odsunieta = QByteArray(kNazwaBlokady) + '.' + QByteArray::number(wlasna.pid) + '.'
                 + QByteArray::number(QRandomGenerator::system()->generate(), 16);
@@ -292,8 +292,9 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
             (void)platforma::ZmienNazwe(m_folder, odsunieta.constData(), kNazwaBlokady);
     }
     Zwolnij();
-    return Status::Niepowodzenie(QStringLiteral("Nie można usunąć pozostałego pliku blokady %1"), plikBlokady,
-                                 odmowa ? odmowa : Blad(EBUSY));
+    return {Status::Niepowodzenie(QStringLiteral("Nie można usunąć pozostałego pliku blokady %1"), plikBlokady,
+                                  odmowa ? odmowa : Blad(EBUSY)),
+            {}};
 }
 
 void BlokadaKatalogu::Zwolnij()
