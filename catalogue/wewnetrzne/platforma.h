@@ -135,10 +135,10 @@ struct Blokujacy {
 };
 Blokujacy KtoBlokuje(const Plik &plik, Blokada rodzaj);
 // Whether another program holds a whole-file lock of the BSD kind (flock(LOCK_EX)) on the
-// file `fd`, which the editors' own record lock does not meet; false where nobody does, the
+// file `plik`, which the editors' own record lock does not meet; false where nobody does, the
 // system has no such locks (Windows), or cannot tell. Leaves no lock behind.
 bool ZablokowanyCalyPlik(const Plik &plik);
-// Whether any other open of the file `fd` holds a lock anywhere in it (an editor's, a
+// Whether any other open of the file `plik` holds a lock anywhere in it (an editor's, a
 // rewrite's on its copy, or any program's); false too when the system cannot tell. Windows
 // can tell only of the editors' byte at kPozycjaBlokady.
 bool ZablokowanyPrzezInnych(const Plik &plik);
@@ -186,30 +186,30 @@ struct Kopia {
 Wynik<Kopia> UtworzKopie(const Folder &folder, const char *nazwa);
 // Gives an unnamed copy its name `nazwa` in `folder`.
 Blad NazwijKopie(Plik &plik, const Folder &folder, const char *nazwa);
-// Gives the copy `fd` the catalogue's owner and group, where they differ from the copy's
+// Gives the copy `plik` the catalogue's owner and group, where they differ from the copy's
 // own; where the system refuses the owner, at least the group. The first refusal.
 Blad NadajWlasciciela(Plik &plik, const Wlasciwosci &katalog, const Wlasciwosci &kopia);
 Blad NadajUprawnienia(Plik &plik, std::uint32_t uprawnienia);
-// Whether the file `fd` lives on a network file system (NFS, SMB, CIFS) or a FUSE one (an
+// Whether the file `plik` lives on a network file system (NFS, SMB, CIFS) or a FUSE one (an
 // NTFS or exFAT driver, sshfs, a share): its client may serve what it has cached rather than
 // what the disk or server holds, and it may answer a call it cannot do with an error that on
 // a local disk would be a real failure. False where the system cannot tell.
 bool DyskZdalnyLubFuse(const Plik &plik);
 // The same of the folder `sciezka`.
 bool FolderZdalnyLubFuse(const char *sciezka);
-// Whether `fd` lives where another computer may change it behind this one's cache: a network
+// Whether `plik` lives where another computer may change it behind this one's cache: a network
 // file system, or a FUSE driver of one (sshfs, a share through smbnetfs). Not a FUSE driver
 // of a disk (ntfs-3g, exFAT, FAT over a device or an image file): every program of this
 // computer reads that disk through the one page cache, which stays true to it.
 bool DyskSieciowy(const Plik &plik);
-// Whether `fd` lives on a share reached through a FUSE client (sshfs, smbnetfs): such a
+// Whether `plik` lives on a share reached through a FUSE client (sshfs, smbnetfs): such a
 // client keeps no ACLs or other extended attributes a copy could lose, and smbnetfs answers
 // flistxattr with EIO and then every call on the share with EIO for some 3 s.
 bool UdzialPrzezFuse(const Plik &plik);
 // Makes the copy's extended attributes, ACLs among them, those of the catalogue: copies each,
 // and removes an ACL that the copy gained from its folder and the catalogue has not.
 Blad PrzeniesAtrybuty(const Plik &zrodlo, Plik &cel);
-// Whether the file system of `fd` neither renames over nor removes a file that is open
+// Whether the file system of `plik` neither renames over nor removes a file that is open
 // (EBUSY): SMB, whether through the kernel's client (cifs, smb3) or smbnetfs. Then a file is
 // let go before it is replaced or removed. False where the system cannot tell.
 bool TylkoZamkniete(const Plik &plik);
@@ -218,13 +218,12 @@ bool TylkoZamkniete(const Plik &plik);
 // the copy (closed ones among them too). Where the file system replaces open files, the
 // rename is one atomic step and they stay open. Where it does not (TylkoZamkniete), the
 // replacement closes them all first, so each is closed afterwards, whether the rename then
-// went through or not: the
-// caller takes the catalogue again by its name, with its lock, and looks at what the name
+// went through or not: the caller takes the catalogue again by its name, with its lock, and looks at what the name
 // holds. A failure to close stops before the rename. RodzajBledu::WUzyciu when another program
 // holds the catalogue open without letting it be replaced (Windows); UtraconyUchwyt when, after a
-// refusal, our own open descriptors of the catalogue could not take it again: they fail
-// every call since (Windows, which finds its own descriptors by itself and leaves `uchwyty`
-// alone).
+// refusal, those of `uchwyty` that let go of the catalogue could not take it again: they fail
+// every call since (Windows, where the caller's open files of the catalogue let go of it for
+// the rename's second try and, that refused too, take it again as they had it).
 Blad ZastapKatalog(const Folder &folder, const char *kopia, const char *katalog, std::initializer_list<Plik *> uchwyty);
 // Renames `z` to `na` in the working folder, never over an existing `na`: EEXIST then. Where
 // the file system has no such rename, `na` is looked up first and the rename is a plain one,
