@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer on Windows, through Win32 with the promises the POSIX side keeps:
 // positioned reads and writes at 64-bit offsets, FlushFileBuffers for every flush, a
-// replacing rename that never deletes the target first. Descriptors are C runtime
-// descriptors wrapping Win32 handles, so the catalogue's `int fd` means the same on both
-// systems. A failure carries the Win32 error itself, with the kind it means (kZnaczenia);
+// replacing rename that never deletes the target first. A Plik holds the Win32 HANDLE
+// itself, with how it was opened and locked, and a Folder its handle (none for the working
+// folder); the hook sees a handle by its value (Numer). A failure carries the Win32 error
+// itself, with the kind it means (kZnaczenia);
 // the test hook's answers, errno values, come as the Win32 errors a call meets for them
 // (KodZErrno), so that everything after the hook is as a real failure of this system.
 //
@@ -11,7 +12,7 @@
 // and UTF-16 towards the system. Every file is opened with all three share modes: the
 // catalogue program may read (and write) the catalogue while the editor has it open, and the
 // rewrite may rename over our own open catalogue. Names are looked up in the working folder
-// only: a folder named by a descriptor is refused (EBADF), and so is following a symbolic
+// only: an opened folder is refused (ERROR_INVALID_HANDLE), and so is following a symbolic
 // link to its target's folder, so a rewrite leaves a linked catalogue as it is.
 
 #include "platforma.h"
@@ -22,14 +23,11 @@
 
 #include <windows.h>
 
-#include <io.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -204,19 +202,6 @@ std::string Waska(const wchar_t *nazwa)
     return wynik;
 }
 
-HANDLE Uchwyt(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
-
-// Asks the hook about the call `nazwa` on `fd`, then gives `fd`'s handle.
-Wynik<HANDLE> UchwytDla(const char *nazwa, int fd)
-{
-    if (const Blad b = Odmowa(nazwa, fd))
-        return {INVALID_HANDLE_VALUE, Blad(b)};
-    const HANDLE h = Uchwyt(fd);
-    return {h, h == INVALID_HANDLE_VALUE ? Blad(ERROR_INVALID_HANDLE) : Blad()};
-}
-
-Blad TylkoFolderRoboczy(int folder) { return folder == system::kFolderRoboczy ? Blad() : Blad(ERROR_INVALID_HANDLE); }
-
 // Opens `nazwa` relative to the working folder with every share mode.
 Wynik<HANDLE> OtworzUchwyt(const char *nazwa, DWORD dostep, DWORD tworzenie, DWORD flagi)
 {
@@ -234,19 +219,16 @@ Wynik<HANDLE> OtworzUchwyt(const char *nazwa, DWORD dostep, DWORD tworzenie, DWO
     return wynik;
 }
 
-// Gives the handle `h`, just opened, a C runtime descriptor opened with `flagi`, once `sprawdz`
-// has found no fault in what it opened; closes the handle when either fails.
+// The handle `h`, just opened, once `sprawdz` has found no fault in what it opened; closed
+// when it has, or when its file cannot be looked at.
 template <typename Sprawdz>
-Wynik<int> Deskryptor(HANDLE h, int flagi, Sprawdz sprawdz)
+Blad Sprawdzony(HANDLE h, Sprawdz sprawdz)
 {
     BY_HANDLE_FILE_INFORMATION info;
     const Blad blad = GetFileInformationByHandle(h, &info) ? sprawdz(info) : Niepowodzenie();
-    const int fd = blad ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h), flagi | O_BINARY);
-    if (fd < 0) {
+    if (blad)
         CloseHandle(h);
-        return {-1, blad ? blad : Blad(ERROR_TOO_MANY_OPEN_FILES)};
-    }
-    return {fd, {}};
+    return blad;
 }
 
 Wynik<Wlasciwosci> WlasciwosciUchwytu(HANDLE h)
@@ -279,17 +261,18 @@ Wynik<Wlasciwosci> WlasciwosciUchwytu(HANDLE h)
 
 } // namespace
 
-// The platform's side of a Plik: its descriptor and how it was opened and locked.
+// The platform's side of a Plik: its handle and how it was opened and locked; of a Folder,
+// its handle, none for the working folder.
 struct DostepDoPliku {
-    static_assert(Folder::kRoboczy == system::kFolderRoboczy, "the hook names the working folder as the owner does");
-    static int &Fd(Plik &plik) { return plik.m_fd; }
-    static int Fd(const Plik &plik) { return plik.m_fd; }
-    static int Fd(const Folder &folder) { return folder.m_fd; }
-    static Folder NowyFolder(int fd) { return Folder(fd); }
+    static HANDLE &Uchwyt(Plik &plik) { return plik.m_uchwyt; }
+    static HANDLE Uchwyt(const Plik &plik) { return plik.m_uchwyt; }
+    static HANDLE &Uchwyt(Folder &folder) { return folder.m_uchwyt; }
+    static HANDLE Uchwyt(const Folder &folder) { return folder.m_uchwyt; }
+    static Folder NowyFolder(HANDLE uchwyt) { return Folder(uchwyt); }
     static Plik::Stan &Stan(Plik &plik) { return plik.m_stan; }
-    static Plik Nowy(int fd, DWORD dostep, DWORD atrybuty)
+    static Plik Nowy(HANDLE uchwyt, DWORD dostep, DWORD atrybuty)
     {
-        Plik plik(fd);
+        Plik plik(uchwyt);
         plik.m_stan.dostep = dostep;
         plik.m_stan.atrybuty = atrybuty;
         return plik;
@@ -298,8 +281,28 @@ struct DostepDoPliku {
 
 namespace {
 
-int Fd(const Plik &plik) { return DostepDoPliku::Fd(plik); }
-int Fd(const Folder &folder) { return DostepDoPliku::Fd(folder); }
+HANDLE Uchwyt(const Plik &plik) { return DostepDoPliku::Uchwyt(plik); }
+
+// What the hook's Wywolanie::fd is for a call on `plik` or in `folder` here, where no
+// descriptors exist: the handle's own value (a Win32 handle keeps its meaning in 32 bits), -1
+// for a closed file, system::kFolderRoboczy for the working folder. Two calls on one open
+// file give the same number; a handle never has that of the working folder.
+int Numer(const Plik &plik) { return plik.Otwarty() ? int(HandleToLong(Uchwyt(plik))) : -1; }
+int Numer(const Folder &folder)
+{
+    return folder.Roboczy() ? system::kFolderRoboczy : int(HandleToLong(DostepDoPliku::Uchwyt(folder)));
+}
+
+// Asks the hook about the call `nazwa` on `plik`, then gives its handle.
+Wynik<HANDLE> UchwytDla(const char *nazwa, const Plik &plik)
+{
+    if (const Blad b = Odmowa(nazwa, Numer(plik)))
+        return {INVALID_HANDLE_VALUE, Blad(b)};
+    return plik.Otwarty() ? Wynik<HANDLE>{Uchwyt(plik), {}} : Wynik<HANDLE>{INVALID_HANDLE_VALUE, Blad(ERROR_INVALID_HANDLE)};
+}
+
+// Names are looked up in the working folder only.
+Blad TylkoFolderRoboczy(const Folder &folder) { return folder.Roboczy() ? Blad() : Blad(ERROR_INVALID_HANDLE); }
 
 bool TenSamPlik(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b)
 {
@@ -354,29 +357,25 @@ std::vector<Plik *> NaszeUchwyty(const std::wstring &nazwa, std::initializer_lis
     if (!Tozsamosc(nazwa, cel))
         return nasze;
     for (Plik *plik : uchwyty) {
-        const HANDLE u = plik->Otwarty() ? Uchwyt(Fd(*plik)) : INVALID_HANDLE_VALUE;
-        if (u != INVALID_HANDLE_VALUE && GetFileInformationByHandle(u, &inny) && TenSamPlik(cel, inny))
+        if (plik->Otwarty() && GetFileInformationByHandle(Uchwyt(*plik), &inny) && TenSamPlik(cel, inny))
             nasze.push_back(plik);
     }
     return nasze;
 }
 
-// Gives `plik` the handle `uchwyt` behind a new descriptor, in place of its own, which is
-// closed without the hook: a step of the replacement, not a close of the owner's. False,
-// with `uchwyt` closed and `plik` as it was, when the C library refuses.
+// Gives `plik` the handle `uchwyt` in place of its own, which is closed without the hook: a
+// step of the replacement, not a close of the owner's. False, with `plik` as it was, when
+// there is no handle to give.
 bool PodstawUchwyt(Plik &plik, HANDLE uchwyt)
 {
-    const int nowy = _open_osfhandle(reinterpret_cast<intptr_t>(uchwyt), O_BINARY);
-    if (nowy < 0) {
-        CloseHandle(uchwyt);
+    if (uchwyt == INVALID_HANDLE_VALUE)
         return false;
-    }
-    ::_close(std::exchange(DostepDoPliku::Fd(plik), nowy));
+    CloseHandle(std::exchange(DostepDoPliku::Uchwyt(plik), uchwyt));
     return true;
 }
 
-// A handle that fails every read and write: what a descriptor holds while its file is
-// let go, and keeps if the file cannot be taken again, so that nothing reads as zeros.
+// A handle that fails every read and write: what a file holds while it has let go of the
+// catalogue, and keeps if it cannot take it again, so that nothing reads as zeros.
 HANDLE PustyUchwyt()
 {
     return CreateFileW(L"NUL", 0, kWszystkieUdzialy, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -442,7 +441,7 @@ Blad PowodOdmowyZastapienia(const std::wstring &na)
     return Blad(tylkoDoOdczytu ? ERROR_ACCESS_DENIED : ERROR_SHARING_VIOLATION);
 }
 
-// How long a descriptor that let go of its file waits for another program that opened the
+// How long a file that let go of the catalogue waits for another program that opened the
 // file meanwhile without sharing it: a reader holds it for the moment of one read.
 constexpr int kProbyPonownegoOtwarcia = 600;
 constexpr DWORD kPrzerwaPonownegoOtwarcia = 5; // ms, so 3 s in all
@@ -511,11 +510,11 @@ Blad ZastapPuszczajacNaszeUchwyty(const char *z, const char *na, const std::wstr
 
 // FlushFileBuffers needs a handle with write access; a file opened for reading only (as
 // fsync allows on Linux) is flushed through a second handle of it with write access.
-Blad UtrwalUchwyt(int fd)
+Blad UtrwalUchwyt(const Plik &plik)
 {
-    const HANDLE h = Uchwyt(fd);
-    if (h == INVALID_HANDLE_VALUE)
+    if (!plik.Otwarty())
         return Blad(ERROR_INVALID_HANDLE);
+    const HANDLE h = Uchwyt(plik);
     if (FlushFileBuffers(h))
         return {};
     if (GetLastError() != ERROR_ACCESS_DENIED)
@@ -530,9 +529,9 @@ Blad UtrwalUchwyt(int fd)
 
 // One read or write at a 64-bit offset, the file's own position untouched; at most 1 GiB
 // at a time, as Linux's pread and pwrite move at most about 2 GiB.
-Wynik<std::int64_t> WMiejscu(int fd, void *bufor, std::int64_t ile, std::int64_t pozycja, bool pisz)
+Wynik<std::int64_t> WMiejscu(const Plik &plik, void *bufor, std::int64_t ile, std::int64_t pozycja, bool pisz)
 {
-    const Wynik<HANDLE> u = UchwytDla(pisz ? "pwrite" : "pread", fd);
+    const Wynik<HANDLE> u = UchwytDla(pisz ? "pwrite" : "pread", plik);
     if (u.blad)
         return {0, u.blad};
     const HANDLE h = u.wartosc;
@@ -593,7 +592,7 @@ Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka)
 
 Wynik<Wlasciwosci> WlasciwosciPliku(const Plik &plik)
 {
-    const Wynik<HANDLE> u = UchwytDla("fstat", Fd(plik));
+    const Wynik<HANDLE> u = UchwytDla("fstat", plik);
     if (u.blad)
         return {{}, u.blad};
     return WlasciwosciUchwytu(u.wartosc);
@@ -601,9 +600,9 @@ Wynik<Wlasciwosci> WlasciwosciPliku(const Plik &plik)
 
 Wynik<Wlasciwosci> WlasciwosciWpisu(const Folder &folder, const char *nazwa, bool zaDowiazaniem)
 {
-    if (const Blad b = Odmowa("fstatat", Fd(folder), nazwa))
+    if (const Blad b = Odmowa("fstatat", Numer(folder), nazwa))
         return {{}, Blad(b)};
-    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
+    if (const Blad b = TylkoFolderRoboczy(folder))
         return {{}, b};
     const DWORD tryb = FILE_FLAG_BACKUP_SEMANTICS | (zaDowiazaniem ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     const Wynik<HANDLE> h = OtworzUchwyt(nazwa, FILE_READ_ATTRIBUTES, OPEN_EXISTING, tryb);
@@ -653,17 +652,17 @@ Wynik<Folder> OtworzFolder(const char *sciezka)
     const Wynik<HANDLE> h = OtworzUchwyt(sciezka, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (h.blad)
         return {{}, h.blad};
-    const Wynik<int> fd = Deskryptor(h.wartosc, O_RDONLY, [](const BY_HANDLE_FILE_INFORMATION &info) {
+    const Blad blad = Sprawdzony(h.wartosc, [](const BY_HANDLE_FILE_INFORMATION &info) {
         return info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? Blad() : Blad(ERROR_DIRECTORY);
     });
-    return fd.blad ? Wynik<Folder>{{}, fd.blad} : Wynik<Folder>{DostepDoPliku::NowyFolder(fd.wartosc), {}};
+    return blad ? Wynik<Folder>{{}, blad} : Wynik<Folder>{DostepDoPliku::NowyFolder(h.wartosc), {}};
 }
 
 Wynik<Plik> Otworz(const Folder &folder, const char *nazwa, Tryb tryb)
 {
-    if (const Blad b = Odmowa("openat", Fd(folder), nazwa))
+    if (const Blad b = Odmowa("openat", Numer(folder), nazwa))
         return {{}, Blad(b)};
-    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
+    if (const Blad b = TylkoFolderRoboczy(folder))
         return {{}, b};
     // Nothing on Windows waits in opening for a writer, as a FIFO does on POSIX.
     const bool doZapisu = tryb == Tryb::Zapis || tryb == Tryb::UtworzLubOtworz || tryb == Tryb::ZapisBezDowiazan;
@@ -674,78 +673,69 @@ Wynik<Plik> Otworz(const Folder &folder, const char *nazwa, Tryb tryb)
     const Wynik<HANDLE> h = OtworzUchwyt(nazwa, dostep, tworzenie, atrybuty);
     if (h.blad)
         return {{}, h.blad};
-    const Wynik<int> fd = Deskryptor(h.wartosc, doZapisu ? O_RDWR : O_RDONLY, [bezDowiazan](const BY_HANDLE_FILE_INFORMATION &info) {
-        // A link in the name's place: refused, as O_NOFOLLOW does on Linux.
-        const bool dowiazanie = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-        return bezDowiazan && dowiazanie ? Blad(ERROR_STOPPED_ON_SYMLINK) : Blad();
-    });
-    if (fd.blad)
-        return {{}, fd.blad};
-    return {DostepDoPliku::Nowy(fd.wartosc, dostep, atrybuty), {}};
+    if (const Blad b = Sprawdzony(h.wartosc, [bezDowiazan](const BY_HANDLE_FILE_INFORMATION &info) {
+            // A link in the name's place: refused, as O_NOFOLLOW does on Linux.
+            const bool dowiazanie = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+            return bezDowiazan && dowiazanie ? Blad(ERROR_STOPPED_ON_SYMLINK) : Blad();
+        }))
+        return {{}, b};
+    return {DostepDoPliku::Nowy(h.wartosc, dostep, atrybuty), {}};
 }
 
 namespace {
 
-Blad ZamknijDeskryptor(int fd)
+// Closes the handle `h` of an owner, which the hook knows as `numer`.
+Blad ZamknijUchwyt(HANDLE h, int numer)
 {
-    if (const Blad b = Odmowa("close", fd)) {
-        // A failed close still releases the descriptor, as on Linux.
-        ::_close(fd);
+    if (const Blad b = Odmowa("close", numer)) {
+        // A failed close still releases the handle, as on Linux.
+        CloseHandle(h);
         return Blad(b);
     }
-    return ::_close(fd) == 0 ? Blad() : Blad::ZErrno(errno);
+    return CloseHandle(h) ? Blad() : Niepowodzenie();
+}
+
+// The owner's handle, taken from it: the owner is closed, or the working folder, afterwards.
+template <typename Posiadacz>
+Blad Zamknij(Posiadacz &posiadacz)
+{
+    const int numer = Numer(posiadacz);
+    const HANDLE h = std::exchange(DostepDoPliku::Uchwyt(posiadacz), nullptr);
+    return h ? ZamknijUchwyt(h, numer) : Blad();
 }
 
 } // namespace
 
-Plik::~Plik()
-{
-    if (m_fd >= 0)
-        (void)ZamknijDeskryptor(m_fd);
-}
+Plik::~Plik() { (void)platforma::Zamknij(*this); }
 
 Plik &Plik::operator=(Plik &&inny) noexcept
 {
     if (this != &inny) {
-        if (m_fd >= 0)
-            (void)ZamknijDeskryptor(m_fd);
-        m_fd = std::exchange(inny.m_fd, -1);
+        (void)platforma::Zamknij(*this);
+        m_uchwyt = std::exchange(inny.m_uchwyt, nullptr);
         m_stan = std::exchange(inny.m_stan, {});
     }
     return *this;
 }
 
-Blad Plik::Zamknij()
-{
-    const int fd = std::exchange(m_fd, -1);
-    return fd >= 0 ? ZamknijDeskryptor(fd) : Blad();
-}
+Blad Plik::Zamknij() { return platforma::Zamknij(*this); }
 
-Folder::~Folder()
-{
-    if (m_fd != kRoboczy)
-        (void)ZamknijDeskryptor(m_fd);
-}
+Folder::~Folder() { (void)platforma::Zamknij(*this); }
 
 Folder &Folder::operator=(Folder &&inny) noexcept
 {
     if (this != &inny) {
-        if (m_fd != kRoboczy)
-            (void)ZamknijDeskryptor(m_fd);
-        m_fd = std::exchange(inny.m_fd, kRoboczy);
+        (void)platforma::Zamknij(*this);
+        m_uchwyt = std::exchange(inny.m_uchwyt, nullptr);
     }
     return *this;
 }
 
-Blad Folder::Zamknij()
-{
-    const int fd = std::exchange(m_fd, kRoboczy);
-    return fd != kRoboczy ? ZamknijDeskryptor(fd) : Blad();
-}
+Blad Folder::Zamknij() { return platforma::Zamknij(*this); }
 
 Blad Zablokuj(Plik &plik, Blokada rodzaj)
 {
-    const Wynik<HANDLE> u = UchwytDla("fcntl", Fd(plik));
+    const Wynik<HANDLE> u = UchwytDla("fcntl", plik);
     if (u.blad)
         return u.blad;
     const HANDLE h = u.wartosc;
@@ -765,7 +755,7 @@ bool ZablokowanyCalyPlik(const Plik &) { return false; }
 
 Blokujacy KtoBlokuje(const Plik &plik, Blokada rodzaj)
 {
-    const Wynik<HANDLE> u = UchwytDla("fcntl", Fd(plik));
+    const Wynik<HANDLE> u = UchwytDla("fcntl", plik);
     if (u.blad || MozeZablokowac(u.wartosc, rodzaj))
         return {};
     // Whoever it is holds the editors' byte, the only one a lock here may cover.
@@ -774,7 +764,7 @@ Blokujacy KtoBlokuje(const Plik &plik, Blokada rodzaj)
 
 bool ZablokowanyPrzezInnych(const Plik &plik)
 {
-    const Wynik<HANDLE> u = UchwytDla("fcntl", Fd(plik));
+    const Wynik<HANDLE> u = UchwytDla("fcntl", plik);
     return !u.blad && !MozeZablokowac(u.wartosc, Blokada::Wylaczna);
 }
 
@@ -782,7 +772,7 @@ Wynik<std::int64_t> Czytaj(const Plik &plik, unsigned char *bufor, std::int64_t 
 {
     Wynik<std::int64_t> wynik;
     while (wynik.wartosc < ile) {
-        const Wynik<std::int64_t> n = WMiejscu(Fd(plik), bufor + wynik.wartosc, ile - wynik.wartosc, pozycja + wynik.wartosc, false);
+        const Wynik<std::int64_t> n = WMiejscu(plik, bufor + wynik.wartosc, ile - wynik.wartosc, pozycja + wynik.wartosc, false);
         if (n.blad)
             return {wynik.wartosc, n.blad};
         if (n.wartosc == 0)
@@ -795,7 +785,7 @@ Wynik<std::int64_t> Czytaj(const Plik &plik, unsigned char *bufor, std::int64_t 
 Blad Pisz(Plik &plik, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
 {
     while (ile > 0) {
-        const Wynik<std::int64_t> n = WMiejscu(Fd(plik), const_cast<unsigned char *>(bufor), ile, pozycja, true);
+        const Wynik<std::int64_t> n = WMiejscu(plik, const_cast<unsigned char *>(bufor), ile, pozycja, true);
         if (n.blad)
             return n.blad;
         if (n.wartosc == 0)
@@ -807,7 +797,7 @@ Blad Pisz(Plik &plik, const unsigned char *bufor, std::int64_t ile, std::int64_t
 
 Blad UstawDlugosc(Plik &plik, std::int64_t dlugosc)
 {
-    const Wynik<HANDLE> u = UchwytDla("ftruncate", Fd(plik));
+    const Wynik<HANDLE> u = UchwytDla("ftruncate", plik);
     if (u.blad)
         return u.blad;
     const HANDLE h = u.wartosc;
@@ -818,17 +808,17 @@ Blad UstawDlugosc(Plik &plik, std::int64_t dlugosc)
 
 Blad Utrwal(Plik &plik)
 {
-    if (const Blad b = Odmowa("fsync", Fd(plik)))
+    if (const Blad b = Odmowa("fsync", Numer(plik)))
         return Blad(b);
-    return UtrwalUchwyt(Fd(plik));
+    return UtrwalUchwyt(plik);
 }
 
 // Windows has no data-only flush; FlushFileBuffers writes the data and the metadata.
 Blad UtrwalDane(Plik &plik)
 {
-    if (const Blad b = Odmowa("fdatasync", Fd(plik)))
+    if (const Blad b = Odmowa("fdatasync", Numer(plik)))
         return Blad(b);
-    return UtrwalUchwyt(Fd(plik));
+    return UtrwalUchwyt(plik);
 }
 
 // A folder cannot be flushed on Windows, and needs not be: NTFS journals its entries, and
@@ -836,7 +826,7 @@ Blad UtrwalDane(Plik &plik)
 // the fsync of the folder it stands for on Linux, so that a test can fail it there too.
 Blad UtrwalFolder(const Folder &folder)
 {
-    if (const Blad b = Odmowa("fsync", Fd(folder)))
+    if (const Blad b = Odmowa("fsync", Numer(folder)))
         return Blad(b);
     return {};
 }
@@ -852,7 +842,7 @@ Blad ZacznijZapis(Plik &, std::int64_t, std::int64_t) { return {}; }
 // where it cannot share (EOPNOTSUPP, ENOTTY, EXDEV, EINVAL, ENOSYS) is no failure here either.
 Wynik<bool> Wspoldziel(const Plik &, std::int64_t, Plik &cel)
 {
-    if (const Blad b = Odmowa("ioctl", Fd(cel))) {
+    if (const Blad b = Odmowa("ioctl", Numer(cel))) {
         const int kod = b.Kod();
         const bool niemozliwe = kod == KodZErrno(EOPNOTSUPP) || kod == KodZErrno(ENOTTY) || kod == ERROR_NOT_SAME_DEVICE
                 || kod == ERROR_INVALID_PARAMETER || kod == ERROR_NOT_SUPPORTED;
@@ -864,19 +854,16 @@ Wynik<bool> Wspoldziel(const Plik &, std::int64_t, Plik &cel)
 // No unnamed files on Windows: the copy gets its name at once.
 Wynik<Kopia> UtworzKopie(const Folder &folder, const char *nazwa)
 {
-    if (const Blad b = Odmowa("openat", Fd(folder), nazwa))
+    if (const Blad b = Odmowa("openat", Numer(folder), nazwa))
         return {{}, Blad(b)};
-    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
+    if (const Blad b = TylkoFolderRoboczy(folder))
         return {{}, b};
     constexpr DWORD kDostep = GENERIC_READ | GENERIC_WRITE;
     constexpr DWORD kAtrybuty = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
     const Wynik<HANDLE> h = OtworzUchwyt(nazwa, kDostep, CREATE_NEW, kAtrybuty);
     if (h.blad)
         return {{}, h.blad};
-    const Wynik<int> fd = Deskryptor(h.wartosc, O_RDWR, [](const BY_HANDLE_FILE_INFORMATION &) { return Blad(); });
-    if (fd.blad)
-        return {{}, fd.blad};
-    return {{DostepDoPliku::Nowy(fd.wartosc, kDostep, kAtrybuty), true}, {}};
+    return {{DostepDoPliku::Nowy(h.wartosc, kDostep, kAtrybuty), true}, {}};
 }
 
 // Every copy here is named when it is created.
@@ -903,7 +890,7 @@ Blad UstawAtrybuty(HANDLE h, FILE_BASIC_INFO podstawowe, DWORD atrybuty)
 // Only the write bit means anything on Windows: without it the file is read-only.
 Blad NadajUprawnienia(Plik &plik, std::uint32_t uprawnienia)
 {
-    const Wynik<HANDLE> u = UchwytDla("fchmod", Fd(plik));
+    const Wynik<HANDLE> u = UchwytDla("fchmod", plik);
     if (u.blad)
         return u.blad;
     FILE_BASIC_INFO podstawowe;
@@ -924,13 +911,13 @@ Blad PrzeniesAtrybuty(const Plik &zrodlo, Plik &cel)
 {
     constexpr DWORD kPrzenoszone =
             FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
-    const Wynik<HANDLE> z = UchwytDla("fgetxattr", Fd(zrodlo));
+    const Wynik<HANDLE> z = UchwytDla("fgetxattr", zrodlo);
     if (z.blad)
         return z.blad;
     FILE_BASIC_INFO katalog;
     if (!GetFileInformationByHandleEx(z.wartosc, FileBasicInfo, &katalog, sizeof katalog))
         return Niepowodzenie();
-    const Wynik<HANDLE> c = UchwytDla("fsetxattr", Fd(cel));
+    const Wynik<HANDLE> c = UchwytDla("fsetxattr", cel);
     if (c.blad)
         return c.blad;
     FILE_BASIC_INFO kopia;
@@ -961,9 +948,9 @@ bool TylkoZamkniete(const Plik &) { return false; }
 // refused for our own open handles, see ZastapPuszczajacNaszeUchwyty.
 Blad ZastapKatalog(const Folder &folder, const char *kopia, const char *katalog, std::initializer_list<Plik *> uchwyty)
 {
-    if (const Blad b = Odmowa("renameat", Fd(folder), kopia, katalog))
+    if (const Blad b = Odmowa("renameat", Numer(folder), kopia, katalog))
         return Blad(b);
-    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
+    if (const Blad b = TylkoFolderRoboczy(folder))
         return b;
     std::wstring zSzeroka, naSzeroka;
     if (const Blad b = Szeroka(kopia, zSzeroka))
@@ -1012,7 +999,7 @@ Blad ZmienNazwe(const char *z, const char *na)
 
 Blad ZmienNazwe(const Folder &folder, const char *z, const char *na)
 {
-    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
+    if (const Blad b = TylkoFolderRoboczy(folder))
         return b;
     return ZmienNazwe(z, na);
 }
@@ -1031,9 +1018,9 @@ Blad ZmienWielkoscLiter(const char *z, const char *na)
 
 Blad UsunWpis(const Folder &folder, const char *nazwa)
 {
-    if (const Blad b = Odmowa("unlinkat", Fd(folder), nazwa))
+    if (const Blad b = Odmowa("unlinkat", Numer(folder), nazwa))
         return Blad(b);
-    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
+    if (const Blad b = TylkoFolderRoboczy(folder))
         return b;
     std::wstring szeroka;
     if (const Blad b = Szeroka(nazwa, szeroka))
@@ -1046,9 +1033,9 @@ Blad UsunWpis(const Folder &folder, const char *nazwa)
 // handle's FILE_SHARE_READ admits.
 Wynik<Plik> UtworzPlikBlokady(const Folder &folder, const char *nazwa)
 {
-    if (const Blad b = Odmowa("openat", Fd(folder), nazwa))
+    if (const Blad b = Odmowa("openat", Numer(folder), nazwa))
         return {{}, Blad(b)};
-    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
+    if (const Blad b = TylkoFolderRoboczy(folder))
         return {{}, b};
     std::wstring szeroka;
     if (const Blad b = Szeroka(nazwa, szeroka))
@@ -1058,10 +1045,7 @@ Wynik<Plik> UtworzPlikBlokady(const Folder &folder, const char *nazwa)
     const HANDLE h = CreateFileW(szeroka.c_str(), kDostep, FILE_SHARE_READ, nullptr, CREATE_NEW, kAtrybuty, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return {{}, Niepowodzenie()};
-    const Wynik<int> fd = Deskryptor(h, O_RDWR, [](const BY_HANDLE_FILE_INFORMATION &) { return Blad(); });
-    if (fd.blad)
-        return {{}, fd.blad};
-    return {DostepDoPliku::Nowy(fd.wartosc, kDostep, kAtrybuty), {}};
+    return {DostepDoPliku::Nowy(h, kDostep, kAtrybuty), {}};
 }
 
 namespace {

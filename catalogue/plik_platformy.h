@@ -23,9 +23,10 @@ public:
     Plik() = default;
     ~Plik();
     Plik(Plik &&inny) noexcept
-        : m_fd(std::exchange(inny.m_fd, -1))
 #ifdef _WIN32
-        , m_stan(std::exchange(inny.m_stan, {}))
+        : m_uchwyt(std::exchange(inny.m_uchwyt, nullptr)), m_stan(std::exchange(inny.m_stan, {}))
+#else
+        : m_fd(std::exchange(inny.m_fd, -1))
 #endif
     {
     }
@@ -33,7 +34,11 @@ public:
     Plik(const Plik &) = delete;
     Plik &operator=(const Plik &) = delete;
 
+#ifdef _WIN32
+    bool Otwarty() const { return m_uchwyt != nullptr; }
+#else
     bool Otwarty() const { return m_fd >= 0; }
+#endif
     // Closes it, reporting a failure; closed afterwards either way.
     Blad Zamknij();
 
@@ -41,9 +46,10 @@ private:
     // What the system handed out is seen by the platform layer alone, which makes and reads
     // it through DostepDoPliku.
     friend struct DostepDoPliku;
-    explicit Plik(int deskryptor) : m_fd(deskryptor) {}
-    int m_fd = -1;
 #ifdef _WIN32
+    // The Win32 HANDLE itself (windows.h's HANDLE is a void *); none when closed.
+    explicit Plik(void *uchwyt) : m_uchwyt(uchwyt) {}
+    void *m_uchwyt = nullptr;
     // How the file was opened and locked, so that a replacement that lets go of it can take
     // it again as it was (platforma::ZastapKatalog).
     struct Stan {
@@ -51,6 +57,9 @@ private:
         bool zablokowany = false;
         unsigned char blokada = 0; // a platforma::Blokada
     } m_stan;
+#else
+    explicit Plik(int deskryptor) : m_fd(deskryptor) {}
+    int m_fd = -1;
 #endif
 };
 
@@ -59,21 +68,35 @@ class Folder {
 public:
     constexpr Folder() = default;
     ~Folder();
+#ifdef _WIN32
+    Folder(Folder &&inny) noexcept : m_uchwyt(std::exchange(inny.m_uchwyt, nullptr)) {}
+#else
     Folder(Folder &&inny) noexcept : m_fd(std::exchange(inny.m_fd, kRoboczy)) {}
+#endif
     Folder &operator=(Folder &&inny) noexcept;
     Folder(const Folder &) = delete;
     Folder &operator=(const Folder &) = delete;
 
+#ifdef _WIN32
+    bool Roboczy() const { return m_uchwyt == nullptr; }
+#else
     bool Roboczy() const { return m_fd == kRoboczy; }
+#endif
     // Closes it, reporting a failure; the working folder afterwards either way.
     Blad Zamknij();
 
 private:
     friend struct DostepDoPliku;
+#ifdef _WIN32
+    // The folder's Win32 HANDLE; none for the working folder.
+    explicit Folder(void *uchwyt) : m_uchwyt(uchwyt) {}
+    void *m_uchwyt = nullptr;
+#else
     // The working folder as the POSIX *at calls name it (AT_FDCWD).
     static constexpr int kRoboczy = -100;
     explicit Folder(int deskryptor) : m_fd(deskryptor) {}
     int m_fd = kRoboczy;
+#endif
 };
 
 // The working folder, for the calls that name an entry in a folder.

@@ -36,10 +36,10 @@ namespace {
 void OpiszFolder(int fd, Wywolania::Wpis &wpis)
 {
 #ifdef _WIN32
-    // The C library does not describe a folder's handle; the platform layer opens no folder
-    // but the working one there, so every folder is that one.
+    // A call's descriptor there is its Win32 handle's value. The platform layer names entries
+    // in no folder but the working one there, so every folder is that one.
     BY_HANDLE_FILE_INFORMATION info;
-    const HANDLE h = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
+    const HANDLE h = fd >= 0 ? LongToHandle(fd) : INVALID_HANDLE_VALUE;
     wpis.folder = fd == katalog::system::kFolderRoboczy
             || (h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info)
                 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY));

@@ -21,7 +21,9 @@ inline constexpr int kFolderRoboczy = -100;
 
 // What a call is about to do: its name, and the descriptor and paths it was given, so that
 // a hook can tell, say, a folder's fsync from a file's. Converts to the name, for a hook that
-// needs nothing more.
+// needs nothing more. On Windows, which has no descriptors, `fd` is the Win32 handle's value
+// (HandleToLong; LongToHandle gives the handle back), the same for every call on one open
+// file, and kFolderRoboczy for the working folder.
 struct Wywolanie {
     const char *nazwa;
     int fd = -1;                    // the descriptor acted on; for a call in a folder, the folder's
