@@ -740,9 +740,9 @@ Blad Zablokuj(Plik &plik, Blokada rodzaj)
         return u.blad;
     const HANDLE h = u.wartosc;
     if (!ZablokujUchwyt(h, rodzaj)) {
-        const DWORD blad = GetLastError();
-        return blad == ERROR_LOCK_VIOLATION || blad == ERROR_IO_PENDING ? Blad(int(blad), RodzajBledu::Zablokowany)
-                                                                         : Blad(int(blad));
+        const Blad blad = Niepowodzenie();
+        return blad.Kod() == ERROR_LOCK_VIOLATION || blad.Kod() == ERROR_IO_PENDING ? Blad(blad.Kod(), RodzajBledu::Zablokowany)
+                                                                                     : blad;
     }
     auto &stan = DostepDoPliku::Stan(plik);
     stan.zablokowany = true, stan.blokada = static_cast<unsigned char>(rodzaj);
