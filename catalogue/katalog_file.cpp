@@ -336,7 +336,7 @@ Status SprawdzOtwarty(PlikKatalogu &otwarty, platforma::Wlasciwosci &st)
     // written, so there is nothing for the flush to protect; on Windows it would need a
     // handle with write access, which a reader that shares only reading refuses.
     if (const platforma::Blad b = otwarty.TylkoDoOdczytu() ? platforma::Blad() : platforma::UtrwalDane(otwarty.Deskryptor());
-        b && b.Rodzaj() != RodzajBledu::NieObslugiwane && b.Kod() != EINVAL && b.Kod() != EROFS)
+        b && b.Rodzaj() != RodzajBledu::NieObslugiwane)
         return BladPliku(b, QStringLiteral("Nie można utrwalić na dysku zmian pliku %1, które wprowadziły inne programy"),
                          wpis);
     const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(otwarty.Deskryptor());

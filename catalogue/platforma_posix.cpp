@@ -580,7 +580,13 @@ Blad UstawDlugosc(int fd, std::int64_t dlugosc) { return przechwycone::ftruncate
 
 Blad Utrwal(int fd) { return przechwycone::fsync(fd); }
 
-Blad UtrwalDane(int fd) { return przechwycone::fdatasync(fd); }
+// fdatasync(2) answers EINVAL or EROFS for a file that does not support synchronisation: the
+// file has no such feature, which is no failure to put its data on the disk.
+Blad UtrwalDane(int fd)
+{
+    const Blad b = przechwycone::fdatasync(fd);
+    return b.Kod() == EINVAL || b.Kod() == EROFS ? Blad(b.Kod(), RodzajBledu::NieObslugiwane) : b;
+}
 
 Blad UtrwalFolder(int folder)
 {

@@ -755,12 +755,15 @@ Blad Utrwal(int fd)
     return UtrwalUchwyt(fd);
 }
 
-// Windows has no data-only flush; FlushFileBuffers writes the data and the metadata.
+// Windows has no data-only flush; FlushFileBuffers writes the data and the metadata. A file
+// that cannot be flushed (EINVAL, EROFS, as fdatasync answers for one on POSIX) has no such
+// feature.
 Blad UtrwalDane(int fd)
 {
-    if (const Blad b = Odmowa("fdatasync", fd))
-        return Blad(b);
-    return UtrwalUchwyt(fd);
+    Blad b = Odmowa("fdatasync", fd);
+    if (!b)
+        b = UtrwalUchwyt(fd);
+    return b.Kod() == EINVAL || b.Kod() == EROFS ? Blad(b.Kod(), RodzajBledu::NieObslugiwane) : b;
 }
 
 // A folder cannot be flushed on Windows, and needs not be: NTFS journals its entries, and

@@ -149,7 +149,8 @@ Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::
 Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
 Blad UstawDlugosc(int fd, std::int64_t dlugosc);
 // Puts the file's data and metadata on the disk; UtrwalDane the data and what reading it
-// needs (the length).
+// needs (the length), and fails with RodzajBledu::NieObslugiwane for a file that cannot be
+// flushed at all (a file system or a special file without synchronisation).
 Blad Utrwal(int fd);
 Blad UtrwalDane(int fd);
 // Puts the folder's entries on the disk, so that a change of a name in it survives a power cut.
