@@ -576,7 +576,14 @@ Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t poz
     return {};
 }
 
-Blad UstawDlugosc(int fd, std::int64_t dlugosc) { return przechwycone::ftruncate(fd, off_t(dlugosc)); }
+// ftruncate(2) answers EPERM where the file system cannot extend a file, and FAT drivers
+// (fusefat) so refuse every truncate, even one to the length the file has: a call the file
+// system does not have for the file, not a refusal for want of rights.
+Blad UstawDlugosc(int fd, std::int64_t dlugosc)
+{
+    const Blad b = przechwycone::ftruncate(fd, off_t(dlugosc));
+    return b.Kod() == EPERM ? Blad(EPERM, RodzajBledu::NieObslugiwane) : b;
+}
 
 Blad Utrwal(int fd) { return przechwycone::fsync(fd); }
 

@@ -737,11 +737,13 @@ Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t poz
     return {};
 }
 
+// The system's own refusals carry no EPERM here; the hook's EPERM stands for a driver without
+// the call, as ftruncate's on POSIX.
 Blad UstawDlugosc(int fd, std::int64_t dlugosc)
 {
     const Wynik<HANDLE> u = UchwytDla("ftruncate", fd);
     if (u.blad)
-        return u.blad;
+        return u.blad.Kod() == EPERM ? Blad(EPERM, RodzajBledu::NieObslugiwane) : u.blad;
     const HANDLE h = u.wartosc;
     FILE_END_OF_FILE_INFO koniec;
     koniec.EndOfFile.QuadPart = dlugosc;

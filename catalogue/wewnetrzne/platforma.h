@@ -147,6 +147,8 @@ Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::
 // Writes all `ile` bytes at `pozycja` or fails; a write that makes no progress counts as a
 // full disk.
 Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
+// Sets the file's length; RodzajBledu::NieObslugiwane where the file system cannot set it for
+// the file (no such call, or a driver that refuses it on every file).
 Blad UstawDlugosc(int fd, std::int64_t dlugosc);
 // Puts the file's data and metadata on the disk; UtrwalDane the data and what reading it
 // needs (the length), and fails with RodzajBledu::NieObslugiwane for a file that cannot be
