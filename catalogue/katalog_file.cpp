@@ -9,7 +9,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -227,7 +226,7 @@ Status SprawdzDowiazanie(const QByteArray &wpis, DrogaDowiazania &droga)
         if (Status s = SprawdzRegule(folder, sciezka, st.wartosc); !s.Udany())
             return s;
         const platforma::Wynik<std::string> tresc = platforma::TrescDowiazania(sciezka.c_str());
-        droga.bezDrogi = tresc.blad.Kod() == ENOSYS;
+        droga.bezDrogi = tresc.blad.Rodzaj() == RodzajBledu::NieObslugiwane;
         if (tresc.blad || tresc.wartosc.empty())
             return Status::Powodzenie(); // the open says why the link leads nowhere
         if (tresc.wartosc.front() == '/')

@@ -575,7 +575,7 @@ Wynik<std::string> TrescDowiazania(const char *sciezka)
 {
     if (const Blad b = Odmowa("readlink", -1, sciezka))
         return {{}, Blad(b)};
-    return {{}, Blad(ENOSYS)};
+    return {{}, Blad(ENOSYS, RodzajBledu::NieObslugiwane)};
 }
 
 Wynik<Folder> OtworzFolder(const char *sciezka)

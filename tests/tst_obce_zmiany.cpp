@@ -1560,6 +1560,47 @@ private slots:
         QCOMPARE(CzytajPlik(QStringLiteral("wspolny/baza.dat")), oczekiwany);
     }
 
+    // A link whose text the editor cannot read. Where the system has no such call, there is
+    // no way to compare the opened file with, and the catalogue opens through the link; where
+    // the read fails, where the link leads is not known, and the open gives up rather than
+    // take a file it cannot tell to be the one the link led to when it was checked.
+    void dowiazanieBezTresci_data()
+    {
+        QTest::addColumn<int>("blad");
+        QTest::addColumn<bool>("otwiera");
+        QTest::newRow("ENOSYS: no such call") << int(ENOSYS) << true;
+        QTest::newRow("EOPNOTSUPP: no such call") << int(EOPNOTSUPP) << true;
+        QTest::newRow("EIO: the read failed") << int(EIO) << false;
+        QTest::newRow("EACCES: the read refused") << int(EACCES) << false;
+    }
+    void dowiazanieBezTresci()
+    {
+        QFETCH(int, blad);
+        QFETCH(bool, otwiera);
+        ZapiszPlik(QStringLiteral("baza.dat"), ZestawRekordow(3));
+        QVERIFY(::symlink("baza.dat", "katalog.dat") == 0);
+        PlikKatalogu plik;
+        Status s;
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("readlink", blad, true);
+            s = OtworzKatalog(kNazwaKatalogu, plik);
+            QCOMPARE(wywolania.Nieudane(), QByteArray("readlink"));
+        }
+        if (otwiera) {
+            QVERIFY2(s.Udany(), qPrintable(s.Komunikat()));
+            QVERIFY(ZapiszRekord(plik, 2, Przyklad(QStringLiteral("PRZEZ"))).Udany());
+            QCOMPARE(RekordZPliku(CzytajPlik(QStringLiteral("baza.dat")), 2), Bajty(Przyklad(QStringLiteral("PRZEZ"))));
+            QCOMPARE(QFile::symLinkTarget(QStringLiteral("katalog.dat")), Sciezka(QStringLiteral("baza.dat")));
+            return;
+        }
+        QVERIFY2(!s.Udany() && s.Komunikat().contains(Sciezka(QStringLiteral("katalog.dat")))
+                         && s.Komunikat().contains(QStringLiteral("Dowiązanie symboliczne")),
+                 qPrintable(s.Komunikat()));
+        QVERIFY(!plik.Otwarty());
+        QCOMPARE(CzytajPlik(QStringLiteral("baza.dat")), ZestawRekordow(3));
+    }
+
     // A link to a file named as the copy (restored by hand with ln -s after an older tool's
     // crash): removing the leftover would remove the catalogue itself, and a failed rewrite
     // would then lose it. Refused, the catalogue untouched; the editor goes on.

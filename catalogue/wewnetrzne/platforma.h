@@ -85,7 +85,8 @@ std::string NazwaUzytkownika(std::uint32_t uzytkownik);
 std::string NazwaProcesu(long pid);
 // The full path of the file the working folder's symbolic link `wpis` finally leads to.
 Wynik<std::string> CelDowiazania(const char *wpis);
-// What the symbolic link `sciezka` holds, one step, not followed further.
+// What the symbolic link `sciezka` holds, one step, not followed further;
+// RodzajBledu::NieObslugiwane where the system or the file system cannot read a link's text.
 Wynik<std::string> TrescDowiazania(const char *sciezka);
 // Whether the user `uzytkownik` may write the file `sciezka` (a link followed) by its mode,
 // its POSIX ACL and that user's groups; false where the system cannot tell (Windows).
