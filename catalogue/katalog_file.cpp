@@ -122,7 +122,7 @@ QString OpisBlokujacego(const platforma::Blokujacy &kto, const QString &sciezka)
     QString tekst = QStringLiteral("Katalog %1 jest zablokowany przez inny program (może to być inny edytor, "
                                    "także starszej wersji)").arg(sciezka);
     if (kto.pid > 0) {
-        const QString program = QString::fromLocal8Bit(platforma::NazwaProcesu(kto.pid)).trimmed();
+        const QString program = platforma::ProgramProcesu(kto.pid).nazwa;
         tekst += program.isEmpty() ? QStringLiteral(": proces nr %1").arg(kto.pid)
                                    : QStringLiteral(": proces nr %1 (%2)").arg(kto.pid).arg(program);
     }

@@ -555,8 +555,6 @@ Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiaz
 // Files have no owner by number here: everybody is 0, and nobody has a name.
 std::uint32_t Uzytkownik() { return 0; }
 std::string NazwaUzytkownika(std::uint32_t) { return {}; }
-// Nor are a lock's holders known by number.
-std::string NazwaProcesu(long) { return {}; }
 
 // Windows has no owners in this sense, and its links are not planted this way.
 Wynik<bool> UzytkownikMozePisac(const char *, std::uint32_t) { return {false, Blad(ENOSYS)}; }
@@ -1014,14 +1012,15 @@ QString NazwaProgramuUchwytu(HANDLE proces)
 
 } // namespace
 
-QString NazwaProgramu(std::int64_t pid)
+// A process goes by its program's name here.
+Program ProgramProcesu(std::int64_t pid)
 {
     const HANDLE proces = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
     if (!proces)
         return {};
     const QString nazwa = NazwaProgramuUchwytu(proces);
     CloseHandle(proces);
-    return nazwa;
+    return {nazwa, nazwa};
 }
 
 // A process that may not be asked (another user's, ERROR_ACCESS_DENIED) runs; only a

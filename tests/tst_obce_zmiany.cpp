@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QtEndian>
 #include <QtTest>
 
@@ -31,6 +32,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -1100,6 +1102,100 @@ private slots:
         // A POSIX lock names its process.
         if (polecenie == F_SETLK)
             QVERIFY2(s.Komunikat().contains(QStringLiteral("proces nr %1").arg(dziecko)), qPrintable(s.Komunikat()));
+    }
+
+    // The start-up's refusal names another program's lock by the name its process goes by,
+    // which any user may read, also where the process took one of its own (as a Windows
+    // program under Wine takes that program's name).
+    void blokadaNazwanegoProcesu_data()
+    {
+        QTest::addColumn<QByteArray>("nazwa"); // the name the holder takes; empty: it keeps its own
+        QTest::newRow("its own name") << QByteArray();
+        QTest::newRow("a name it took") << QByteArray("KATALOG.EXE");
+    }
+    void blokadaNazwanegoProcesu()
+    {
+        QFETCH(QByteArray, nazwa);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        int odpowiedz[2], potok[2];
+        QVERIFY(::pipe2(odpowiedz, O_CLOEXEC) == 0 && ::pipe2(potok, O_CLOEXEC) == 0);
+        const pid_t dziecko = ::fork();
+        QVERIFY(dziecko >= 0);
+        if (dziecko == 0) {
+            struct flock blokada = {};
+            blokada.l_type = F_WRLCK;
+            blokada.l_whence = SEEK_SET;
+            const int fd = ::open("katalog.dat", O_RDWR);
+            const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &blokada) == 0
+                    && (nazwa.isEmpty() || ::prctl(PR_SET_NAME, nazwa.constData()) == 0);
+            [[maybe_unused]] ssize_t n = ::write(odpowiedz[1], &ok, 1);
+            ::close(potok[1]);
+            char c;
+            n = ::read(potok[0], &c, 1); // until the parent is done, or gone
+            ::_exit(0);
+        }
+        ::close(odpowiedz[1]);
+        ::close(potok[0]);
+        char ok = 0;
+        const bool gotowe = ::read(odpowiedz[0], &ok, 1) == 1 && ok;
+        PlikKatalogu plik;
+        const Status s = gotowe ? OtworzKatalog(kNazwaKatalogu, plik) : Status::Powodzenie();
+        const platforma::Program program = platforma::ProgramProcesu(dziecko);
+        ::close(potok[1]);
+        ::close(odpowiedz[0]);
+        ::waitpid(dziecko, nullptr, 0);
+        QVERIFY(gotowe);
+        const QString wlasny = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        const QString oczekiwana = nazwa.isEmpty() ? wlasny.left(15) : QString::fromLatin1(nazwa);
+        QCOMPARE(program.nazwa, oczekiwana);
+        QCOMPARE(program.plik, wlasny);
+        QVERIFY(!s.Udany());
+        QVERIFY2(s.Komunikat().contains(QStringLiteral("proces nr %1 (%2)").arg(dziecko).arg(oczekiwana)),
+                 qPrintable(s.Komunikat()));
+    }
+
+    // Whether a lock file's holder still runs its program is told by the program's whole file
+    // name, which the lock file holds: never by the name the process goes by, cut to 15 bytes
+    // or a link's, by which a live editor would look gone; nor is a program replaced on the
+    // disk while it runs (an upgrade) another one.
+    void programZywegoProcesu_data()
+    {
+        QTest::addColumn<QString>("uruchomiony"); // the name it is started by
+        QTest::addColumn<bool>("zastapiony");     // its file replaced while it runs
+        QTest::addColumn<QString>("nazwa");       // the name its process goes by
+        const QString plik = QStringLiteral("program-o-bardzo-dlugiej-nazwie");
+        QTest::newRow("a name longer than 15 bytes") << plik << false << plik.left(15);
+        QTest::newRow("started through a link") << QStringLiteral("zwd-edytor") << false << QStringLiteral("zwd-edytor");
+        QTest::newRow("replaced on the disk") << plik << true << plik.left(15);
+    }
+    void programZywegoProcesu()
+    {
+        QFETCH(QString, uruchomiony);
+        QFETCH(bool, zastapiony);
+        QFETCH(QString, nazwa);
+        const QString plik = QStringLiteral("program-o-bardzo-dlugiej-nazwie");
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), plik));
+        QVERIFY(::chmod(qPrintable(plik), 0755) == 0);
+        if (uruchomiony != plik)
+            QVERIFY(QFile::link(plik, uruchomiony));
+        QProcess proces;
+        proces.start(QDir::current().absoluteFilePath(uruchomiony), {QStringLiteral("30")});
+        QVERIFY(proces.waitForStarted());
+        const qint64 pid = proces.processId();
+        if (zastapiony) {
+            QVERIFY(QFile::remove(plik));
+            QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), plik));
+        }
+        const platforma::Program program = platforma::ProgramProcesu(pid);
+        QCOMPARE(program.plik, plik);
+        QCOMPARE(program.nazwa, nazwa);
+        QVERIFY(platforma::ProcesDziala(pid, program.plik));
+        QVERIFY(platforma::ProcesDziala(pid, QString()));
+        // The name the process goes by is not its program: that number is taken as another's.
+        QVERIFY(!platforma::ProcesDziala(pid, nazwa));
+        proces.kill();
+        QVERIFY(proces.waitForFinished());
+        QVERIFY(!platforma::ProcesDziala(pid, program.plik));
     }
 
     // Programs that watch the folder see a save after a rewrite under the catalogue's name,
