@@ -32,16 +32,16 @@ constexpr int kNiepelnaProby = 10;
 
 // The lock file `nazwa` of `folder` as the disk or server holds it now; ENOENT when it is
 // gone. A link in its place is not followed.
-platforma::Wynik<QByteArray> CzytajBlokade(int folder, const char *nazwa)
+platforma::Wynik<QByteArray> CzytajBlokade(const platforma::Folder &folder, const char *nazwa)
 {
     platforma::Wynik<platforma::Plik> plik = platforma::Otworz(folder, nazwa, platforma::Tryb::OdczytBezDowiazan);
     if (plik.blad)
         return {{}, plik.blad};
     // Another computer wrote it: not from this client's cache.
-    platforma::OdswiezZSerwera(plik.wartosc.Deskryptor());
+    platforma::OdswiezZSerwera(plik.wartosc);
     QByteArray tresc(qsizetype(kNajwiecej), '\0');
     const platforma::Wynik<std::int64_t> ile = platforma::Czytaj(
-            plik.wartosc.Deskryptor(), reinterpret_cast<unsigned char *>(tresc.data()), kNajwiecej, 0);
+            plik.wartosc, reinterpret_cast<unsigned char *>(tresc.data()), kNajwiecej, 0);
     (void)plik.wartosc.Zamknij(); // read only: nothing to lose
     if (ile.blad)
         return {{}, ile.blad};
@@ -79,20 +79,20 @@ Status FolderBlokady(const PlikKatalogu &plik, platforma::Folder &folder, QByteA
     const qsizetype ukosnik = pelna.lastIndexOf('/');
     const QByteArray folderCelu = ukosnik <= 0 ? QByteArray("/") : pelna.left(ukosnik);
     const QByteArray nazwaCelu = pelna.mid(ukosnik + 1);
-    platforma::Wynik<platforma::Folder> fd = platforma::OtworzFolder(folderCelu.constData());
-    if (fd.blad)
+    platforma::Wynik<platforma::Folder> otwarty = platforma::OtworzFolder(folderCelu.constData());
+    if (otwarty.blad)
         return Status::Niepowodzenie(QStringLiteral("Nie można otworzyć folderu %1, w którym leży katalog")
-                                             .arg(QString::fromLocal8Bit(folderCelu)), fd.blad);
+                                             .arg(QString::fromLocal8Bit(folderCelu)), otwarty.blad);
     const platforma::Wynik<platforma::Wlasciwosci> stCelu =
-            platforma::WlasciwosciWpisu(fd.wartosc.Deskryptor(), nazwaCelu.constData(), false);
-    const platforma::Wynik<platforma::Wlasciwosci> stOtwartego = platforma::WlasciwosciPliku(plik.Deskryptor());
+            platforma::WlasciwosciWpisu(otwarty.wartosc, nazwaCelu.constData(), false);
+    const platforma::Wynik<platforma::Wlasciwosci> stOtwartego = platforma::WlasciwosciPliku(plik.PlikWeWy());
     if (stCelu.blad || stOtwartego.blad || stCelu.wartosc.rodzaj != platforma::Rodzaj::Zwykly
         || !stCelu.wartosc.TenSamPlik(stOtwartego.wartosc)) {
-        (void)fd.wartosc.Zamknij();
+        (void)otwarty.wartosc.Zamknij();
         return Status::ObcaZmiana(QStringLiteral("Inny program zastąpił plik %1 innym plikiem"),
                                   PlikKomunikatu{plik.Nazwa(), {}});
     }
-    folder = std::move(fd.wartosc);
+    folder = std::move(otwarty.wartosc);
     sciezka = folderCelu;
     return Status::Powodzenie();
 }
@@ -179,61 +179,61 @@ BlokadaKatalogu::~BlokadaKatalogu() { Zwolnij(); }
 // instead (another took the stale one over between its read and its rename) puts it back.
 // What is left is a window of that one rename and its return: a third editor that finds the
 // name free just then and creates its own would hold the catalogue beside the second.
-Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, PosiadaczBlokady &kto)
+Zajecie BlokadaKatalogu::Zajmij(const PlikKatalogu &plik)
 {
-    zajeta = false;
-    kto = {};
     if (Trzymana())
-        return Status::Powodzenie();
+        return {Status::Powodzenie(), {}};
     Zwolnij();
     const system::BezPrzechwytu bezPrzechwytu;
     QByteArray sciezkaFolderu;
     if (Status s = FolderBlokady(plik, m_folder, sciezkaFolderu); !s.Udany())
-        return s;
+        return {std::move(s), {}};
     const PlikKomunikatu plikBlokady{kNazwaBlokady, sciezkaFolderu};
     const TrescBlokady wlasna = TrescBlokady::Wlasna();
     platforma::Blad odmowa; // why the last stale lock file could not be moved aside
     int niepelne = 0;
     QByteArray niepelna; // the incomplete content being waited on
     for (int proba = 0; proba < 40; ++proba) {
-        platforma::Wynik<platforma::Plik> fd = platforma::UtworzPlikBlokady(m_folder.Deskryptor(), kNazwaBlokady);
-        if (!fd.blad) {
+        platforma::Wynik<platforma::Plik> utworzony = platforma::UtworzPlikBlokady(m_folder, kNazwaBlokady);
+        if (!utworzony.blad) {
             const QByteArray tresc = wlasna.Zapis();
             const platforma::Blad b = platforma::Pisz(
-                    fd.wartosc.Deskryptor(), reinterpret_cast<const unsigned char *>(tresc.constData()), tresc.size(), 0);
+                    utworzony.wartosc, reinterpret_cast<const unsigned char *>(tresc.constData()), tresc.size(), 0);
             if (b) {
-                (void)fd.wartosc.Zamknij();
-                (void)platforma::UsunWpis(m_folder.Deskryptor(), kNazwaBlokady);
+                (void)utworzony.wartosc.Zamknij();
+                (void)platforma::UsunWpis(m_folder, kNazwaBlokady);
                 Zwolnij();
-                return Status::Niepowodzenie(QStringLiteral("Nie można zapisać pliku blokady %1"), plikBlokady, b);
+                return {Status::Niepowodzenie(QStringLiteral("Nie można zapisać pliku blokady %1"), plikBlokady, b), {}};
             }
             // On the disk where the file system can; where it cannot, the next reader asks
             // the same server.
-            (void)platforma::UtrwalDane(fd.wartosc.Deskryptor());
+            (void)platforma::UtrwalDane(utworzony.wartosc);
             // One kernel creates a name only where none is, whoever else asks at once; a
             // client of a share may not pass that on (smbnetfs creates by truncating), so
             // that an editor of another computer that found the name free just then has
             // truncated this file and written its own lines. The later one stays: the earlier
             // sees its lines once they are written, and goes on as the second editor.
-            if (platforma::DyskSieciowy(fd.wartosc.Deskryptor())) {
+            if (platforma::DyskSieciowy(utworzony.wartosc)) {
                 QThread::msleep(kPotwierdzenieMs);
-                const platforma::Wynik<QByteArray> potem = CzytajBlokade(m_folder.Deskryptor(), kNazwaBlokady);
+                const platforma::Wynik<QByteArray> potem = CzytajBlokade(m_folder, kNazwaBlokady);
                 if (potem.blad || potem.wartosc != tresc) {
-                    (void)fd.wartosc.Zamknij();
+                    (void)utworzony.wartosc.Zamknij();
                     continue;
                 }
             }
-            m_plik = std::move(fd.wartosc);
+            m_plik = std::move(utworzony.wartosc);
             m_tresc = tresc;
-            return Status::Powodzenie();
+            return {Status::Powodzenie(), {}};
         }
         // A network or FUSE client may keep a name it has seen for a while and refuse to
         // create it again, until an open asks the server and hears that it is gone; sshfs
         // refuses with EPERM the creation of a name that another computer has just created.
-        const platforma::Wynik<QByteArray> przeczytana = CzytajBlokade(m_folder.Deskryptor(), kNazwaBlokady);
-        if (fd.blad.Rodzaj() != RodzajBledu::Istnieje && przeczytana.blad) {
+        const platforma::Wynik<QByteArray> przeczytana = CzytajBlokade(m_folder, kNazwaBlokady);
+        if (utworzony.blad.Rodzaj() != RodzajBledu::Istnieje && przeczytana.blad) {
             Zwolnij();
-            return Status::Niepowodzenie(QStringLiteral("Nie można utworzyć pliku blokady %1"), plikBlokady, fd.blad);
+            return {Status::Niepowodzenie(QStringLiteral("Nie można utworzyć pliku blokady %1"), plikBlokady,
+                                          utworzony.blad),
+                    {}};
         }
         if (przeczytana.blad.Rodzaj() == RodzajBledu::Nieistnieje)
             continue;
@@ -258,7 +258,7 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
             continue;
         }
         if (!pozostawiona && !t.Porzucona()) {
-            zajeta = true;
+            PosiadaczBlokady kto;
             kto.pid = t.pid;
             kto.program = t.program;
             kto.komputer = t.komputer;
@@ -267,33 +267,34 @@ Status BlokadaKatalogu::Zajmij(const PlikKatalogu &plik, bool &zajeta, Posiadacz
             // An older editor's lock file: its owner and its time are all there is.
             if (kto.uzytkownik.isEmpty()) {
                 const platforma::Wynik<platforma::Wlasciwosci> st =
-                        platforma::WlasciwosciWpisu(m_folder.Deskryptor(), kNazwaBlokady, false);
+                        platforma::WlasciwosciWpisu(m_folder, kNazwaBlokady, false);
                 if (!st.blad)
                     kto.uzytkownik = QString::fromLocal8Bit(platforma::NazwaUzytkownika(st.wartosc.wlasciciel).c_str());
             }
             if (!kto.od.isValid())
                 kto.od = QFileInfo(PelnaSciezka(plikBlokady)).lastModified();
             Zwolnij();
-            return Status::Powodzenie();
+            return {Status::Powodzenie(), std::move(kto)};
         }
         const QByteArray odsunieta = QByteArray(kNazwaBlokady) + '.' + QByteArray::number(wlasna.pid) + '.'
                 + QByteArray::number(QRandomGenerator::system()->generate(), 16);
-        if (const platforma::Blad b = platforma::ZmienNazwe(m_folder.Deskryptor(), kNazwaBlokady, odsunieta.constData())) {
+        if (const platforma::Blad b = platforma::ZmienNazwe(m_folder, kNazwaBlokady, odsunieta.constData())) {
             // Gone (another editor took it over), or held open just now (SMB): read again.
             if (b.Rodzaj() != RodzajBledu::Nieistnieje)
                 odmowa = b;
             QThread::msleep(20);
             continue;
         }
-        const platforma::Wynik<QByteArray> potem = CzytajBlokade(m_folder.Deskryptor(), odsunieta.constData());
+        const platforma::Wynik<QByteArray> potem = CzytajBlokade(m_folder, odsunieta.constData());
         if (!potem.blad && potem.wartosc == przeczytana.wartosc)
-            (void)platforma::UsunWpis(m_folder.Deskryptor(), odsunieta.constData());
+            (void)platforma::UsunWpis(m_folder, odsunieta.constData());
         else
-            (void)platforma::ZmienNazwe(m_folder.Deskryptor(), odsunieta.constData(), kNazwaBlokady);
+            (void)platforma::ZmienNazwe(m_folder, odsunieta.constData(), kNazwaBlokady);
     }
     Zwolnij();
-    return Status::Niepowodzenie(QStringLiteral("Nie można usunąć pozostałego pliku blokady %1"), plikBlokady,
-                                 odmowa ? odmowa : Blad(EBUSY));
+    return {Status::Niepowodzenie(QStringLiteral("Nie można usunąć pozostałego pliku blokady %1"), plikBlokady,
+                                  odmowa ? odmowa : Blad(EBUSY)),
+            {}};
 }
 
 void BlokadaKatalogu::Zwolnij()
@@ -303,9 +304,9 @@ void BlokadaKatalogu::Zwolnij()
         // Closed first: SMB removes no open file, and a FUSE driver would keep an open one
         // under a hidden name. Then removed only while it still holds what this editor wrote.
         (void)m_plik.Zamknij();
-        const platforma::Wynik<QByteArray> tresc = CzytajBlokade(m_folder.Deskryptor(), kNazwaBlokady);
+        const platforma::Wynik<QByteArray> tresc = CzytajBlokade(m_folder, kNazwaBlokady);
         if (!tresc.blad && tresc.wartosc == m_tresc)
-            (void)platforma::UsunWpis(m_folder.Deskryptor(), kNazwaBlokady);
+            (void)platforma::UsunWpis(m_folder, kNazwaBlokady);
         m_tresc.clear();
     }
     (void)m_folder.Zamknij(); // read only: nothing to lose

@@ -29,6 +29,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace katalog {
 
 class PlikKatalogu;
@@ -64,6 +66,13 @@ struct TrescBlokady {
     bool Porzucona() const;
 };
 
+// What taking the lock file came to: ours (succeeded, no holder), held by a live holder
+// (succeeded, `posiadacz` says who), or not taken (failed: `status` says why).
+struct Zajecie {
+    Status status;
+    std::optional<PosiadaczBlokady> posiadacz;
+};
+
 class BlokadaKatalogu {
 public:
     BlokadaKatalogu();
@@ -71,11 +80,11 @@ public:
     BlokadaKatalogu(const BlokadaKatalogu &) = delete;
     BlokadaKatalogu &operator=(const BlokadaKatalogu &) = delete;
 
-    // Takes the lock file beside the open catalogue `plik`. Succeeds with `zajeta` false once
-    // it is ours; with `zajeta` true when a live holder has it, described in `kto`. Fails when
-    // the file cannot be made (a folder the user may not write), or the catalogue's link no
-    // longer leads to the open catalogue: the caller decides what that means.
-    Status Zajmij(const PlikKatalogu &plik, bool &zajeta, PosiadaczBlokady &kto);
+    // Takes the lock file beside the open catalogue `plik`. Succeeds with no holder once it is
+    // ours, and with its holder when a live one has it. Fails when the file cannot be made (a
+    // folder the user may not write), or the catalogue's link no longer leads to the open
+    // catalogue: the caller decides what that means.
+    Zajecie Zajmij(const PlikKatalogu &plik);
     // Removes the lock file, when it is ours.
     void Zwolnij();
     bool Trzymana() const { return m_plik.Otwarty(); }

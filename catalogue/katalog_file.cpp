@@ -289,35 +289,35 @@ Status ZnajdzKatalog(const char *nazwa, bool uSerwera, Znaleziony &z)
 Krok OtworzWpis(const Znaleziony &z, bool uSerwera, PlikKatalogu &otwarty)
 {
     Blad tylkoDoOdczytu;
-    platforma::Wynik<platforma::Plik> fd;
+    platforma::Wynik<platforma::Plik> otwarcie;
     if (z.nowy) {
-        fd = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::UtworzLubOtworz);
+        otwarcie = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::UtworzLubOtworz);
         // A link that appeared since the folder was listed: listed again, it meets the rule
         // for links like any other.
-        if (fd.blad.Rodzaj() == RodzajBledu::Dowiazanie)
-            return {BladPliku(fd.blad, QStringLiteral("Nie można utworzyć pliku %1"), z.wpis), Ponownie::Proba};
-        if (fd.blad)
-            return {BladPliku(fd.blad, QStringLiteral("Nie można utworzyć pliku %1"), z.wpis)};
+        if (otwarcie.blad.Rodzaj() == RodzajBledu::Dowiazanie)
+            return {BladPliku(otwarcie.blad, QStringLiteral("Nie można utworzyć pliku %1"), z.wpis), Ponownie::Proba};
+        if (otwarcie.blad)
+            return {BladPliku(otwarcie.blad, QStringLiteral("Nie można utworzyć pliku %1"), z.wpis)};
     } else {
-        fd = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::Zapis);
+        otwarcie = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::Zapis);
         // A name listed from a network or FUSE client's cache, gone on the server.
-        if (fd.blad.Rodzaj() == RodzajBledu::Nieistnieje && !uSerwera && platforma::FolderZdalnyLubFuse("."))
+        if (otwarcie.blad.Rodzaj() == RodzajBledu::Nieistnieje && !uSerwera && platforma::FolderZdalnyLubFuse("."))
             return {Status::Powodzenie(), Ponownie::USerwera};
         // A file we may not write, one on a read-only disk, or one that another program
         // holds open without letting others write (Windows) can still be browsed.
-        if (const RodzajBledu r = fd.blad.Rodzaj(); r == RodzajBledu::BrakPraw || r == RodzajBledu::WUzyciu) {
-            const Blad b = fd.blad;
+        if (const RodzajBledu r = otwarcie.blad.Rodzaj(); r == RodzajBledu::BrakPraw || r == RodzajBledu::WUzyciu) {
+            const Blad b = otwarcie.blad;
             tylkoDoOdczytu = b;
-            fd = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::Odczyt);
+            otwarcie = platforma::Otworz(platforma::kFolderRoboczy, z.wpis.constData(), platforma::Tryb::Odczyt);
         }
         // A socket in the catalogue's place cannot be opened at all (ENXIO), and is no more a
         // catalogue than a FIFO or a device is.
-        if (fd.blad.Rodzaj() == RodzajBledu::NieZwyklyPlik)
-            return {BladPliku(fd.blad, QStringLiteral("%1 nie jest zwykłym plikiem"), z.wpis)};
-        if (fd.blad)
-            return {BladPliku(fd.blad, QStringLiteral("Nie można otworzyć pliku %1"), z.wpis)};
+        if (otwarcie.blad.Rodzaj() == RodzajBledu::NieZwyklyPlik)
+            return {BladPliku(otwarcie.blad, QStringLiteral("%1 nie jest zwykłym plikiem"), z.wpis)};
+        if (otwarcie.blad)
+            return {BladPliku(otwarcie.blad, QStringLiteral("Nie można otworzyć pliku %1"), z.wpis)};
     }
-    otwarty = PlikKatalogu(std::move(fd.wartosc), z.wpis, 0);
+    otwarty = PlikKatalogu(std::move(otwarcie.wartosc), z.wpis, 0);
     otwarty.UstawTylkoDoOdczytu(tylkoDoOdczytu);
     return {};
 }
@@ -334,11 +334,11 @@ Status SprawdzOtwarty(PlikKatalogu &otwarty, platforma::Wlasciwosci &st)
     // the records on it may not be what they seem. A catalogue open for reading only is never
     // written, so there is nothing for the flush to protect; on Windows it would need a
     // handle with write access, which a reader that shares only reading refuses.
-    if (const platforma::Blad b = otwarty.TylkoDoOdczytu() ? platforma::Blad() : platforma::UtrwalDane(otwarty.Deskryptor());
+    if (const platforma::Blad b = otwarty.TylkoDoOdczytu() ? platforma::Blad() : platforma::UtrwalDane(otwarty.PlikWeWy());
         b && b.Rodzaj() != RodzajBledu::NieObslugiwane)
         return BladPliku(b, QStringLiteral("Nie można utrwalić na dysku zmian pliku %1, które wprowadziły inne programy"),
                          wpis);
-    const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(otwarty.Deskryptor());
+    const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(otwarty.PlikWeWy());
     if (stPliku.blad)
         return BladPliku(stPliku.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), wpis);
     if (stPliku.wartosc.rodzaj != platforma::Rodzaj::Zwykly)
@@ -353,14 +353,14 @@ Status SprawdzOtwarty(PlikKatalogu &otwarty, platforma::Wlasciwosci &st)
 Status ZablokujOtwarty(PlikKatalogu &otwarty)
 {
     const QByteArray &wpis = otwarty.Nazwa();
-    const int fd = otwarty.Deskryptor();
+    const platforma::Plik &plik = otwarty.PlikWeWy();
     // A read-only descriptor can take only a shared lock; it still keeps out an editor that
     // would write, and lets several read-only ones browse together.
     const platforma::Blokada blokada = otwarty.TylkoDoOdczytu() ? platforma::Blokada::Wspolna : platforma::Blokada::Wylaczna;
     // A program that takes a whole-file flock(LOCK_EX) means to be alone with the file; an
     // editor's own lock is the one that then says so.
-    if (platforma::ZablokowanyCalyPlik(fd)) {
-        if (const platforma::Blokujacy kto = platforma::KtoBlokuje(fd, blokada); kto.edytor)
+    if (platforma::ZablokowanyCalyPlik(plik)) {
+        if (const platforma::Blokujacy kto = platforma::KtoBlokuje(plik, blokada); kto.edytor)
             return Status::Niepowodzenie(OpisBlokujacego(kto, PelnaSciezka(wpis)));
         return Status::Niepowodzenie(QStringLiteral("Katalog %1 jest zablokowany przez inny program, który zablokował cały plik "
                                                     "(flock). Zamknij tamten program i uruchom edytor ponownie")
@@ -368,7 +368,7 @@ Status ZablokujOtwarty(PlikKatalogu &otwarty)
     }
     if (const platforma::Blad b = platforma::Zablokuj(otwarty.PlikWeWy(), blokada)) {
         if (b.Rodzaj() == RodzajBledu::Zablokowany)
-            return Status::Niepowodzenie(OpisBlokujacego(platforma::KtoBlokuje(fd, blokada), PelnaSciezka(wpis)));
+            return Status::Niepowodzenie(OpisBlokujacego(platforma::KtoBlokuje(plik, blokada), PelnaSciezka(wpis)));
         return BladPliku(b, QStringLiteral("Nie można zablokować pliku %1 przed innymi edytorami"), wpis);
     }
     return Status::Powodzenie();
@@ -503,8 +503,8 @@ Status SprawdzKatalog(PlikKatalogu &plik, platforma::Wlasciwosci &st, const Reko
         return Status::Niepowodzenie(QStringLiteral("Plik %1 jest otwarty tylko do odczytu"), Katalog(plik));
     // What the server holds, not the client's cache: another computer's change must be seen.
     if (plik.Sieciowy())
-        platforma::OdswiezZSerwera(plik.Deskryptor());
-    const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(plik.Deskryptor());
+        platforma::OdswiezZSerwera(plik.PlikWeWy());
+    const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(plik.PlikWeWy());
     if (stPliku.blad)
         return BladPliku(stPliku.blad, QStringLiteral("Nie można odczytać właściwości pliku %1"), Wpis(plik));
     if (Status s = SprawdzTozsamosc(plik, stPliku.wartosc); !s.Udany())
@@ -545,7 +545,7 @@ Status SprawdzKatalog(PlikKatalogu &plik, const RekordPokazany *pokazany)
 
 Status DlugoscKatalogu(const PlikKatalogu &plik, std::int64_t &dlugosc)
 {
-    const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
+    const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(plik.PlikWeWy());
     if (st.blad)
         return BladPliku(st.blad, QStringLiteral("Nie można odczytać długości pliku %1"), Wpis(plik));
     dlugosc = st.wartosc.dlugosc;
@@ -569,7 +569,7 @@ Przejecie OtworzPonownie(PlikKatalogu &plik)
     if (wpisy.empty())
         return {};
     if (wpisy.size() == 1) {
-        const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(plik.Deskryptor());
+        const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(plik.PlikWeWy());
         const platforma::Wynik<platforma::Wlasciwosci> stWpisu =
                 platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, wpisy.front().constData(), true);
         if (!stPliku.blad && !stWpisu.blad && stPliku.wartosc.TenSamPlik(stWpisu.wartosc)) {
@@ -589,7 +589,7 @@ Status CzytajSurowy(const PlikKatalogu &plik, std::int32_t n, RekordBajty &bajty
     // One record, read for the window or for a comparison with what it shows: where another
     // computer may have changed it, from the server, not from this client's cached pages.
     if (plik.Sieciowy())
-        platforma::OdswiezZSerwera(plik.Deskryptor());
+        platforma::OdswiezZSerwera(plik.PlikWeWy());
     return CzytajZPliku(plik, n, bajty);
 }
 
@@ -600,7 +600,7 @@ Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t i
     if (!plik.Otwarty())
         return BladPliku(Blad::UtraconyUchwyt(), QStringLiteral("Nie można czytać z pliku %1"),
                          Wpis(plik));
-    const platforma::Wynik<std::int64_t> przeczytane = platforma::Czytaj(plik.Deskryptor(), bufor, ile, pozycja);
+    const platforma::Wynik<std::int64_t> przeczytane = platforma::Czytaj(plik.PlikWeWy(), bufor, ile, pozycja);
     if (przeczytane.blad)
         return BladPliku(przeczytane.blad, QStringLiteral("Nie można czytać z pliku %1"), Wpis(plik));
     std::memset(bufor + przeczytane.wartosc, 0, size_t(ile - przeczytane.wartosc));
@@ -609,7 +609,7 @@ Status CzytajBlok(const PlikKatalogu &plik, unsigned char *bufor, std::int64_t i
 
 platforma::Blad ZapamietajCzasZmiany(PlikKatalogu &plik)
 {
-    const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
+    const platforma::Wynik<platforma::Wlasciwosci> st = platforma::WlasciwosciPliku(plik.PlikWeWy());
     plik.UstawCzasZmiany(st.blad ? PlikKatalogu::kCzasNieznany : st.wartosc.zmiana);
     return st.blad;
 }
@@ -644,9 +644,9 @@ Status Zapisz(PlikKatalogu &plik, std::int32_t &n, const RekordBajty &bajty, con
     if (const Status s = CzytajBlok(plik, stare.data(), stare.size(), pozycja); !s.Udany())
         return niepowodzenie(s.BladSystemu());
 
-    platforma::Blad blad = platforma::Pisz(plik.Deskryptor(), bajty.data(), bajty.size(), pozycja);
+    platforma::Blad blad = platforma::Pisz(plik.PlikWeWy(), bajty.data(), bajty.size(), pozycja);
     if (!blad)
-        blad = platforma::UtrwalDane(plik.Deskryptor());
+        blad = platforma::UtrwalDane(plik.PlikWeWy());
     if (!blad) {
         plik.UstawDlugosc(nowaDlugosc);
         // Unreadable, the change time is unknown, and the next check relies on the record's bytes.
@@ -659,10 +659,10 @@ Status Zapisz(PlikKatalogu &plik, std::int32_t &n, const RekordBajty &bajty, con
     // failure is the one reported. Where the length cannot be put back, it is whatever the
     // file now has, which our own failure left.
     if (pozycja < staraDlugosc)
-        (void)platforma::Pisz(plik.Deskryptor(), stare.data(), std::min<std::int64_t>(stare.size(), staraDlugosc - pozycja),
+        (void)platforma::Pisz(plik.PlikWeWy(), stare.data(), std::min<std::int64_t>(stare.size(), staraDlugosc - pozycja),
                               pozycja);
-    if (nowaDlugosc > staraDlugosc && platforma::UstawDlugosc(plik.Deskryptor(), staraDlugosc)) {
-        const platforma::Wynik<platforma::Wlasciwosci> teraz = platforma::WlasciwosciPliku(plik.Deskryptor());
+    if (nowaDlugosc > staraDlugosc && platforma::UstawDlugosc(plik.PlikWeWy(), staraDlugosc)) {
+        const platforma::Wynik<platforma::Wlasciwosci> teraz = platforma::WlasciwosciPliku(plik.PlikWeWy());
         plik.UstawDlugosc(teraz.blad ? PlikKatalogu::kDlugoscNieznana : teraz.wartosc.dlugosc);
     }
     [[maybe_unused]] const platforma::Blad czas = ZapamietajCzasZmiany(plik); // the putting back wrote as well
@@ -693,7 +693,7 @@ Status ZapiszRekord(PlikKatalogu &plik, std::int32_t n, const Tranzystor &rekord
 bool PlikKatalogu::Sieciowy() const
 {
     if (m_sieciowy < 0)
-        m_sieciowy = platforma::DyskSieciowy(m_plik.Deskryptor()) ? 1 : 0;
+        m_sieciowy = platforma::DyskSieciowy(m_plik) ? 1 : 0;
     return m_sieciowy == 1;
 }
 

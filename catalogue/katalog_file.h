@@ -47,10 +47,9 @@ public:
     PlikKatalogu &operator=(PlikKatalogu &&inny) noexcept = default;
 
     bool Otwarty() const { return m_plik.Otwarty(); }
-    int Deskryptor() const { return m_plik.Deskryptor(); }
-    // The open file that reads and writes go through, for the platform layer's calls that
-    // change its state (its lock).
+    // The open file that reads and writes go through, for the platform layer's calls.
     platforma::Plik &PlikWeWy() { return m_plik; }
+    const platforma::Plik &PlikWeWy() const { return m_plik; }
     const QByteArray &Nazwa() const { return m_nazwa; }
     // kDlugoscNieznana after a failed write that could not be taken back and whose result
     // could not be read: the next check then takes the file's length as ours.

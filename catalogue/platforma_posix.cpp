@@ -34,9 +34,20 @@
 
 namespace katalog::platforma {
 
-static_assert(kFolderRoboczy == AT_FDCWD, "the working folder is AT_FDCWD to the *at calls");
+// The descriptor behind an owner: seen here and in the system calls below, nowhere else.
+struct DostepDoPliku {
+    static_assert(Folder::kRoboczy == AT_FDCWD && system::kFolderRoboczy == AT_FDCWD,
+                  "the working folder is AT_FDCWD to the *at calls");
+    static int Fd(const Plik &plik) { return plik.m_fd; }
+    static int Fd(const Folder &folder) { return folder.m_fd; }
+    template <typename Posiadacz>
+    static Posiadacz Nowy(int fd) { return Posiadacz(fd); }
+};
 
 namespace {
+
+int Fd(const Plik &plik) { return DostepDoPliku::Fd(plik); }
+int Fd(const Folder &folder) { return DostepDoPliku::Fd(folder); }
 
 using system::Odmowa;
 
@@ -333,7 +344,7 @@ Wlasciwosci ZeStat(const struct stat &st)
 template <typename Posiadacz>
 Wynik<Posiadacz> Wlasny(const Wynik<int> &fd)
 {
-    return fd.blad ? Wynik<Posiadacz>{Posiadacz(), fd.blad} : Wynik<Posiadacz>{Posiadacz(fd.wartosc), {}};
+    return fd.blad ? Wynik<Posiadacz>{Posiadacz(), fd.blad} : Wynik<Posiadacz>{DostepDoPliku::Nowy<Posiadacz>(fd.wartosc), {}};
 }
 
 // An error that says the file system has no such feature, rather than that the call failed.
@@ -350,10 +361,10 @@ Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka)
     return wynik;
 }
 
-Wynik<Wlasciwosci> WlasciwosciPliku(int fd)
+Wynik<Wlasciwosci> WlasciwosciPliku(const Plik &plik)
 {
     struct stat st;
-    if (const Blad b = przechwycone::fstat(fd, st))
+    if (const Blad b = przechwycone::fstat(Fd(plik), st))
         return {{}, b};
     return {ZeStat(st), {}};
 }
@@ -363,17 +374,17 @@ Wynik<Wlasciwosci> WlasciwosciPliku(int fd)
 // pages (FUSE keeps them for as long as the file stays open, and the editor keeps it open).
 // Neither can fail the check: what they could not refresh, the fstat after them reads as
 // before.
-void OdswiezZSerwera(int fd)
+void OdswiezZSerwera(const Plik &plik)
 {
     struct statx sx;
-    (void)::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx);
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    (void)::statx(Fd(plik), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx);
+    (void)::posix_fadvise(Fd(plik), 0, 0, POSIX_FADV_DONTNEED);
 }
 
-Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiazaniem)
+Wynik<Wlasciwosci> WlasciwosciWpisu(const Folder &folder, const char *nazwa, bool zaDowiazaniem)
 {
     struct stat st;
-    if (const Blad b = przechwycone::fstatat(folder, nazwa, st, zaDowiazaniem ? 0 : AT_SYMLINK_NOFOLLOW))
+    if (const Blad b = przechwycone::fstatat(Fd(folder), nazwa, st, zaDowiazaniem ? 0 : AT_SYMLINK_NOFOLLOW))
         return {{}, b};
     return {ZeStat(st), {}};
 }
@@ -420,7 +431,7 @@ Wynik<int> OtworzDeskryptor(int folder, const char *nazwa, Tryb tryb)
 
 } // namespace
 
-Wynik<Plik> Otworz(int folder, const char *nazwa, Tryb tryb) { return Wlasny<Plik>(OtworzDeskryptor(folder, nazwa, tryb)); }
+Wynik<Plik> Otworz(const Folder &folder, const char *nazwa, Tryb tryb) { return Wlasny<Plik>(OtworzDeskryptor(Fd(folder), nazwa, tryb)); }
 
 Plik::~Plik()
 {
@@ -485,7 +496,7 @@ struct flock BajtEdytorow(Blokada rodzaj)
 // into the new catalogue's handle.
 Blad Zablokuj(Plik &plik, Blokada rodzaj)
 {
-    const int fd = plik.Deskryptor();
+    const int fd = Fd(plik);
     struct flock blokada = BajtEdytorow(rodzaj);
     const Blad b = przechwycone::fcntl(fd, F_OFD_SETLK, blokada);
     switch (b.Kod()) {
@@ -501,11 +512,11 @@ Blad Zablokuj(Plik &plik, Blokada rodzaj)
     }
 }
 
-Blokujacy KtoBlokuje(int fd, Blokada rodzaj)
+Blokujacy KtoBlokuje(const Plik &plik, Blokada rodzaj)
 {
     struct flock blokada = BajtEdytorow(rodzaj);
     Blokujacy kto;
-    if (przechwycone::fcntl(fd, F_OFD_GETLK, blokada) || blokada.l_type == F_UNLCK)
+    if (przechwycone::fcntl(Fd(plik), F_OFD_GETLK, blokada) || blokada.l_type == F_UNLCK)
         return kto;
     kto.edytor = blokada.l_start == off_t(kPozycjaBlokady) && blokada.l_len == 1;
     kto.pid = blokada.l_pid > 0 ? long(blokada.l_pid) : 0;
@@ -515,32 +526,32 @@ Blokujacy KtoBlokuje(int fd, Blokada rodzaj)
 // A shared flock conflicts only with an exclusive one, so the try keeps out nobody else's
 // shared lock. Tried before the editors' own lock is taken: where flock is carried out by
 // record locks (NFS), its release would otherwise release ours with it.
-bool ZablokowanyCalyPlik(int fd)
+bool ZablokowanyCalyPlik(const Plik &plik)
 {
     int wynik;
     do
-        wynik = ::flock(fd, LOCK_SH | LOCK_NB);
+        wynik = ::flock(Fd(plik), LOCK_SH | LOCK_NB);
     while (wynik < 0 && errno == EINTR);
     if (wynik < 0)
         return errno == EWOULDBLOCK;
-    (void)::flock(fd, LOCK_UN);
+    (void)::flock(Fd(plik), LOCK_UN);
     return false;
 }
 
-bool ZablokowanyPrzezInnych(int fd)
+bool ZablokowanyPrzezInnych(const Plik &plik)
 {
     struct flock blokada = {};
     blokada.l_type = F_WRLCK;
     blokada.l_whence = SEEK_SET; // l_start = l_len = 0: anywhere in the file
-    return !przechwycone::fcntl(fd, F_OFD_GETLK, blokada) && blokada.l_type != F_UNLCK;
+    return !przechwycone::fcntl(Fd(plik), F_OFD_GETLK, blokada) && blokada.l_type != F_UNLCK;
 }
 
-Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+Wynik<std::int64_t> Czytaj(const Plik &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
 {
     Wynik<std::int64_t> wynik;
     std::int64_t &przeczytane = wynik.wartosc;
     while (przeczytane < ile) {
-        const Wynik<ssize_t> n = przechwycone::pread(fd, bufor + przeczytane, size_t(ile - przeczytane),
+        const Wynik<ssize_t> n = przechwycone::pread(Fd(plik), bufor + przeczytane, size_t(ile - przeczytane),
                                                      off_t(pozycja + przeczytane));
         if (n.blad)
             return {przeczytane, n.blad};
@@ -551,10 +562,10 @@ Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::
     return wynik;
 }
 
-Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+Blad Pisz(Plik &plik, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
 {
     while (ile > 0) {
-        const Wynik<ssize_t> n = przechwycone::pwrite(fd, bufor, size_t(ile), off_t(pozycja));
+        const Wynik<ssize_t> n = przechwycone::pwrite(Fd(plik), bufor, size_t(ile), off_t(pozycja));
         if (n.blad)
             return n.blad;
         if (n.wartosc == 0)
@@ -567,37 +578,37 @@ Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t poz
 // ftruncate(2) answers EPERM where the file system cannot extend a file, and FAT drivers
 // (fusefat) so refuse every truncate, even one to the length the file has: a call the file
 // system does not have for the file, not a refusal for want of rights.
-Blad UstawDlugosc(int fd, std::int64_t dlugosc)
+Blad UstawDlugosc(Plik &plik, std::int64_t dlugosc)
 {
-    const Blad b = przechwycone::ftruncate(fd, off_t(dlugosc));
+    const Blad b = przechwycone::ftruncate(Fd(plik), off_t(dlugosc));
     return b.Kod() == EPERM ? Blad(EPERM, RodzajBledu::NieObslugiwane) : b;
 }
 
-Blad Utrwal(int fd) { return przechwycone::fsync(fd); }
+Blad Utrwal(Plik &plik) { return przechwycone::fsync(Fd(plik)); }
 
 // fdatasync(2) answers EINVAL or EROFS for a file that does not support synchronisation: the
 // file has no such feature, which is no failure to put its data on the disk.
-Blad UtrwalDane(int fd)
+Blad UtrwalDane(Plik &plik)
 {
-    const Blad b = przechwycone::fdatasync(fd);
+    const Blad b = przechwycone::fdatasync(Fd(plik));
     return b.Kod() == EINVAL || b.Kod() == EROFS ? Blad(b.Kod(), RodzajBledu::NieObslugiwane) : b;
 }
 
-Blad UtrwalFolder(int folder)
+Blad UtrwalFolder(const Folder &folder)
 {
-    if (folder != AT_FDCWD)
-        return przechwycone::fsync(folder);
+    if (!folder.Roboczy())
+        return przechwycone::fsync(Fd(folder));
     Wynik<Folder> dir = OtworzFolder(".");
     if (dir.blad)
         return dir.blad;
-    const Blad utrwalenie = przechwycone::fsync(dir.wartosc.Deskryptor());
+    const Blad utrwalenie = przechwycone::fsync(Fd(dir.wartosc));
     const Blad zamkniecie = dir.wartosc.Zamknij();
     return utrwalenie ? utrwalenie : zamkniecie;
 }
 
-Wynik<Zakres> Dane(int fd, std::int64_t od, std::int64_t koniec)
+Wynik<Zakres> Dane(const Plik &plik, std::int64_t od, std::int64_t koniec)
 {
-    const auto lseek = [fd](std::int64_t pozycja, int skad) -> Wynik<std::int64_t> {
+    const auto lseek = [fd = Fd(plik)](std::int64_t pozycja, int skad) -> Wynik<std::int64_t> {
         const Wynik<off_t> wynik = przechwycone::lseek(fd, off_t(pozycja), skad);
         return {std::int64_t(wynik.wartosc), wynik.blad};
     };
@@ -614,9 +625,9 @@ Wynik<Zakres> Dane(int fd, std::int64_t od, std::int64_t koniec)
     return {{poczatek, std::max(poczatek, std::min(dziura.wartosc, koniec))}, {}};
 }
 
-Blad ZacznijZapis(int fd, std::int64_t od, std::int64_t ile)
+Blad ZacznijZapis(Plik &plik, std::int64_t od, std::int64_t ile)
 {
-    const Blad b = przechwycone::sync_file_range(fd, off_t(od), off_t(ile), SYNC_FILE_RANGE_WRITE);
+    const Blad b = przechwycone::sync_file_range(Fd(plik), off_t(od), off_t(ile), SYNC_FILE_RANGE_WRITE);
     return BrakFunkcji(b.Kod()) || b.Kod() == ESPIPE ? Blad() : b;
 }
 
@@ -629,64 +640,64 @@ Blad flock(int fd, int rodzaj)
 
 // The FICLONERANGE ioctl. Where the file system cannot share extents it fails with
 // EOPNOTSUPP (ext4, tmpfs), ENOTTY (FUSE), EXDEV, EINVAL or ENOSYS.
-Wynik<bool> Wspoldziel(int zrodlo, std::int64_t ile, int cel)
+Wynik<bool> Wspoldziel(const Plik &zrodlo, std::int64_t ile, Plik &cel)
 {
     const auto niemozliwe = [](int kod) { return BrakFunkcji(kod) || kod == ENOTTY || kod == EXDEV; };
     file_clone_range zakres{};
-    zakres.src_fd = zrodlo;
+    zakres.src_fd = Fd(zrodlo);
     zakres.src_offset = 0;
     zakres.src_length = std::uint64_t(ile);
     zakres.dest_offset = 0;
-    const Blad b = przechwycone::ioctl_ficlonerange(cel, zakres);
+    const Blad b = przechwycone::ioctl_ficlonerange(Fd(cel), zakres);
     if (!b)
         return {true, {}};
     return {false, niemozliwe(b.Kod()) ? Blad() : b};
 }
 
-Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)
+Wynik<Kopia> UtworzKopie(const Folder &folder, const char *nazwa)
 {
     // Never O_TRUNC: a planted link would make that destroy another file; O_EXCL and
     // O_NOFOLLOW refuse any existing entry.
-    const Wynik<int> bezNazwy = przechwycone::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const Wynik<int> bezNazwy = przechwycone::openat(Fd(folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (!bezNazwy.blad)
-        return {{Plik(bezNazwy.wartosc), false}, {}};
+        return {{DostepDoPliku::Nowy<Plik>(bezNazwy.wartosc), false}, {}};
     // A kernel or file system without unnamed files.
     if (bezNazwy.blad.Kod() != EISDIR && bezNazwy.blad.Kod() != EOPNOTSUPP && bezNazwy.blad.Kod() != EINVAL)
         return {{}, bezNazwy.blad};
     const Wynik<int> nazwana =
-            przechwycone::openat(folder, nazwa, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            przechwycone::openat(Fd(folder), nazwa, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (nazwana.blad)
         return {{}, nazwana.blad};
-    return {{Plik(nazwana.wartosc), true}, {}};
+    return {{DostepDoPliku::Nowy<Plik>(nazwana.wartosc), true}, {}};
 }
 
 // Through /proc, which any user may; where there is no /proc, through the descriptor itself
 // (AT_EMPTY_PATH, which needs a capability on older kernels).
-Blad NazwijKopie(int fd, int folder, const char *nazwa)
+Blad NazwijKopie(Plik &plik, const Folder &folder, const char *nazwa)
 {
-    const std::string sciezka = "/proc/self/fd/" + std::to_string(fd);
-    const Blad b = przechwycone::linkat(AT_FDCWD, sciezka.c_str(), folder, nazwa, AT_SYMLINK_FOLLOW);
+    const std::string sciezka = "/proc/self/fd/" + std::to_string(Fd(plik));
+    const Blad b = przechwycone::linkat(AT_FDCWD, sciezka.c_str(), Fd(folder), nazwa, AT_SYMLINK_FOLLOW);
     if (b.Kod() != ENOENT)
         return b;
-    return przechwycone::linkat(fd, "", folder, nazwa, AT_EMPTY_PATH);
+    return przechwycone::linkat(Fd(plik), "", Fd(folder), nazwa, AT_EMPTY_PATH);
 }
 
 // Owner and group go first, as changing them clears the set-id bits that NadajUprawnienia
 // then restores.
-Blad NadajWlasciciela(int fd, const Wlasciwosci &katalog, const Wlasciwosci &kopia)
+Blad NadajWlasciciela(Plik &plik, const Wlasciwosci &katalog, const Wlasciwosci &kopia)
 {
     if (kopia.wlasciciel == katalog.wlasciciel && kopia.grupa == katalog.grupa)
         return {};
-    const Blad b = przechwycone::fchown(fd, uid_t(katalog.wlasciciel), gid_t(katalog.grupa));
+    const Blad b = przechwycone::fchown(Fd(plik), uid_t(katalog.wlasciciel), gid_t(katalog.grupa));
     // A member of the catalogue's group may still give the copy that group.
     if (b && kopia.grupa != katalog.grupa)
-        (void)przechwycone::fchown(fd, uid_t(-1), gid_t(katalog.grupa));
+        (void)przechwycone::fchown(Fd(plik), uid_t(-1), gid_t(katalog.grupa));
     return b;
 }
 
-Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia)
+Blad NadajUprawnienia(Plik &plik, std::uint32_t uprawnienia)
 {
-    return przechwycone::fchmod(fd, mode_t(uprawnienia & 07777));
+    return przechwycone::fchmod(Fd(plik), mode_t(uprawnienia & 07777));
 }
 
 namespace {
@@ -745,10 +756,10 @@ bool Zdalny(const struct statfs &st)
 
 } // namespace
 
-bool DyskZdalnyLubFuse(int fd)
+bool DyskZdalnyLubFuse(const Plik &plik)
 {
     struct statfs st;
-    return ::fstatfs(fd, &st) == 0 && Zdalny(st);
+    return ::fstatfs(Fd(plik), &st) == 0 && Zdalny(st);
 }
 
 namespace {
@@ -833,16 +844,16 @@ Blad PonawiajGdyZajety(int folder, Wywolanie wywolanie)
 // A FUSE disk driver is known by its mount's type, or mounts a device or an image file named
 // by its absolute path. Any other FUSE mount counts as a network one, whose cache is
 // refreshed: the safe side.
-bool DyskSieciowy(int fd)
+bool DyskSieciowy(const Plik &plik)
 {
     struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0 || !Zdalny(fs))
+    if (::fstatfs(Fd(plik), &fs) != 0 || !Zdalny(fs))
         return false;
     if (Typ(fs) != kFuse)
         return true; // NFS, SMB and the others are network file systems
     std::string typ, zrodlo;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !Montowanie(st, typ, zrodlo))
+    if (::fstat(Fd(plik), &st) != 0 || !Montowanie(st, typ, zrodlo))
         return true;
     // fuseblk is a driver over a block device; fusefat names itself, not its image.
     static constexpr const char *kDyskowe[] = {"fuseblk", "fuse.ntfs-3g", "fuse.lowntfs-3g", "fuse.exfat",
@@ -855,17 +866,17 @@ bool DyskSieciowy(int fd)
              && (S_ISBLK(stZrodla.st_mode) || S_ISREG(stZrodla.st_mode)));
 }
 
-bool TylkoZamkniete(int fd)
+bool TylkoZamkniete(const Plik &plik)
 {
     struct statfs fs;
     struct stat st;
-    return ::fstatfs(fd, &fs) == 0 && ::fstat(fd, &st) == 0 && TylkoZamkniete(fs, st);
+    return ::fstatfs(Fd(plik), &fs) == 0 && ::fstat(Fd(plik), &st) == 0 && TylkoZamkniete(fs, st);
 }
 
-bool UdzialPrzezFuse(int fd)
+bool UdzialPrzezFuse(const Plik &plik)
 {
     struct statfs fs;
-    return ::fstatfs(fd, &fs) == 0 && Typ(fs) == kFuse && DyskSieciowy(fd);
+    return ::fstatfs(Fd(plik), &fs) == 0 && Typ(fs) == kFuse && DyskSieciowy(plik);
 }
 
 bool FolderZdalnyLubFuse(const char *sciezka)
@@ -876,38 +887,38 @@ bool FolderZdalnyLubFuse(const char *sciezka)
 
 // POSIX ACLs are the system.posix_acl_* attributes. A file system without attributes has
 // none to carry over.
-Blad PrzeniesAtrybuty(int zrodlo, int cel)
+Blad PrzeniesAtrybuty(const Plik &zrodlo, Plik &cel)
 {
-    if (const Blad b = UsunNabytaAcl(zrodlo, cel))
+    if (const Blad b = UsunNabytaAcl(Fd(zrodlo), Fd(cel)))
         return b;
-    Wynik<ssize_t> dlugosc = przechwycone::flistxattr(zrodlo, nullptr, 0);
+    Wynik<ssize_t> dlugosc = przechwycone::flistxattr(Fd(zrodlo), nullptr, 0);
     if (dlugosc.blad)
         return BrakAtrybutow(dlugosc.blad.Kod()) ? Blad() : dlugosc.blad;
     if (dlugosc.wartosc == 0)
         return {};
     std::vector<char> nazwy(static_cast<std::size_t>(dlugosc.wartosc));
-    if ((dlugosc = przechwycone::flistxattr(zrodlo, nazwy.data(), nazwy.size())).blad)
+    if ((dlugosc = przechwycone::flistxattr(Fd(zrodlo), nazwy.data(), nazwy.size())).blad)
         return dlugosc.blad;
     std::vector<char> wartosc;
     for (const char *nazwa = nazwy.data(); nazwa < nazwy.data() + dlugosc.wartosc; nazwa += std::strlen(nazwa) + 1) {
-        Wynik<ssize_t> ile = przechwycone::fgetxattr(zrodlo, nazwa, nullptr, 0);
+        Wynik<ssize_t> ile = przechwycone::fgetxattr(Fd(zrodlo), nazwa, nullptr, 0);
         if (!ile.blad) {
             wartosc.resize(std::size_t(ile.wartosc) + 1);
-            ile = przechwycone::fgetxattr(zrodlo, nazwa, wartosc.data(), std::size_t(ile.wartosc));
+            ile = przechwycone::fgetxattr(Fd(zrodlo), nazwa, wartosc.data(), std::size_t(ile.wartosc));
         }
         if (ile.blad)
             return ile.blad;
-        const Blad b = przechwycone::fsetxattr(cel, nazwa, wartosc.data(), std::size_t(ile.wartosc));
-        if (b && !RownyAtrybut(cel, nazwa, wartosc.data(), std::size_t(ile.wartosc)))
+        const Blad b = przechwycone::fsetxattr(Fd(cel), nazwa, wartosc.data(), std::size_t(ile.wartosc));
+        if (b && !RownyAtrybut(Fd(cel), nazwa, wartosc.data(), std::size_t(ile.wartosc)))
             return b;
     }
     return {};
 }
 
-Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::initializer_list<Plik *> uchwyty)
+Blad ZastapKatalog(const Folder &folder, const char *kopia, const char *katalog, std::initializer_list<Plik *> uchwyty)
 {
     const auto pierwszy = std::find_if(uchwyty.begin(), uchwyty.end(), [](const Plik *plik) { return plik->Otwarty(); });
-    if (pierwszy != uchwyty.end() && TylkoZamkniete((*pierwszy)->Deskryptor())) {
+    if (pierwszy != uchwyty.end() && TylkoZamkniete(**pierwszy)) {
         Blad blad;
         for (Plik *plik : uchwyty) {
             // Linux frees the descriptor even when close reports a failure.
@@ -920,9 +931,9 @@ Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::init
             return blad;
         // Tried again while the server still holds a file just closed: where a refused try
         // has removed the target, the next one renames onto a free name.
-        return PonawiajGdyZajety(folder, [&] { return przechwycone::renameat(folder, kopia, folder, katalog); });
+        return PonawiajGdyZajety(Fd(folder), [&] { return przechwycone::renameat(Fd(folder), kopia, Fd(folder), katalog); });
     }
-    return przechwycone::renameat(folder, kopia, folder, katalog);
+    return przechwycone::renameat(Fd(folder), kopia, Fd(folder), katalog);
 }
 
 // Where the file system has no RENAME_NOREPLACE (FUSE, NFS), a plain rename once `na` is
@@ -931,18 +942,18 @@ Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::init
 // name (.fuse_hidden…, .ghost-ntfs-3g-…), a second name that stays as long as the descriptor.
 // Between the look and the rename only a program that is no editor could take the name: the
 // callers hold the editors' lock.
-Blad ZmienNazwe(int folder, const char *z, const char *na)
+Blad ZmienNazwe(const Folder &folder, const char *z, const char *na)
 {
-    const Blad b = przechwycone::renameat2(folder, z, folder, na, RENAME_NOREPLACE);
+    const Blad b = przechwycone::renameat2(Fd(folder), z, Fd(folder), na, RENAME_NOREPLACE);
     if (!BrakFunkcji(b.Kod()))
         return b;
     struct stat st;
-    if (const Blad jest = przechwycone::fstatat(folder, na, st, AT_SYMLINK_NOFOLLOW); jest.Kod() != ENOENT)
+    if (const Blad jest = przechwycone::fstatat(Fd(folder), na, st, AT_SYMLINK_NOFOLLOW); jest.Kod() != ENOENT)
         return jest ? jest : Blad(EEXIST);
-    return PonawiajGdyZajety(folder, [&] { return przechwycone::renameat(folder, z, folder, na); });
+    return PonawiajGdyZajety(Fd(folder), [&] { return przechwycone::renameat(Fd(folder), z, Fd(folder), na); });
 }
 
-Blad ZmienNazwe(const char *z, const char *na) { return ZmienNazwe(AT_FDCWD, z, na); }
+Blad ZmienNazwe(const char *z, const char *na) { return ZmienNazwe(kFolderRoboczy, z, na); }
 
 // A plain rename: over the same file it replaces nothing and changes only the case.
 Blad ZmienWielkoscLiter(const char *z, const char *na)
@@ -950,20 +961,20 @@ Blad ZmienWielkoscLiter(const char *z, const char *na)
     return PonawiajGdyZajety(AT_FDCWD, [&] { return przechwycone::renameat(AT_FDCWD, z, AT_FDCWD, na); });
 }
 
-Blad UsunWpis(int folder, const char *nazwa)
+Blad UsunWpis(const Folder &folder, const char *nazwa)
 {
-    return PonawiajGdyZajety(folder, [&] { return przechwycone::unlinkat(folder, nazwa); });
+    return PonawiajGdyZajety(Fd(folder), [&] { return przechwycone::unlinkat(Fd(folder), nazwa); });
 }
 
 // Readable by all, as the desktop's lock files are: the other editors read who holds it.
-Wynik<Plik> UtworzPlikBlokady(int folder, const char *nazwa)
+Wynik<Plik> UtworzPlikBlokady(const Folder &folder, const char *nazwa)
 {
     Wynik<Plik> plik =
-            Wlasny<Plik>(przechwycone::openat(folder, nazwa, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+            Wlasny<Plik>(przechwycone::openat(Fd(folder), nazwa, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     // Where a file system keeps no flock (some FUSE drivers, SMB through a client) the
     // lock file's content alone tells its holder.
     if (!plik.blad)
-        (void)przechwycone::flock(plik.wartosc.Deskryptor(), LOCK_EX | LOCK_NB);
+        (void)przechwycone::flock(Fd(plik.wartosc), LOCK_EX | LOCK_NB);
     return plik;
 }
 

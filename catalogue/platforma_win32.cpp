@@ -154,7 +154,7 @@ Wynik<HANDLE> UchwytDla(const char *nazwa, int fd)
     return {h, h == INVALID_HANDLE_VALUE ? Blad(EBADF) : Blad()};
 }
 
-Blad TylkoFolderRoboczy(int folder) { return folder == kFolderRoboczy ? Blad() : Blad(EBADF); }
+Blad TylkoFolderRoboczy(int folder) { return folder == system::kFolderRoboczy ? Blad() : Blad(EBADF); }
 
 // Opens `nazwa` relative to the working folder with every share mode.
 Wynik<HANDLE> OtworzUchwyt(const char *nazwa, DWORD dostep, DWORD tworzenie, DWORD flagi)
@@ -220,7 +220,11 @@ Wynik<Wlasciwosci> WlasciwosciUchwytu(HANDLE h)
 
 // The platform's side of a Plik: its descriptor and how it was opened and locked.
 struct DostepDoPliku {
+    static_assert(Folder::kRoboczy == system::kFolderRoboczy, "the hook names the working folder as the owner does");
     static int &Fd(Plik &plik) { return plik.m_fd; }
+    static int Fd(const Plik &plik) { return plik.m_fd; }
+    static int Fd(const Folder &folder) { return folder.m_fd; }
+    static Folder NowyFolder(int fd) { return Folder(fd); }
     static Plik::Stan &Stan(Plik &plik) { return plik.m_stan; }
     static Plik Nowy(int fd, DWORD dostep, DWORD atrybuty)
     {
@@ -232,6 +236,9 @@ struct DostepDoPliku {
 };
 
 namespace {
+
+int Fd(const Plik &plik) { return DostepDoPliku::Fd(plik); }
+int Fd(const Folder &folder) { return DostepDoPliku::Fd(folder); }
 
 bool TenSamPlik(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b)
 {
@@ -286,7 +293,7 @@ std::vector<Plik *> NaszeUchwyty(const std::wstring &nazwa, std::initializer_lis
     if (!Tozsamosc(nazwa, cel))
         return nasze;
     for (Plik *plik : uchwyty) {
-        const HANDLE u = plik->Otwarty() ? Uchwyt(plik->Deskryptor()) : INVALID_HANDLE_VALUE;
+        const HANDLE u = plik->Otwarty() ? Uchwyt(Fd(*plik)) : INVALID_HANDLE_VALUE;
         if (u != INVALID_HANDLE_VALUE && GetFileInformationByHandle(u, &inny) && TenSamPlik(cel, inny))
             nasze.push_back(plik);
     }
@@ -427,7 +434,7 @@ Blad ZastapPuszczajacNaszeUchwyty(const char *z, const char *na, const std::wstr
         powod = PowodOdmowyZastapienia(katalog);
     // The second attempt, in the moment in which another program may take the file: the hook
     // sees it as a second renameat, so that a test can act there or refuse it.
-    else if (const Blad b = Odmowa("renameat", kFolderRoboczy, z, na))
+    else if (const Blad b = Odmowa("renameat", system::kFolderRoboczy, z, na))
         powod = Blad(b);
     else if (MoveFileExW(kopia.c_str(), katalog.c_str(), tryb))
         return {};
@@ -501,7 +508,7 @@ Wynik<QString> SciezkaFolderuRoboczego()
 
 Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka)
 {
-    if (const Blad b = Odmowa("opendir", kFolderRoboczy, sciezka))
+    if (const Blad b = Odmowa("opendir", system::kFolderRoboczy, sciezka))
         return {{}, Blad(b)};
     std::wstring wzorzec;
     if (const Blad b = Szeroka(sciezka, wzorzec))
@@ -523,19 +530,19 @@ Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka)
     return wynik;
 }
 
-Wynik<Wlasciwosci> WlasciwosciPliku(int fd)
+Wynik<Wlasciwosci> WlasciwosciPliku(const Plik &plik)
 {
-    const Wynik<HANDLE> u = UchwytDla("fstat", fd);
+    const Wynik<HANDLE> u = UchwytDla("fstat", Fd(plik));
     if (u.blad)
         return {{}, u.blad};
     return WlasciwosciUchwytu(u.wartosc);
 }
 
-Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiazaniem)
+Wynik<Wlasciwosci> WlasciwosciWpisu(const Folder &folder, const char *nazwa, bool zaDowiazaniem)
 {
-    if (const Blad b = Odmowa("fstatat", folder, nazwa))
+    if (const Blad b = Odmowa("fstatat", Fd(folder), nazwa))
         return {{}, Blad(b)};
-    if (const Blad b = TylkoFolderRoboczy(folder))
+    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
         return {{}, b};
     const DWORD tryb = FILE_FLAG_BACKUP_SEMANTICS | (zaDowiazaniem ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     const Wynik<HANDLE> h = OtworzUchwyt(nazwa, FILE_READ_ATTRIBUTES, OPEN_EXISTING, tryb);
@@ -578,7 +585,7 @@ Wynik<std::string> TrescDowiazania(const char *sciezka)
 
 Wynik<Folder> OtworzFolder(const char *sciezka)
 {
-    if (const Blad b = Odmowa("openat", kFolderRoboczy, sciezka))
+    if (const Blad b = Odmowa("openat", system::kFolderRoboczy, sciezka))
         return {{}, Blad(b)};
     const Wynik<HANDLE> h = OtworzUchwyt(sciezka, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (h.blad)
@@ -586,14 +593,14 @@ Wynik<Folder> OtworzFolder(const char *sciezka)
     const Wynik<int> fd = Deskryptor(h.wartosc, O_RDONLY, [](const BY_HANDLE_FILE_INFORMATION &info) {
         return info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? Blad() : Blad(ENOTDIR);
     });
-    return fd.blad ? Wynik<Folder>{{}, fd.blad} : Wynik<Folder>{Folder(fd.wartosc), {}};
+    return fd.blad ? Wynik<Folder>{{}, fd.blad} : Wynik<Folder>{DostepDoPliku::NowyFolder(fd.wartosc), {}};
 }
 
-Wynik<Plik> Otworz(int folder, const char *nazwa, Tryb tryb)
+Wynik<Plik> Otworz(const Folder &folder, const char *nazwa, Tryb tryb)
 {
-    if (const Blad b = Odmowa("openat", folder, nazwa))
+    if (const Blad b = Odmowa("openat", Fd(folder), nazwa))
         return {{}, Blad(b)};
-    if (const Blad b = TylkoFolderRoboczy(folder))
+    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
         return {{}, b};
     // Nothing on Windows waits in opening for a writer, as a FIFO does on POSIX.
     const bool doZapisu = tryb == Tryb::Zapis || tryb == Tryb::UtworzLubOtworz || tryb == Tryb::ZapisBezDowiazan;
@@ -653,29 +660,29 @@ Blad Plik::Zamknij()
 
 Folder::~Folder()
 {
-    if (m_fd != kFolderRoboczy)
+    if (m_fd != kRoboczy)
         (void)ZamknijDeskryptor(m_fd);
 }
 
 Folder &Folder::operator=(Folder &&inny) noexcept
 {
     if (this != &inny) {
-        if (m_fd != kFolderRoboczy)
+        if (m_fd != kRoboczy)
             (void)ZamknijDeskryptor(m_fd);
-        m_fd = std::exchange(inny.m_fd, kFolderRoboczy);
+        m_fd = std::exchange(inny.m_fd, kRoboczy);
     }
     return *this;
 }
 
 Blad Folder::Zamknij()
 {
-    const int fd = std::exchange(m_fd, kFolderRoboczy);
-    return fd != kFolderRoboczy ? ZamknijDeskryptor(fd) : Blad();
+    const int fd = std::exchange(m_fd, kRoboczy);
+    return fd != kRoboczy ? ZamknijDeskryptor(fd) : Blad();
 }
 
 Blad Zablokuj(Plik &plik, Blokada rodzaj)
 {
-    const Wynik<HANDLE> u = UchwytDla("fcntl", plik.Deskryptor());
+    const Wynik<HANDLE> u = UchwytDla("fcntl", Fd(plik));
     if (u.blad)
         return u.blad;
     const HANDLE h = u.wartosc;
@@ -691,28 +698,28 @@ Blad Zablokuj(Plik &plik, Blokada rodzaj)
 
 // Windows has no whole-file locks of that kind: a program's LockFileEx ranges meet the
 // editors' own byte only where they cover it.
-bool ZablokowanyCalyPlik(int) { return false; }
+bool ZablokowanyCalyPlik(const Plik &) { return false; }
 
-Blokujacy KtoBlokuje(int fd, Blokada rodzaj)
+Blokujacy KtoBlokuje(const Plik &plik, Blokada rodzaj)
 {
-    const Wynik<HANDLE> u = UchwytDla("fcntl", fd);
+    const Wynik<HANDLE> u = UchwytDla("fcntl", Fd(plik));
     if (u.blad || MozeZablokowac(u.wartosc, rodzaj))
         return {};
     // Whoever it is holds the editors' byte, the only one a lock here may cover.
     return {true, 0};
 }
 
-bool ZablokowanyPrzezInnych(int fd)
+bool ZablokowanyPrzezInnych(const Plik &plik)
 {
-    const Wynik<HANDLE> u = UchwytDla("fcntl", fd);
+    const Wynik<HANDLE> u = UchwytDla("fcntl", Fd(plik));
     return !u.blad && !MozeZablokowac(u.wartosc, Blokada::Wylaczna);
 }
 
-Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+Wynik<std::int64_t> Czytaj(const Plik &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
 {
     Wynik<std::int64_t> wynik;
     while (wynik.wartosc < ile) {
-        const Wynik<std::int64_t> n = WMiejscu(fd, bufor + wynik.wartosc, ile - wynik.wartosc, pozycja + wynik.wartosc, false);
+        const Wynik<std::int64_t> n = WMiejscu(Fd(plik), bufor + wynik.wartosc, ile - wynik.wartosc, pozycja + wynik.wartosc, false);
         if (n.blad)
             return {wynik.wartosc, n.blad};
         if (n.wartosc == 0)
@@ -722,10 +729,10 @@ Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::
     return wynik;
 }
 
-Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
+Blad Pisz(Plik &plik, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja)
 {
     while (ile > 0) {
-        const Wynik<std::int64_t> n = WMiejscu(fd, const_cast<unsigned char *>(bufor), ile, pozycja, true);
+        const Wynik<std::int64_t> n = WMiejscu(Fd(plik), const_cast<unsigned char *>(bufor), ile, pozycja, true);
         if (n.blad)
             return n.blad;
         if (n.wartosc == 0)
@@ -737,9 +744,9 @@ Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t poz
 
 // The system's own refusals carry no EPERM here; the hook's EPERM stands for a driver without
 // the call, as ftruncate's on POSIX.
-Blad UstawDlugosc(int fd, std::int64_t dlugosc)
+Blad UstawDlugosc(Plik &plik, std::int64_t dlugosc)
 {
-    const Wynik<HANDLE> u = UchwytDla("ftruncate", fd);
+    const Wynik<HANDLE> u = UchwytDla("ftruncate", Fd(plik));
     if (u.blad)
         return u.blad.Kod() == EPERM ? Blad(EPERM, RodzajBledu::NieObslugiwane) : u.blad;
     const HANDLE h = u.wartosc;
@@ -748,55 +755,55 @@ Blad UstawDlugosc(int fd, std::int64_t dlugosc)
     return SetFileInformationByHandle(h, FileEndOfFileInfo, &koniec, sizeof koniec) ? Blad() : Niepowodzenie();
 }
 
-Blad Utrwal(int fd)
+Blad Utrwal(Plik &plik)
 {
-    if (const Blad b = Odmowa("fsync", fd))
+    if (const Blad b = Odmowa("fsync", Fd(plik)))
         return Blad(b);
-    return UtrwalUchwyt(fd);
+    return UtrwalUchwyt(Fd(plik));
 }
 
 // Windows has no data-only flush; FlushFileBuffers writes the data and the metadata. A file
 // that cannot be flushed (EINVAL, EROFS, as fdatasync answers for one on POSIX) has no such
 // feature.
-Blad UtrwalDane(int fd)
+Blad UtrwalDane(Plik &plik)
 {
-    Blad b = Odmowa("fdatasync", fd);
+    Blad b = Odmowa("fdatasync", Fd(plik));
     if (!b)
-        b = UtrwalUchwyt(fd);
+        b = UtrwalUchwyt(Fd(plik));
     return b.Kod() == EINVAL || b.Kod() == EROFS ? Blad(b.Kod(), RodzajBledu::NieObslugiwane) : b;
 }
 
 // A folder cannot be flushed on Windows, and needs not be: NTFS journals its entries, and
 // the renames here are written through before they return. The hook still sees the step, as
 // the fsync of the folder it stands for on Linux, so that a test can fail it there too.
-Blad UtrwalFolder(int folder)
+Blad UtrwalFolder(const Folder &folder)
 {
-    if (const Blad b = Odmowa("fsync", folder))
+    if (const Blad b = Odmowa("fsync", Fd(folder)))
         return Blad(b);
     return {};
 }
 
 // No hole reporting on Windows: the copy reads everything.
-Wynik<Zakres> Dane(int, std::int64_t od, std::int64_t koniec) { return {{od, std::max(od, koniec)}, {}}; }
+Wynik<Zakres> Dane(const Plik &, std::int64_t od, std::int64_t koniec) { return {{od, std::max(od, koniec)}, {}}; }
 
 // No early write-back on Windows: the copy waits in the final flush.
-Blad ZacznijZapis(int, std::int64_t, std::int64_t) { return {}; }
+Blad ZacznijZapis(Plik &, std::int64_t, std::int64_t) { return {}; }
 
 // No shared extents here: the copy goes through the buffer. The hook still sees the step, as
 // the ioctl it stands for on Linux, so that a test can fail it there too.
-Wynik<bool> Wspoldziel(int, std::int64_t, int cel)
+Wynik<bool> Wspoldziel(const Plik &, std::int64_t, Plik &cel)
 {
-    if (const Blad b = Odmowa("ioctl", cel))
+    if (const Blad b = Odmowa("ioctl", Fd(cel)))
         return {false, b.Kod() == EOPNOTSUPP || b.Kod() == ENOTTY || b.Kod() == EXDEV || b.Kod() == EINVAL || b.Kod() == ENOSYS ? Blad() : b};
     return {false, {}};
 }
 
 // No unnamed files on Windows: the copy gets its name at once.
-Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)
+Wynik<Kopia> UtworzKopie(const Folder &folder, const char *nazwa)
 {
-    if (const Blad b = Odmowa("openat", folder, nazwa))
+    if (const Blad b = Odmowa("openat", Fd(folder), nazwa))
         return {{}, Blad(b)};
-    if (const Blad b = TylkoFolderRoboczy(folder))
+    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
         return {{}, b};
     constexpr DWORD kDostep = GENERIC_READ | GENERIC_WRITE;
     constexpr DWORD kAtrybuty = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
@@ -810,10 +817,10 @@ Wynik<Kopia> UtworzKopie(int folder, const char *nazwa)
 }
 
 // Every copy here is named when it is created.
-Blad NazwijKopie(int, int, const char *) { return Blad(EINVAL); }
+Blad NazwijKopie(Plik &, const Folder &, const char *) { return Blad(EINVAL); }
 
 // Files have no owner by number here: there is nothing to carry over.
-Blad NadajWlasciciela(int, const Wlasciwosci &, const Wlasciwosci &) { return {}; }
+Blad NadajWlasciciela(Plik &, const Wlasciwosci &, const Wlasciwosci &) { return {}; }
 
 namespace {
 
@@ -831,9 +838,9 @@ Blad UstawAtrybuty(HANDLE h, FILE_BASIC_INFO podstawowe, DWORD atrybuty)
 } // namespace
 
 // Only the write bit means anything on Windows: without it the file is read-only.
-Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia)
+Blad NadajUprawnienia(Plik &plik, std::uint32_t uprawnienia)
 {
-    const Wynik<HANDLE> u = UchwytDla("fchmod", fd);
+    const Wynik<HANDLE> u = UchwytDla("fchmod", Fd(plik));
     if (u.blad)
         return u.blad;
     FILE_BASIC_INFO podstawowe;
@@ -850,17 +857,17 @@ Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia)
 // I, O), which a new file lacks. The copy takes them, keeping the read-only bit that
 // NadajUprawnienia gave it. It stays marked for backup (A), as any write to the catalogue
 // itself would have marked it.
-Blad PrzeniesAtrybuty(int zrodlo, int cel)
+Blad PrzeniesAtrybuty(const Plik &zrodlo, Plik &cel)
 {
     constexpr DWORD kPrzenoszone =
             FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
-    const Wynik<HANDLE> z = UchwytDla("fgetxattr", zrodlo);
+    const Wynik<HANDLE> z = UchwytDla("fgetxattr", Fd(zrodlo));
     if (z.blad)
         return z.blad;
     FILE_BASIC_INFO katalog;
     if (!GetFileInformationByHandleEx(z.wartosc, FileBasicInfo, &katalog, sizeof katalog))
         return Niepowodzenie();
-    const Wynik<HANDLE> c = UchwytDla("fsetxattr", cel);
+    const Wynik<HANDLE> c = UchwytDla("fsetxattr", Fd(cel));
     if (c.blad)
         return c.blad;
     FILE_BASIC_INFO kopia;
@@ -873,15 +880,15 @@ Blad PrzeniesAtrybuty(int zrodlo, int cel)
 
 // The copy on Windows carries nothing that a share could refuse, and a share's client there
 // reads through to the server: nothing depends on the answer yet.
-bool DyskZdalnyLubFuse(int) { return false; }
-void OdswiezZSerwera(int) {}
+bool DyskZdalnyLubFuse(const Plik &) { return false; }
+void OdswiezZSerwera(const Plik &) {}
 bool FolderZdalnyLubFuse(const char *) { return false; }
-bool DyskSieciowy(int) { return false; }
-bool UdzialPrzezFuse(int) { return false; }
+bool DyskSieciowy(const Plik &) { return false; }
+bool UdzialPrzezFuse(const Plik &) { return false; }
 
 // A share's refusal to replace an open file is met inside ZastapKatalog, which lets go of
 // our own handles by itself.
-bool TylkoZamkniete(int) { return false; }
+bool TylkoZamkniete(const Plik &) { return false; }
 
 // The commit. Where the system has it (Windows 10 1809 and later, on NTFS), a rename with
 // POSIX semantics replaces the target in one step although handles of it stand open, as long
@@ -889,11 +896,11 @@ bool TylkoZamkniete(int) { return false; }
 // as on Linux. Elsewhere MoveFileExW replaces the target in one step (the old catalogue is
 // never deleted first) and, written through, is on the disk when it returns; where it is
 // refused for our own open handles, see ZastapPuszczajacNaszeUchwyty.
-Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::initializer_list<Plik *> uchwyty)
+Blad ZastapKatalog(const Folder &folder, const char *kopia, const char *katalog, std::initializer_list<Plik *> uchwyty)
 {
-    if (const Blad b = Odmowa("renameat", folder, kopia, katalog))
+    if (const Blad b = Odmowa("renameat", Fd(folder), kopia, katalog))
         return Blad(b);
-    if (const Blad b = TylkoFolderRoboczy(folder))
+    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
         return b;
     std::wstring zSzeroka, naSzeroka;
     if (const Blad b = Szeroka(kopia, zSzeroka))
@@ -922,7 +929,7 @@ namespace {
 Blad PrzeniesNazwe(const char *wywolanie, const char *z, const char *na, DWORD tryb, std::wstring &zSzeroka,
                    std::wstring &naSzeroka)
 {
-    if (const Blad b = Odmowa(wywolanie, kFolderRoboczy, z, na))
+    if (const Blad b = Odmowa(wywolanie, system::kFolderRoboczy, z, na))
         return Blad(b);
     if (const Blad b = Szeroka(z, zSzeroka))
         return b;
@@ -940,9 +947,9 @@ Blad ZmienNazwe(const char *z, const char *na)
     return PrzeniesNazwe("renameat2", z, na, MOVEFILE_WRITE_THROUGH, zSzeroka, naSzeroka);
 }
 
-Blad ZmienNazwe(int folder, const char *z, const char *na)
+Blad ZmienNazwe(const Folder &folder, const char *z, const char *na)
 {
-    if (const Blad b = TylkoFolderRoboczy(folder))
+    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
         return b;
     return ZmienNazwe(z, na);
 }
@@ -959,11 +966,11 @@ Blad ZmienWielkoscLiter(const char *z, const char *na)
     return MoveFileExW(zSzeroka.c_str(), naSzeroka.c_str(), MOVEFILE_WRITE_THROUGH) ? Blad() : Niepowodzenie();
 }
 
-Blad UsunWpis(int folder, const char *nazwa)
+Blad UsunWpis(const Folder &folder, const char *nazwa)
 {
-    if (const Blad b = Odmowa("unlinkat", folder, nazwa))
+    if (const Blad b = Odmowa("unlinkat", Fd(folder), nazwa))
         return Blad(b);
-    if (const Blad b = TylkoFolderRoboczy(folder))
+    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
         return b;
     std::wstring szeroka;
     if (const Blad b = Szeroka(nazwa, szeroka))
@@ -974,11 +981,11 @@ Blad UsunWpis(int folder, const char *nazwa)
 // Others may read it, to learn who holds it; none may write, rename or remove it while the
 // handle is open. Readers open it with every share mode, as OtworzUchwyt does, which this
 // handle's FILE_SHARE_READ admits.
-Wynik<Plik> UtworzPlikBlokady(int folder, const char *nazwa)
+Wynik<Plik> UtworzPlikBlokady(const Folder &folder, const char *nazwa)
 {
-    if (const Blad b = Odmowa("openat", folder, nazwa))
+    if (const Blad b = Odmowa("openat", Fd(folder), nazwa))
         return {{}, Blad(b)};
-    if (const Blad b = TylkoFolderRoboczy(folder))
+    if (const Blad b = TylkoFolderRoboczy(Fd(folder)))
         return {{}, b};
     std::wstring szeroka;
     if (const Blad b = Szeroka(nazwa, szeroka))

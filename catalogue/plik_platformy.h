@@ -4,7 +4,8 @@
 // one owner of what the system handed out, closes it quietly when destroyed (a failure to
 // close then has nobody to tell) or by Zamknij(), which reports, and is move-only, so that
 // exactly one owner closes it. Public only as members of the catalogue's own handle
-// (PlikKatalogu); what can be done with them is the platform layer's (wewnetrzne/platforma.h).
+// (PlikKatalogu); what can be done with them is the platform layer's (wewnetrzne/platforma.h),
+// and only the platform layer makes one from what the system handed out or reads that back.
 
 #include <utility>
 
@@ -17,14 +18,9 @@ namespace katalog::platforma {
 using katalog::Blad;
 struct DostepDoPliku;
 
-// The working folder, as the folder argument of the platform layer's calls.
-inline constexpr int kFolderRoboczy = -100;
-
 class Plik {
 public:
     Plik() = default;
-    // Takes over an open descriptor of the platform layer.
-    explicit Plik(int deskryptor) : m_fd(deskryptor) {}
     ~Plik();
     Plik(Plik &&inny) noexcept
         : m_fd(std::exchange(inny.m_fd, -1))
@@ -38,13 +34,14 @@ public:
     Plik &operator=(const Plik &) = delete;
 
     bool Otwarty() const { return m_fd >= 0; }
-    // For the platform layer's calls; -1 when closed.
-    int Deskryptor() const { return m_fd; }
     // Closes it, reporting a failure; closed afterwards either way.
     Blad Zamknij();
 
 private:
+    // What the system handed out is seen by the platform layer alone, which makes and reads
+    // it through DostepDoPliku.
     friend struct DostepDoPliku;
+    explicit Plik(int deskryptor) : m_fd(deskryptor) {}
     int m_fd = -1;
 #ifdef _WIN32
     // How the file was opened and locked, so that a replacement that lets go of it can take
@@ -57,25 +54,29 @@ private:
 #endif
 };
 
-// A folder opened to name entries in it; without one, the working folder.
+// A folder opened to name entries in it; a default one is the working folder.
 class Folder {
 public:
-    Folder() = default;
-    explicit Folder(int deskryptor) : m_fd(deskryptor) {}
+    constexpr Folder() = default;
     ~Folder();
-    Folder(Folder &&inny) noexcept : m_fd(std::exchange(inny.m_fd, kFolderRoboczy)) {}
+    Folder(Folder &&inny) noexcept : m_fd(std::exchange(inny.m_fd, kRoboczy)) {}
     Folder &operator=(Folder &&inny) noexcept;
     Folder(const Folder &) = delete;
     Folder &operator=(const Folder &) = delete;
 
-    bool Roboczy() const { return m_fd == kFolderRoboczy; }
-    // For the platform layer's calls; kFolderRoboczy for the working folder.
-    int Deskryptor() const { return m_fd; }
+    bool Roboczy() const { return m_fd == kRoboczy; }
     // Closes it, reporting a failure; the working folder afterwards either way.
     Blad Zamknij();
 
 private:
-    int m_fd = kFolderRoboczy;
+    friend struct DostepDoPliku;
+    // The working folder as the POSIX *at calls name it (AT_FDCWD).
+    static constexpr int kRoboczy = -100;
+    explicit Folder(int deskryptor) : m_fd(deskryptor) {}
+    int m_fd = kRoboczy;
 };
+
+// The working folder, for the calls that name an entry in a folder.
+inline const Folder kFolderRoboczy;
 
 } // namespace katalog::platforma

@@ -79,7 +79,7 @@ Przywrocenie PrzywrocKopie(const PozostalaKopia &kopia)
             platforma::Otworz(platforma::kFolderRoboczy, kopia.nazwa.constData(), platforma::Tryb::OdczytBezDowiazan);
     if (plik.blad)
         return {Status::Niepowodzenie(QStringLiteral("Nie można otworzyć pliku %1"), plikKopii, plik.blad)};
-    if (const platforma::Blad b = platforma::Utrwal(plik.wartosc.Deskryptor()))
+    if (const platforma::Blad b = platforma::Utrwal(plik.wartosc))
         return {Status::Niepowodzenie(QStringLiteral("Nie można utrwalić pliku %1 na dysku"), plikKopii, b)};
     // Closed before the rename: a share renames no file that is open (EBUSY). Only read, so
     // a failure of the close loses nothing.

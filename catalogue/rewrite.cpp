@@ -28,8 +28,8 @@ constexpr std::size_t kBlok = kRozmiarBufora;
 
 // Copies bytes [od, koniec) of `zrodlo` to `cel` at `celOd` through a 1 MiB buffer. (On
 // ext4, copy_file_range measured slower here: the fsync after it took half as long again.)
-Blad KopiujBuforem(int zrodlo, std::int64_t od, std::int64_t koniec, int cel, std::int64_t celOd,
-                   BuforWyrownany &bufor)
+Blad KopiujBuforem(const platforma::Plik &zrodlo, std::int64_t od, std::int64_t koniec, platforma::Plik &cel,
+                   std::int64_t celOd, BuforWyrownany &bufor)
 {
     if (!bufor)
         bufor = PrzydzielBufor(kBlok);
@@ -55,8 +55,8 @@ Blad KopiujBuforem(int zrodlo, std::int64_t od, std::int64_t koniec, int cel, st
 
 // Copies bytes [od, koniec) of the catalogue, clipped to its length. Holes of a sparse catalogue
 // stay holes: the copy is new and empty, so skipping them leaves the same zeros.
-Blad Kopiuj(int zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t koniec, int cel,
-            std::int64_t celOd, BuforWyrownany &bufor)
+Blad Kopiuj(const platforma::Plik &zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t koniec,
+            platforma::Plik &cel, std::int64_t celOd, BuforWyrownany &bufor)
 {
     koniec = std::min(koniec, dlugosc);
     while (od < koniec) {
@@ -80,7 +80,7 @@ Blad Kopiuj(int zrodlo, std::int64_t dlugosc, std::int64_t od, std::int64_t koni
 // these file systems use, so the share is never refused for its alignment. Where sharing is
 // refused, the whole copy goes through the buffer. Only the unmoved part is shared: the
 // records behind the change point move by one record, which no block boundary follows.
-Wynik<std::int64_t> WspolnyPoczatek(int zrodlo, std::int64_t ile, int cel)
+Wynik<std::int64_t> WspolnyPoczatek(const platforma::Plik &zrodlo, std::int64_t ile, platforma::Plik &cel)
 {
     const std::int64_t bloki = ile / std::int64_t(kBlok) * std::int64_t(kBlok);
     if (bloki == 0)
@@ -141,7 +141,7 @@ Status ZnajdzMiejsce(const QByteArray &wpis, const Wlasciwosci &stKatalogu, Miej
         return Status::Niepowodzenie(QStringLiteral("Nie można otworzyć folderu %1, w którym leży katalog")
                                              .arg(QString::fromLocal8Bit(miejsce.sciezkaFolderu)), folder.blad);
     miejsce.folder = std::move(folder.wartosc);
-    const Wynik<Wlasciwosci> stCelu = platforma::WlasciwosciWpisu(miejsce.folder.Deskryptor(), miejsce.nazwa.constData(), false);
+    const Wynik<Wlasciwosci> stCelu = platforma::WlasciwosciWpisu(miejsce.folder, miejsce.nazwa.constData(), false);
     if (stCelu.blad)
         return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości pliku %1").arg(QString::fromLocal8Bit(sciezka)),
                                      stCelu.blad);
@@ -193,7 +193,7 @@ Pozostalosc SprawdzCudzaKopie(const MiejsceKatalogu &miejsce, const QByteArray &
 {
     // Closed quietly at the end: only looked at.
     const Wynik<platforma::Plik> pozostaly =
-            platforma::Otworz(miejsce.folder.Deskryptor(), wpis.constData(), platforma::Tryb::OdczytBezDowiazan);
+            platforma::Otworz(miejsce.folder, wpis.constData(), platforma::Tryb::OdczytBezDowiazan);
     if (pozostaly.blad) {
         if (pozostaly.blad.Rodzaj() == RodzajBledu::Dowiazanie || pozostaly.blad.Rodzaj() == RodzajBledu::NieZwyklyPlik)
             return {}; // a link, a socket: nobody's copy
@@ -201,12 +201,12 @@ Pozostalosc SprawdzCudzaKopie(const MiejsceKatalogu &miejsce, const QByteArray &
                                                      "tworzoną właśnie przez inny edytor"), PlikWMiejscu(miejsce, wpis),
                                       pozostaly.blad)};
     }
-    const int fd = pozostaly.wartosc.Deskryptor();
-    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(fd);
+    const platforma::Plik &pozostalyPlik = pozostaly.wartosc;
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(pozostalyPlik);
     const bool zwykly = !st.blad && st.wartosc.rodzaj == platforma::Rodzaj::Zwykly;
     // Another name of the catalogue itself carries our own lock.
     const bool katalog = !st.blad && st.wartosc.TenSamPlik(stKatalogu);
-    if (zwykly && !katalog && platforma::ZablokowanyPrzezInnych(fd))
+    if (zwykly && !katalog && platforma::ZablokowanyPrzezInnych(pozostalyPlik))
         return {InnyEdytorWFolderze(miejsce), zwykly};
     return {Status::Powodzenie(), zwykly};
 }
@@ -228,7 +228,7 @@ std::uint64_t TrwaleNazwy(const MiejsceKatalogu &miejsce, const Wlasciwosci &st)
     for (const std::string &wpis : wpisy.wartosc) {
         if (wpis.rfind(".fuse_hidden", 0) != 0 && wpis.rfind(".ghost-ntfs-3g-", 0) != 0)
             continue;
-        const Wynik<Wlasciwosci> ukryty = platforma::WlasciwosciWpisu(miejsce.folder.Deskryptor(), wpis.c_str(), false);
+        const Wynik<Wlasciwosci> ukryty = platforma::WlasciwosciWpisu(miejsce.folder, wpis.c_str(), false);
         if (!ukryty.blad && ukryty.wartosc.rodzaj == platforma::Rodzaj::Zwykly && ukryty.wartosc.TenSamPlik(st)
             && nazwy > 1)
             --nazwy;
@@ -266,10 +266,10 @@ Status UsunPozostalosci(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, const
                                                       PelnaSciezka(PlikWMiejscu(miejsce, stary))));
     }
     for (const QByteArray &stary : wpisy)
-        if (const Blad b = platforma::UsunWpis(miejsce.folder.Deskryptor(), stary.constData()))
+        if (const Blad b = platforma::UsunWpis(miejsce.folder, stary.constData()))
             return Status::Niepowodzenie(QStringLiteral("Nie można usunąć pozostałego pliku %1"), PlikWMiejscu(miejsce, stary), b);
     if (!wpisy.empty()) {
-        const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(plik.Deskryptor());
+        const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(plik.PlikWeWy());
         if (st.blad)
             return Status::Niepowodzenie(QStringLiteral("Nie można odczytać właściwości pliku katalog.dat"), st.blad);
         stKatalogu = st.wartosc;
@@ -286,7 +286,7 @@ Status UsunPozostalosci(const PlikKatalogu &plik, Wlasciwosci &stKatalogu, const
 // false when it denotes another file or none, the failure when it cannot be looked at.
 Wynik<bool> NazwaWskazujeKopie(const MiejsceKatalogu &miejsce, const Wlasciwosci &stKopii)
 {
-    const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(miejsce.folder.Deskryptor(), kNazwaTymczasowa, false);
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(miejsce.folder, kNazwaTymczasowa, false);
     if (st.blad)
         return {false, st.blad.Rodzaj() == RodzajBledu::Nieistnieje ? Blad() : st.blad};
     return {st.wartosc.TenSamPlik(stKopii), {}};
@@ -332,14 +332,14 @@ struct NowaKopia {
 NowaKopia UtworzKopie(const MiejsceKatalogu &miejsce)
 {
     NowaKopia kopia;
-    Wynik<platforma::Kopia> nowa = platforma::UtworzKopie(miejsce.folder.Deskryptor(), kNazwaTymczasowa);
+    Wynik<platforma::Kopia> nowa = platforma::UtworzKopie(miejsce.folder, kNazwaTymczasowa);
     if (nowa.blad) {
         kopia.status = BladKopii(miejsce, QStringLiteral("Nie można utworzyć pliku %1"), nowa.blad);
         return kopia;
     }
     kopia.nazwana = nowa.wartosc.nazwana;
     kopia.plik = PlikKatalogu(std::move(nowa.wartosc.plik), kNazwaTymczasowa, 0);
-    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(kopia.plik.Deskryptor());
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(kopia.plik.PlikWeWy());
     if (st.blad) {
         kopia.status = BladKopii(miejsce, QStringLiteral("Nie można skopiować katalogu do pliku %1"), st.blad);
         return kopia;
@@ -364,19 +364,19 @@ NowaKopia UtworzKopie(const MiejsceKatalogu &miejsce)
 // the file system has no such call for the file (a FUSE driver without it, or one that
 // refuses it on every file), by zeros written up to the end: nothing of the catalogue is lost
 // by leaving the call out.
-Blad UstawDlugoscKopii(int fd, std::int64_t dlugosc)
+Blad UstawDlugoscKopii(platforma::Plik &kopia, std::int64_t dlugosc)
 {
-    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(fd);
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(kopia);
     if (st.blad)
         return st.blad;
     if (st.wartosc.dlugosc == dlugosc)
         return {};
-    const Blad b = platforma::UstawDlugosc(fd, dlugosc);
+    const Blad b = platforma::UstawDlugosc(kopia, dlugosc);
     if (!b || st.wartosc.dlugosc > dlugosc || b.Rodzaj() != RodzajBledu::NieObslugiwane)
         return b;
     const std::vector<unsigned char> zera(std::size_t(std::min<std::int64_t>(dlugosc - st.wartosc.dlugosc, kBlok)), 0);
     for (std::int64_t od = st.wartosc.dlugosc; od < dlugosc; od += std::int64_t(zera.size()))
-        if (const Blad z = platforma::Pisz(fd, zera.data(), std::min<std::int64_t>(dlugosc - od, zera.size()), od))
+        if (const Blad z = platforma::Pisz(kopia, zera.data(), std::min<std::int64_t>(dlugosc - od, zera.size()), od))
             return z;
     return {};
 }
@@ -396,31 +396,31 @@ Blad UstawDlugoscKopii(int fd, std::int64_t dlugosc)
 // new position n + 1 stays past the end. Source bytes past the catalogue's end read as
 // zeros, which the final length supplies; so does position k + 1 of an insert.
 Blad KopiujRekordy(const PlikKatalogu &plik, std::int64_t dlugosc, std::int64_t n, std::int64_t k, bool rozsun,
-                  const PlikKatalogu &kopia, std::int64_t &dlugoscKopii)
+                  PlikKatalogu &kopia, std::int64_t &dlugoscKopii)
 {
     const std::int64_t przed = rozsun ? k : k - 1;
     const std::int64_t doPrzesuniecia = rozsun ? k + 1 : k - 1; // target record of source k + 1, less one
     dlugoscKopii = (rozsun ? (k < n ? n + 1 : n) : n - 1) * kDlugoscRekordu;
     BuforWyrownany bufor;
     const Wynik<std::int64_t> wspolne =
-            WspolnyPoczatek(plik.Deskryptor(), std::min(przed * kDlugoscRekordu, dlugosc), kopia.Deskryptor());
+            WspolnyPoczatek(plik.PlikWeWy(), std::min(przed * kDlugoscRekordu, dlugosc), kopia.PlikWeWy());
     if (wspolne.blad)
         return wspolne.blad;
-    if (const Blad b = Kopiuj(plik.Deskryptor(), dlugosc, wspolne.wartosc, przed * kDlugoscRekordu, kopia.Deskryptor(),
+    if (const Blad b = Kopiuj(plik.PlikWeWy(), dlugosc, wspolne.wartosc, przed * kDlugoscRekordu, kopia.PlikWeWy(),
                               wspolne.wartosc, bufor))
         return b;
-    if (const Blad b = Kopiuj(plik.Deskryptor(), dlugosc, k * kDlugoscRekordu, n * kDlugoscRekordu, kopia.Deskryptor(),
+    if (const Blad b = Kopiuj(plik.PlikWeWy(), dlugosc, k * kDlugoscRekordu, n * kDlugoscRekordu, kopia.PlikWeWy(),
                               doPrzesuniecia * kDlugoscRekordu, bufor))
         return b;
-    return UstawDlugoscKopii(kopia.Deskryptor(), dlugoscKopii);
+    return UstawDlugoscKopii(kopia.PlikWeWy(), dlugoscKopii);
 }
 
 // Gives the copy the catalogue's owner, group and permission bits. Where the system refuses
 // the owner, the rewrite goes on, and `wlasciciel` holds the warning for after it.
-Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKatalogu &kopia, const Wlasciwosci &stKopii,
+Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, PlikKatalogu &kopia, const Wlasciwosci &stKopii,
                                     const Wlasciwosci &stKatalogu, Status &wlasciciel)
 {
-    if (const Blad b = platforma::NadajWlasciciela(kopia.Deskryptor(), stKatalogu, stKopii))
+    if (const Blad b = platforma::NadajWlasciciela(kopia.PlikWeWy(), stKatalogu, stKopii))
         wlasciciel = Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale system nie pozwolił zachować "
                                                           "jego właściciela (użytkownik %1, grupa %2): nowy plik należy "
                                                           "do tego, kto go edytował")
@@ -430,7 +430,7 @@ Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKa
     // change of owner may have cleared the set-id bits, which are then set again.
     if (stKopii.uprawnienia == stKatalogu.uprawnienia && (stKatalogu.uprawnienia & 06000) == 0)
         return Status::Powodzenie();
-    if (const Blad b = platforma::NadajUprawnienia(kopia.Deskryptor(), stKatalogu.uprawnienia);
+    if (const Blad b = platforma::NadajUprawnienia(kopia.PlikWeWy(), stKatalogu.uprawnienia);
         b && b.Rodzaj() != RodzajBledu::NieObslugiwane)
         return BladKopii(miejsce, QStringLiteral("Nie można nadać plikowi %1 uprawnień katalogu"), b);
     return Status::Powodzenie();
@@ -442,21 +442,21 @@ Status NadajWlascicielaIUprawnienia(const MiejsceKatalogu &miejsce, const PlikKa
 // EIO to flistxattr), and holds no ACL that the copy could lose; `atrybuty` then holds the
 // warning for after it. On a local disk the catalogue's ACL would be lost, so the rewrite
 // stops.
-Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik, const PlikKatalogu &kopia,
+Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik, PlikKatalogu &kopia,
                        Status &atrybuty)
 {
     // A share through a FUSE client has none to carry, and smbnetfs's answer to the question
     // would make the share fail every call for seconds: the copy's name among them.
-    const bool bezAtrybutow = plik.Sieciowy() && platforma::UdzialPrzezFuse(kopia.Deskryptor());
-    if (const Blad b = bezAtrybutow ? Blad() : platforma::PrzeniesAtrybuty(plik.Deskryptor(), kopia.Deskryptor())) {
-        if (!platforma::DyskZdalnyLubFuse(kopia.Deskryptor()))
+    const bool bezAtrybutow = plik.Sieciowy() && platforma::UdzialPrzezFuse(kopia.PlikWeWy());
+    if (const Blad b = bezAtrybutow ? Blad() : platforma::PrzeniesAtrybuty(plik.PlikWeWy(), kopia.PlikWeWy())) {
+        if (!platforma::DyskZdalnyLubFuse(kopia.PlikWeWy()))
             return BladKopii(miejsce, QStringLiteral("Nie można przenieść atrybutów rozszerzonych katalogu (w tym "
                                                      "list uprawnień ACL) na plik %1"), b);
         atrybuty = Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale ten dysk sieciowy lub FUSE nie "
                                                         "pozwolił przenieść na jego nową wersję atrybutów rozszerzonych "
                                                         "starej"), b);
     }
-    if (const Blad b = platforma::Utrwal(kopia.Deskryptor()))
+    if (const Blad b = platforma::Utrwal(kopia.PlikWeWy()))
         return BladKopii(miejsce, QStringLiteral("Nie można utrwalić pliku %1 na dysku"), b);
     return Status::Powodzenie();
 }
@@ -466,7 +466,7 @@ Status ZabezpieczKopie(const MiejsceKatalogu &miejsce, const PlikKatalogu &plik,
 // `nazwa` is the catalogue's entry in the working folder, and afterwards its new name.
 Status DokonczPoZatwierdzeniu(const MiejsceKatalogu &miejsce, QByteArray &nazwa)
 {
-    if (const Blad b = platforma::UtrwalFolder(miejsce.folder.Deskryptor()))
+    if (const Blad b = platforma::UtrwalFolder(miejsce.folder))
         return Status::Niepowodzenie(QStringLiteral("Katalog został zmieniony, ale nie udało się utrwalić "
                                                     "tej zmiany w folderze; po awarii zasilania może wrócić "
                                                     "jego poprzednia wersja"), b);
@@ -492,10 +492,10 @@ Blad PrzejdzNaNazwe(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const Wl
     if (nienazwana) {
         const QByteArray &nazwa = miejsce.dowiazanie ? miejsce.nazwa : plik.Nazwa();
         Wynik<platforma::Plik> poNazwie =
-                platforma::Otworz(miejsce.folder.Deskryptor(), nazwa.constData(), platforma::Tryb::ZapisBezDowiazan);
+                platforma::Otworz(miejsce.folder, nazwa.constData(), platforma::Tryb::ZapisBezDowiazan);
         if (poNazwie.blad)
             return poNazwie.blad;
-        const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(poNazwie.wartosc.Deskryptor());
+        const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(poNazwie.wartosc);
         if (!st.blad && st.wartosc.TenSamPlik(stKopii)) {
             plik.UstawPlikWeWy(std::move(poNazwie.wartosc));
             plik.UstawCzasZmiany(st.wartosc.zmiana);
@@ -529,18 +529,18 @@ QString WezPonownie(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, const QB
     };
     QString powod;
     Blad kod;
-    Wynik<platforma::Plik> fd =
-            platforma::Otworz(miejsce.folder.Deskryptor(), nazwa.constData(), platforma::Tryb::ZapisBezDowiazan);
+    Wynik<platforma::Plik> otwarcie =
+            platforma::Otworz(miejsce.folder, nazwa.constData(), platforma::Tryb::ZapisBezDowiazan);
     // Refused for writing, the file is still worth browsing.
-    if (fd.blad) {
-        powod = QStringLiteral("nie udało się go ponownie otworzyć do zapisu"), kod = fd.blad;
-        fd = platforma::Otworz(miejsce.folder.Deskryptor(), nazwa.constData(), platforma::Tryb::OdczytBezDowiazan);
-        if (fd.blad)
+    if (otwarcie.blad) {
+        powod = QStringLiteral("nie udało się go ponownie otworzyć do zapisu"), kod = otwarcie.blad;
+        otwarcie = platforma::Otworz(miejsce.folder, nazwa.constData(), platforma::Tryb::OdczytBezDowiazan);
+        if (otwarcie.blad)
             return zgubiony(QStringLiteral("nie udało się go ponownie otworzyć"), kod);
     }
-    PlikKatalogu wziety(std::move(fd.wartosc), plik.Nazwa(), plik.Dlugosc());
+    PlikKatalogu wziety(std::move(otwarcie.wartosc), plik.Nazwa(), plik.Dlugosc());
     wziety.UstawCzasZmiany(plik.CzasZmiany());
-    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(wziety.Deskryptor());
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(wziety.PlikWeWy());
     if (st.blad)
         return zgubiony(QStringLiteral("nie udało się odczytać właściwości ponownie otwartego pliku"), st.blad);
     if (!st.wartosc.TenSamPlik(oczekiwany))
@@ -567,12 +567,12 @@ bool PoOdmowiePuszczonych(PlikKatalogu &plik, const MiejsceKatalogu &miejsce, co
                           const Wlasciwosci &stKopii, Blad blad, WynikPrzepisania &wynik)
 {
     const QString opis = QStringLiteral("Nie można zastąpić katalogu jego nową wersją");
-    const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(miejsce.folder.Deskryptor(), miejsce.nazwa.constData(), false);
+    const Wynik<Wlasciwosci> st = platforma::WlasciwosciWpisu(miejsce.folder, miejsce.nazwa.constData(), false);
     if (!st.blad && st.wartosc.TenSamPlik(stKopii))
         return true;
     if (!st.blad && st.wartosc.TenSamPlik(stKatalogu)) {
         if (NazwaJestKopii(miejsce, stKopii))
-            (void)platforma::UsunWpis(miejsce.folder.Deskryptor(), kNazwaTymczasowa); // tidying, as after any failure
+            (void)platforma::UsunWpis(miejsce.folder, kNazwaTymczasowa); // tidying, as after any failure
         if (const QString nieWziety = WezPonownie(plik, miejsce, miejsce.nazwa, stKatalogu); !nieWziety.isEmpty())
             wynik.status = Status::Niepowodzenie(QStringLiteral("%1, a starego katalogu, który pozostał bez zmian, %2")
                                                          .arg(opis, nieWziety), blad);
@@ -628,12 +628,12 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
         // as the look at its creation may have failed.
         bool nasza = false;
         if (nazwana && kopia.Otwarty())
-            if (const Wynik<Wlasciwosci> teraz = platforma::WlasciwosciPliku(kopia.Deskryptor()); !teraz.blad)
+            if (const Wynik<Wlasciwosci> teraz = platforma::WlasciwosciPliku(kopia.PlikWeWy()); !teraz.blad)
                 nasza = NazwaJestKopii(miejsce, teraz.wartosc);
         // Closed first: a share removes no file that is open (TylkoZamkniete).
         ZamknijKatalog(kopia);
         if (nasza)
-            (void)platforma::UsunWpis(miejsce.folder.Deskryptor(), kNazwaTymczasowa);
+            (void)platforma::UsunWpis(miejsce.folder, kNazwaTymczasowa);
         wynik.status = s;
         return wynik;
     };
@@ -660,7 +660,7 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     if (Status s = ZabezpieczKopie(miejsce, plik, kopia, atrybuty); !s.Udany())
         return porzuc(s);
     if (!nazwana) {
-        if (const Blad b = platforma::NazwijKopie(kopia.Deskryptor(), miejsce.folder.Deskryptor(), kNazwaTymczasowa))
+        if (const Blad b = platforma::NazwijKopie(kopia.PlikWeWy(), miejsce.folder, kNazwaTymczasowa))
             return porzuc(b.Rodzaj() == RodzajBledu::Istnieje ? InnyEdytorWFolderze(miejsce)
                                             : BladKopii(miejsce, QStringLiteral("Nie można utworzyć pliku %1"), b));
         nazwana = true;
@@ -675,7 +675,7 @@ WynikPrzepisania Przepisz(PlikKatalogu &plik, std::int32_t ilosc, std::int32_t k
     // The commit: one atomic step from the old catalogue to the new one where the file system
     // replaces open files; else the descriptors are let go for it and taken again after it.
     const std::array<platforma::Plik *, 2> stare = plik.Pliki(), nowe = kopia.Pliki();
-    const Blad b = platforma::ZastapKatalog(miejsce.folder.Deskryptor(), kNazwaTymczasowa, miejsce.nazwa.constData(),
+    const Blad b = platforma::ZastapKatalog(miejsce.folder, kNazwaTymczasowa, miejsce.nazwa.constData(),
                                             {stare[0], stare[1], nowe[0], nowe[1]});
     const bool puszczone = !kopia.Otwarty();
     if (b && !puszczone) {

@@ -220,10 +220,10 @@ std::int32_t PierwszaCzworka(const unsigned char *typ, std::int32_t r, std::int3
 // The next stretch of the file from byte `od` on that holds data, [dane, koniec); false when
 // only holes, or nothing, lie past `od`. Where the system does not tell (no hole reporting,
 // or the call failed), all the rest counts as data, and its reads meet any real fault.
-bool NastepneDane(int fd, std::int64_t od, std::int64_t &dane, std::int64_t &koniec)
+bool NastepneDane(const platforma::Plik &plik, std::int64_t od, std::int64_t &dane, std::int64_t &koniec)
 {
     constexpr std::int64_t kDoKonca = std::numeric_limits<std::int64_t>::max();
-    const platforma::Wynik<platforma::Zakres> zakres = platforma::Dane(fd, od, kDoKonca);
+    const platforma::Wynik<platforma::Zakres> zakres = platforma::Dane(plik, od, kDoKonca);
     if (zakres.blad) {
         dane = od, koniec = kDoKonca;
         return true;
@@ -293,7 +293,7 @@ Status Przeszukanie::Szukaj(std::int32_t od, std::int32_t ostatniRekord, bool os
         std::int64_t koniecDanych = ostatniRekord;
         if (!czytajDziury) {
             std::int64_t dane = 0, koniec = 0;
-            if (!NastepneDane(plik.Deskryptor(), (pierwszy - 1) * kDlugoscRekordu, dane, koniec))
+            if (!NastepneDane(plik.PlikWeWy(), (pierwszy - 1) * kDlugoscRekordu, dane, koniec))
                 break;
             const std::int64_t odRekordu = dane / kDlugoscRekordu + 1;
             if (odRekordu > ostatniRekord)

@@ -62,10 +62,8 @@ bool frmKatalog::Form_Load()
     // A folder where no lock file can be made (the user may write the catalogue but not the
     // folder) keeps the lock byte alone, as it kept before lock files.
     if (!NrPliku.TylkoDoOdczytu()) {
-        bool zajeta = false;
-        katalog::PosiadaczBlokady kto;
-        if (m_blokadaKomputerow.Zajmij(NrPliku, zajeta, kto).Udany() && zajeta) {
-            m_zmieniaInny = katalog::OpisPosiadacza(kto);
+        if (const katalog::Zajecie z = m_blokadaKomputerow.Zajmij(NrPliku); z.status.Udany() && z.posiadacz) {
+            m_zmieniaInny = katalog::OpisPosiadacza(*z.posiadacz);
             katalog::TylkoDoPrzegladania(NrPliku, katalog::Blad(EBUSY));
         }
     }

@@ -6,10 +6,10 @@
 #include "katalog_file.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -35,8 +35,8 @@ int main(int argc, char **argv)
         return 2;
     }
     std::remove("katalog.dat");
-    katalog::PlikKatalogu plik;
-    if (!katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik).Udany())
+    QFile plik(QString::fromLatin1(katalog::kNazwaKatalogu));
+    if (!plik.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return 1;
     // Written in blocks, not through ZapiszRekord, which flushes every record.
     QByteArray blok;
@@ -48,10 +48,11 @@ int main(int argc, char **argv)
         katalog::Koduj(r, b);
         blok.append(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
         if (blok.size() >= (1 << 20) || i + 1 == ile) {
-            if (::write(plik.Deskryptor(), blok.constData(), size_t(blok.size())) != blok.size())
+            if (plik.write(blok) != blok.size())
                 return 1;
             blok.clear();
         }
     }
-    return katalog::ZamknijKatalog(plik).Udany() ? 0 : 1;
+    plik.close(); // flushes, and says whether the last of it failed
+    return plik.error() == QFileDevice::NoError ? 0 : 1;
 }

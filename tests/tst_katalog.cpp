@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(ilosc, n);
         QVERIFY(ZapiszRekord(plik, n, Przyklad(QStringLiteral("DALEKO"))).Udany());
         unsigned char b[73];
-        const platforma::Wynik<std::int64_t> przeczytane = platforma::Czytaj(plik.Deskryptor(), b, 73, 2'190'000'000LL);
+        const platforma::Wynik<std::int64_t> przeczytane = platforma::Czytaj(plik.PlikWeWy(), b, 73, 2'190'000'000LL);
         QCOMPARE(przeczytane.wartosc, std::int64_t(73));
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(b), 73), Bajty(Przyklad(QStringLiteral("DALEKO"))));
         Tranzystor r;

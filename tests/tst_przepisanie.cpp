@@ -253,7 +253,7 @@ private slots:
         // Where a removed file that is still open keeps its name until it is closed (Windows
         // without POSIX deletion, Wine), the name still leads to the open file: no other file
         // took its place, and there is nothing to refuse.
-        const platforma::Wynik<platforma::Wlasciwosci> otwarty = platforma::WlasciwosciPliku(h.Deskryptor());
+        const platforma::Wynik<platforma::Wlasciwosci> otwarty = platforma::WlasciwosciPliku(h.PlikWeWy());
         const platforma::Wynik<platforma::Wlasciwosci> wpis =
                 platforma::WlasciwosciWpisu(platforma::kFolderRoboczy, "katalog.dat", true);
         QVERIFY(!otwarty.blad);

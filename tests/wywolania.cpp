@@ -40,12 +40,12 @@ void OpiszFolder(int fd, Wywolania::Wpis &wpis)
     // but the working one there, so every folder is that one.
     BY_HANDLE_FILE_INFORMATION info;
     const HANDLE h = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
-    wpis.folder = fd == katalog::platforma::kFolderRoboczy
+    wpis.folder = fd == katalog::system::kFolderRoboczy
             || (h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info)
                 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY));
 #else
     struct stat st;
-    if ((fd == katalog::platforma::kFolderRoboczy ? ::stat(".", &st) : fd >= 0 ? ::fstat(fd, &st) : -1) == 0 && S_ISDIR(st.st_mode)) {
+    if ((fd == katalog::system::kFolderRoboczy ? ::stat(".", &st) : fd >= 0 ? ::fstat(fd, &st) : -1) == 0 && S_ISDIR(st.st_mode)) {
         wpis.folder = true;
         wpis.urzadzenie = st.st_dev;
         wpis.wezel = st.st_ino;

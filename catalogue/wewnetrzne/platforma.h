@@ -8,11 +8,13 @@
 // callers (katalog_file.cpp, rewrite.cpp, pozostala_kopia.cpp); here is only how a system
 // does it.
 //
-// Internal to catalogue/. Files are C library descriptors on both systems (on Windows they
-// wrap Win32 handles), owned by a Plik or a Folder (plik_platformy.h) and passed to the calls
-// as their descriptors. Every call that can fail a catalogue operation goes
-// through the test hook of przechwyt.h, so a test can fail any one of them or stop the process
-// there; lookups that cannot (the user's number and name) do not.
+// Internal to catalogue/. Every call takes the owner of the file or folder it acts on (a Plik
+// or a Folder, plik_platformy.h): what the system handed out is seen only inside the two
+// implementations, so a handle can be followed from its open to its close through its owner
+// alone. Calls that change the file take it as Plik&, questions about it as const Plik&.
+// Every call that can fail a catalogue operation goes through the test hook of przechwyt.h,
+// so a test can fail any one of them or stop the process there; lookups that cannot (the
+// user's number and name) do not.
 
 #include "plik_platformy.h"
 #include "status.h"
@@ -68,15 +70,15 @@ struct Wlasciwosci {
 Wynik<QString> SciezkaFolderuRoboczego();
 // Names of all entries of the folder `sciezka` except "." and "..".
 Wynik<std::vector<std::string>> CzytajFolder(const char *sciezka);
-Wynik<Wlasciwosci> WlasciwosciPliku(int fd);
+Wynik<Wlasciwosci> WlasciwosciPliku(const Plik &plik);
 // For the check before a write on a network or FUSE file system: fetches the file's
 // attributes from the server again, into the client's cache that WlasciwosciPliku then
 // reads, and drops the client's cached pages of the file, so that the reads after it (the
 // shown record, a rewrite's copy) fetch the data from the server too.
-void OdswiezZSerwera(int fd);
+void OdswiezZSerwera(const Plik &plik);
 // The entry `nazwa` of `folder`; a symbolic link itself with `zaDowiazaniem` false, else
 // what it leads to.
-Wynik<Wlasciwosci> WlasciwosciWpisu(int folder, const char *nazwa, bool zaDowiazaniem);
+Wynik<Wlasciwosci> WlasciwosciWpisu(const Folder &folder, const char *nazwa, bool zaDowiazaniem);
 // The user the editor runs as, as owners are numbered in Wlasciwosci, and a user's name.
 std::uint32_t Uzytkownik();
 std::string NazwaUzytkownika(std::uint32_t uzytkownik);
@@ -107,7 +109,7 @@ enum class Tryb : unsigned char {
 };
 // Opens the entry `nazwa` of `folder`. Never waits for a writer, as a FIFO in the file's place
 // would make open() do.
-Wynik<Plik> Otworz(int folder, const char *nazwa, Tryb tryb);
+Wynik<Plik> Otworz(const Folder &folder, const char *nazwa, Tryb tryb);
 
 // The editors' lock: one editor writes a catalogue, read-only editors may browse it together.
 enum class Blokada : unsigned char { Wylaczna, Wspolna };
@@ -129,32 +131,32 @@ struct Blokujacy {
     bool edytor = false; // the lock is exactly an editor's: that one byte
     long pid = 0;        // the holding process for a POSIX record lock; 0 for an editor's
 };
-Blokujacy KtoBlokuje(int fd, Blokada rodzaj);
+Blokujacy KtoBlokuje(const Plik &plik, Blokada rodzaj);
 // Whether another program holds a whole-file lock of the BSD kind (flock(LOCK_EX)) on the
-// file `fd`, which the editors' own record lock does not meet; false where nobody does, the
+// file `plik`, which the editors' own record lock does not meet; false where nobody does, the
 // system has no such locks (Windows), or cannot tell. Leaves no lock behind.
-bool ZablokowanyCalyPlik(int fd);
-// Whether any other open of the file `fd` holds a lock anywhere in it (an editor's, a
+bool ZablokowanyCalyPlik(const Plik &plik);
+// Whether any other open of the file `plik` holds a lock anywhere in it (an editor's, a
 // rewrite's on its copy, or any program's); false too when the system cannot tell. Windows
 // can tell only of the editors' byte at kPozycjaBlokady.
-bool ZablokowanyPrzezInnych(int fd);
+bool ZablokowanyPrzezInnych(const Plik &plik);
 
 // Reads up to `ile` bytes at `pozycja`, stopping early only at the end of the file; the count
 // read.
-Wynik<std::int64_t> Czytaj(int fd, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
+Wynik<std::int64_t> Czytaj(const Plik &plik, unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
 // Writes all `ile` bytes at `pozycja` or fails; a write that makes no progress counts as a
 // full disk.
-Blad Pisz(int fd, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
+Blad Pisz(Plik &plik, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
 // Sets the file's length; RodzajBledu::NieObslugiwane where the file system cannot set it for
 // the file (no such call, or a driver that refuses it on every file).
-Blad UstawDlugosc(int fd, std::int64_t dlugosc);
+Blad UstawDlugosc(Plik &plik, std::int64_t dlugosc);
 // Puts the file's data and metadata on the disk; UtrwalDane the data and what reading it
 // needs (the length), and fails with RodzajBledu::NieObslugiwane for a file that cannot be
 // flushed at all (a file system or a special file without synchronisation).
-Blad Utrwal(int fd);
-Blad UtrwalDane(int fd);
+Blad Utrwal(Plik &plik);
+Blad UtrwalDane(Plik &plik);
 // Puts the folder's entries on the disk, so that a change of a name in it survives a power cut.
-Blad UtrwalFolder(int folder);
+Blad UtrwalFolder(const Folder &folder);
 
 // --- The copy of a rewrite ---
 
@@ -164,16 +166,16 @@ struct Zakres {
 };
 // The first range of data at or after `od`, clipped to `koniec`; an empty range at `koniec`
 // when only a hole is left. Where the system does not report holes, all of [od, koniec).
-Wynik<Zakres> Dane(int fd, std::int64_t od, std::int64_t koniec);
+Wynik<Zakres> Dane(const Plik &plik, std::int64_t od, std::int64_t koniec);
 // Starts writing bytes [od, od + ile) to the disk without waiting, so that the final Utrwal
 // has less left to wait for. Nothing where the system cannot.
-Blad ZacznijZapis(int fd, std::int64_t od, std::int64_t ile);
+Blad ZacznijZapis(Plik &plik, std::int64_t od, std::int64_t ile);
 
 // Makes `cel` share bytes [0, ile) of `zrodlo` at the same offsets, with no data copied, where
 // the file system can share extents (XFS with reflink, btrfs); `ile` is a multiple of its
 // block size. False where it cannot (ext4, tmpfs, FUSE, other file systems, Windows): the
 // caller then copies those bytes itself.
-Wynik<bool> Wspoldziel(int zrodlo, std::int64_t ile, int cel);
+Wynik<bool> Wspoldziel(const Plik &zrodlo, std::int64_t ile, Plik &cel);
 
 struct Kopia {
     Plik plik;
@@ -182,49 +184,48 @@ struct Kopia {
 // Creates a new, empty, private file in `folder` for the copy: unnamed where the system can,
 // so that a program stopped during the copy leaves nothing behind; else named `nazwa`, refused
 // when any entry of that name exists (never truncated, never through a link).
-Wynik<Kopia> UtworzKopie(int folder, const char *nazwa);
+Wynik<Kopia> UtworzKopie(const Folder &folder, const char *nazwa);
 // Gives an unnamed copy its name `nazwa` in `folder`.
-Blad NazwijKopie(int fd, int folder, const char *nazwa);
-// Gives the copy `fd` the catalogue's owner and group, where they differ from the copy's
+Blad NazwijKopie(Plik &plik, const Folder &folder, const char *nazwa);
+// Gives the copy `plik` the catalogue's owner and group, where they differ from the copy's
 // own; where the system refuses the owner, at least the group. The first refusal.
-Blad NadajWlasciciela(int fd, const Wlasciwosci &katalog, const Wlasciwosci &kopia);
-Blad NadajUprawnienia(int fd, std::uint32_t uprawnienia);
-// Whether the file `fd` lives on a network file system (NFS, SMB, CIFS) or a FUSE one (an
+Blad NadajWlasciciela(Plik &plik, const Wlasciwosci &katalog, const Wlasciwosci &kopia);
+Blad NadajUprawnienia(Plik &plik, std::uint32_t uprawnienia);
+// Whether the file `plik` lives on a network file system (NFS, SMB, CIFS) or a FUSE one (an
 // NTFS or exFAT driver, sshfs, a share): its client may serve what it has cached rather than
 // what the disk or server holds, and it may answer a call it cannot do with an error that on
 // a local disk would be a real failure. False where the system cannot tell.
-bool DyskZdalnyLubFuse(int fd);
+bool DyskZdalnyLubFuse(const Plik &plik);
 // The same of the folder `sciezka`.
 bool FolderZdalnyLubFuse(const char *sciezka);
-// Whether `fd` lives where another computer may change it behind this one's cache: a network
+// Whether `plik` lives where another computer may change it behind this one's cache: a network
 // file system, or a FUSE driver of one (sshfs, a share through smbnetfs). Not a FUSE driver
 // of a disk (ntfs-3g, exFAT, FAT over a device or an image file): every program of this
 // computer reads that disk through the one page cache, which stays true to it.
-bool DyskSieciowy(int fd);
-// Whether `fd` lives on a share reached through a FUSE client (sshfs, smbnetfs): such a
+bool DyskSieciowy(const Plik &plik);
+// Whether `plik` lives on a share reached through a FUSE client (sshfs, smbnetfs): such a
 // client keeps no ACLs or other extended attributes a copy could lose, and smbnetfs answers
 // flistxattr with EIO and then every call on the share with EIO for some 3 s.
-bool UdzialPrzezFuse(int fd);
+bool UdzialPrzezFuse(const Plik &plik);
 // Makes the copy's extended attributes, ACLs among them, those of the catalogue: copies each,
 // and removes an ACL that the copy gained from its folder and the catalogue has not.
-Blad PrzeniesAtrybuty(int zrodlo, int cel);
-// Whether the file system of `fd` neither renames over nor removes a file that is open
+Blad PrzeniesAtrybuty(const Plik &zrodlo, Plik &cel);
+// Whether the file system of `plik` neither renames over nor removes a file that is open
 // (EBUSY): SMB, whether through the kernel's client (cifs, smb3) or smbnetfs. Then a file is
 // let go before it is replaced or removed. False where the system cannot tell.
-bool TylkoZamkniete(int fd);
+bool TylkoZamkniete(const Plik &plik);
 // The commit: renames `kopia` over `katalog`, both entries of `folder`; the old catalogue is
 // never removed first. `uchwyty` are the caller's own open files of the old catalogue and of
 // the copy (closed ones among them too). Where the file system replaces open files, the
 // rename is one atomic step and they stay open. Where it does not (TylkoZamkniete), the
 // replacement closes them all first, so each is closed afterwards, whether the rename then
-// went through or not: the
-// caller takes the catalogue again by its name, with its lock, and looks at what the name
+// went through or not: the caller takes the catalogue again by its name, with its lock, and looks at what the name
 // holds. A failure to close stops before the rename. RodzajBledu::WUzyciu when another program
 // holds the catalogue open without letting it be replaced (Windows); UtraconyUchwyt when, after a
-// refusal, our own open descriptors of the catalogue could not take it again: they fail
-// every call since (Windows, which finds its own descriptors by itself and leaves `uchwyty`
-// alone).
-Blad ZastapKatalog(int folder, const char *kopia, const char *katalog, std::initializer_list<Plik *> uchwyty);
+// refusal, those of `uchwyty` that let go of the catalogue could not take it again: they fail
+// every call since (Windows, where the caller's open files of the catalogue let go of it for
+// the rename's second try and, that refused too, take it again as they had it).
+Blad ZastapKatalog(const Folder &folder, const char *kopia, const char *katalog, std::initializer_list<Plik *> uchwyty);
 // Renames `z` to `na` in the working folder, never over an existing `na`: EEXIST then. Where
 // the file system has no such rename, `na` is looked up first and the rename is a plain one,
 // which the editors' lock keeps other editors out of.
@@ -233,9 +234,9 @@ Blad ZmienNazwe(const char *z, const char *na);
 // case, as on a case-blind file system: the name's case changes and nothing else.
 Blad ZmienWielkoscLiter(const char *z, const char *na);
 // The same in `folder`.
-Blad ZmienNazwe(int folder, const char *z, const char *na);
+Blad ZmienNazwe(const Folder &folder, const char *z, const char *na);
 // Removes the entry `nazwa` of `folder`; a symbolic link is removed, not what it leads to.
-Blad UsunWpis(int folder, const char *nazwa);
+Blad UsunWpis(const Folder &folder, const char *nazwa);
 
 // --- The lock file that other computers see ---
 
@@ -244,7 +245,7 @@ Blad UsunWpis(int folder, const char *nazwa);
 // open: on POSIX with a whole-file flock where the file system keeps one (the lock of the
 // desktop's lock files, which an older editor takes before it removes a stale one), on Windows
 // with a handle that lets others read the file but neither write, rename nor remove it.
-Wynik<Plik> UtworzPlikBlokady(int folder, const char *nazwa);
+Wynik<Plik> UtworzPlikBlokady(const Folder &folder, const char *nazwa);
 // What the system tells of the program that the process `pid` of this computer runs; each
 // name empty where it does not tell.
 struct Program {

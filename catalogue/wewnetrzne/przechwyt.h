@@ -16,6 +16,9 @@
 
 namespace katalog::system {
 
+// The working folder as Wywolanie::fd names it, for a call in the working folder.
+inline constexpr int kFolderRoboczy = -100;
+
 // What a call is about to do: its name, and the descriptor and paths it was given, so that
 // a hook can tell, say, a folder's fsync from a file's. Converts to the name, for a hook that
 // needs nothing more.
