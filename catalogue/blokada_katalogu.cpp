@@ -133,7 +133,7 @@ TrescBlokady TrescBlokady::Wlasna()
     TrescBlokady t;
     t.poprawna = true;
     t.pid = QCoreApplication::applicationPid();
-    t.program = platforma::NazwaProgramu(t.pid);
+    t.program = platforma::ProgramProcesu(t.pid).plik;
     t.komputer = QSysInfo::machineHostName();
     t.idKomputera = QSysInfo::machineUniqueId();
     t.idUruchomienia = QSysInfo::bootUniqueId();

@@ -9,7 +9,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -123,7 +122,7 @@ QString OpisBlokujacego(const platforma::Blokujacy &kto, const QString &sciezka)
     QString tekst = QStringLiteral("Katalog %1 jest zablokowany przez inny program (może to być inny edytor, "
                                    "także starszej wersji)").arg(sciezka);
     if (kto.pid > 0) {
-        const QString program = QString::fromLocal8Bit(platforma::NazwaProcesu(kto.pid)).trimmed();
+        const QString program = platforma::ProgramProcesu(kto.pid).nazwa;
         tekst += program.isEmpty() ? QStringLiteral(": proces nr %1").arg(kto.pid)
                                    : QStringLiteral(": proces nr %1 (%2)").arg(kto.pid).arg(program);
     }
@@ -227,7 +226,7 @@ Status SprawdzDowiazanie(const QByteArray &wpis, DrogaDowiazania &droga)
         if (Status s = SprawdzRegule(folder, sciezka, st.wartosc); !s.Udany())
             return s;
         const platforma::Wynik<std::string> tresc = platforma::TrescDowiazania(sciezka.c_str());
-        droga.bezDrogi = tresc.blad.Kod() == Blad::ZErrno(ENOSYS).Kod();
+        droga.bezDrogi = tresc.blad.Rodzaj() == RodzajBledu::NieObslugiwane;
         if (tresc.blad || tresc.wartosc.empty())
             return Status::Powodzenie(); // the open says why the link leads nowhere
         if (tresc.wartosc.front() == '/')
@@ -336,8 +335,7 @@ Status SprawdzOtwarty(PlikKatalogu &otwarty, platforma::Wlasciwosci &st)
     // written, so there is nothing for the flush to protect; on Windows it would need a
     // handle with write access, which a reader that shares only reading refuses.
     if (const platforma::Blad b = otwarty.TylkoDoOdczytu() ? platforma::Blad() : platforma::UtrwalDane(otwarty.PlikWeWy());
-        b && b.Rodzaj() != RodzajBledu::NieObslugiwane && b.Kod() != Blad::ZErrno(EINVAL).Kod()
-        && b.Kod() != Blad::ZErrno(EROFS).Kod())
+        b && b.Rodzaj() != RodzajBledu::NieObslugiwane)
         return BladPliku(b, QStringLiteral("Nie można utrwalić na dysku zmian pliku %1, które wprowadziły inne programy"),
                          wpis);
     const platforma::Wynik<platforma::Wlasciwosci> stPliku = platforma::WlasciwosciPliku(otwarty.PlikWeWy());

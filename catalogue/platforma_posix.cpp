@@ -437,18 +437,6 @@ std::string NazwaUzytkownika(std::uint32_t uzytkownik)
     return wpis ? std::string(wpis->pw_name) : std::string();
 }
 
-// Its /proc/<pid>/comm, the first 15 bytes of the program's name and a line break.
-std::string NazwaProcesu(long pid)
-{
-    std::string nazwa;
-    if (FILE *comm = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re")) {
-        char bufor[256];
-        nazwa.assign(bufor, std::fread(bufor, 1, sizeof bufor, comm));
-        std::fclose(comm);
-    }
-    return nazwa;
-}
-
 Wynik<std::string> CelDowiazania(const char *wpis) { return przechwycone::realpath(wpis); }
 
 Wynik<std::string> TrescDowiazania(const char *sciezka) { return przechwycone::readlink(sciezka); }
@@ -627,11 +615,24 @@ Blad Pisz(Plik &plik, const unsigned char *bufor, std::int64_t ile, std::int64_t
     return {};
 }
 
-Blad UstawDlugosc(Plik &plik, std::int64_t dlugosc) { return przechwycone::ftruncate(Fd(plik), off_t(dlugosc)); }
+// ftruncate(2) answers EPERM where the file system cannot extend a file, and FAT drivers
+// (fusefat) so refuse every truncate, even one to the length the file has: a call the file
+// system does not have for the file, not a refusal for want of rights.
+Blad UstawDlugosc(Plik &plik, std::int64_t dlugosc)
+{
+    const Blad b = przechwycone::ftruncate(Fd(plik), off_t(dlugosc));
+    return b.Kod() == EPERM ? Blad(EPERM, RodzajBledu::NieObslugiwane) : b;
+}
 
 Blad Utrwal(Plik &plik) { return przechwycone::fsync(Fd(plik)); }
 
-Blad UtrwalDane(Plik &plik) { return przechwycone::fdatasync(Fd(plik)); }
+// fdatasync(2) answers EINVAL or EROFS for a file that does not support synchronisation: the
+// file has no such feature, which is no failure to put its data on the disk.
+Blad UtrwalDane(Plik &plik)
+{
+    const Blad b = przechwycone::fdatasync(Fd(plik));
+    return b.Kod() == EINVAL || b.Kod() == EROFS ? Blad(b.Kod(), RodzajBledu::NieObslugiwane) : b;
+}
 
 Blad UtrwalFolder(const Folder &folder)
 {
@@ -1017,7 +1018,11 @@ Wynik<Plik> UtworzPlikBlokady(const Folder &folder, const char *nazwa)
     return plik;
 }
 
-QString NazwaProgramu(std::int64_t pid)
+namespace {
+
+// The file name of the program the process runs, from its /proc/<pid>/exe: the whole name,
+// never cut short, and the file's own, not a link's it was started through.
+QString PlikProgramu(std::int64_t pid)
 {
     char sciezka[PATH_MAX];
     const std::string proc = "/proc/" + std::to_string(pid) + "/exe";
@@ -1033,15 +1038,32 @@ QString NazwaProgramu(std::int64_t pid)
     return QString::fromLocal8Bit(cel.substr(ukosnik == std::string::npos ? 0 : ukosnik + 1).c_str());
 }
 
+} // namespace
+
+// The process's /proc/<pid>/comm holds its name and a line break.
+Program ProgramProcesu(std::int64_t pid)
+{
+    Program program{PlikProgramu(pid), {}};
+    if (FILE *comm = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re")) {
+        char bufor[256];
+        const std::size_t n = std::fread(bufor, 1, sizeof bufor, comm);
+        std::fclose(comm);
+        program.nazwa = QString::fromLocal8Bit(bufor, qsizetype(n)).trimmed();
+    }
+    return program;
+}
+
 // A process of another user may be signalled by nobody but root, and its program read by
-// nobody else: it runs (EPERM), and under a program that cannot be told.
+// nobody else: it runs (EPERM), and under a program that cannot be told. Only the program's
+// whole file name tells: its comm may be cut short, a link's name, or one it took itself, so
+// a live holder would look gone.
 bool ProcesDziala(std::int64_t pid, const QString &program)
 {
     if (pid <= 0 || pid > std::int64_t(INT_MAX))
         return false;
     if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
         return false;
-    const QString biezacy = NazwaProgramu(pid);
+    const QString biezacy = PlikProgramu(pid);
     return program.isEmpty() || biezacy.isEmpty() || biezacy == program;
 }
 

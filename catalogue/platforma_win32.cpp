@@ -622,8 +622,6 @@ Wynik<Wlasciwosci> WlasciwosciWpisu(const Folder &folder, const char *nazwa, boo
 // Files have no owner by number here: everybody is 0, and nobody has a name.
 std::uint32_t Uzytkownik() { return 0; }
 std::string NazwaUzytkownika(std::uint32_t) { return {}; }
-// Nor are a lock's holders known by number.
-std::string NazwaProcesu(long) { return {}; }
 
 // Windows has no owners in this sense, and its links are not planted this way.
 Wynik<bool> UzytkownikMozePisac(const char *, std::uint32_t) { return {false, Blad(ERROR_NOT_SUPPORTED)}; }
@@ -795,11 +793,13 @@ Blad Pisz(Plik &plik, const unsigned char *bufor, std::int64_t ile, std::int64_t
     return {};
 }
 
+// The system's own refusals of the call are never for want of a privilege; the hook's EPERM
+// (ERROR_PRIVILEGE_NOT_HELD here) stands for a driver without the call, as ftruncate's on POSIX.
 Blad UstawDlugosc(Plik &plik, std::int64_t dlugosc)
 {
     const Wynik<HANDLE> u = UchwytDla("ftruncate", plik);
     if (u.blad)
-        return u.blad;
+        return u.blad.Kod() == KodZErrno(EPERM) ? Blad(u.blad.Kod(), RodzajBledu::NieObslugiwane) : u.blad;
     const HANDLE h = u.wartosc;
     FILE_END_OF_FILE_INFO koniec;
     koniec.EndOfFile.QuadPart = dlugosc;
@@ -813,12 +813,15 @@ Blad Utrwal(Plik &plik)
     return UtrwalUchwyt(plik);
 }
 
-// Windows has no data-only flush; FlushFileBuffers writes the data and the metadata.
+// Windows has no data-only flush; FlushFileBuffers writes the data and the metadata. A file
+// that cannot be flushed (ERROR_INVALID_PARAMETER, ERROR_WRITE_PROTECT, which the hook's
+// EINVAL and EROFS come as, fdatasync's answers for one on POSIX) has no such feature.
 Blad UtrwalDane(Plik &plik)
 {
-    if (const Blad b = Odmowa("fdatasync", Numer(plik)))
-        return Blad(b);
-    return UtrwalUchwyt(plik);
+    Blad b = Odmowa("fdatasync", Numer(plik));
+    if (!b)
+        b = UtrwalUchwyt(plik);
+    return b.Kod() == ERROR_INVALID_PARAMETER || b.Kod() == ERROR_WRITE_PROTECT ? Blad(b.Kod(), RodzajBledu::NieObslugiwane) : b;
 }
 
 // A folder cannot be flushed on Windows, and needs not be: NTFS journals its entries, and
@@ -1066,14 +1069,15 @@ QString NazwaProgramuUchwytu(HANDLE proces)
 
 } // namespace
 
-QString NazwaProgramu(std::int64_t pid)
+// A process goes by its program's name here.
+Program ProgramProcesu(std::int64_t pid)
 {
     const HANDLE proces = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
     if (!proces)
         return {};
     const QString nazwa = NazwaProgramuUchwytu(proces);
     CloseHandle(proces);
-    return nazwa;
+    return {nazwa, nazwa};
 }
 
 // A process that may not be asked (another user's, ERROR_ACCESS_DENIED) runs; only a

@@ -358,17 +358,12 @@ NowaKopia UtworzKopie(const MiejsceKatalogu &miejsce)
     return kopia;
 }
 
-// Whether the file system has no such call for this file (a FUSE driver without it, or one
-// that refuses it on every file): nothing of the catalogue is lost by leaving it out.
-bool BezTakiejFunkcji(Blad b)
-{
-    return b.Rodzaj() == RodzajBledu::NieObslugiwane || b.Kod() == Blad::ZErrno(EPERM).Kod();
-}
-
 // Gives the copy its final length. A copy written up to its end has it already, and some
-// drivers refuse even a truncate to the length a file has (fusefat: EPERM), so there is then
-// no call. A copy that ends short (the catalogue ended early, or in a hole) is extended; where
-// the file system refuses that, by zeros written up to the end.
+// drivers refuse even a truncate to the length a file has (fusefat), so there is then no
+// call. A copy that ends short (the catalogue ended early, or in a hole) is extended; where
+// the file system has no such call for the file (a FUSE driver without it, or one that
+// refuses it on every file), by zeros written up to the end: nothing of the catalogue is lost
+// by leaving the call out.
 Blad UstawDlugoscKopii(platforma::Plik &kopia, std::int64_t dlugosc)
 {
     const Wynik<Wlasciwosci> st = platforma::WlasciwosciPliku(kopia);
@@ -377,7 +372,7 @@ Blad UstawDlugoscKopii(platforma::Plik &kopia, std::int64_t dlugosc)
     if (st.wartosc.dlugosc == dlugosc)
         return {};
     const Blad b = platforma::UstawDlugosc(kopia, dlugosc);
-    if (!b || st.wartosc.dlugosc > dlugosc || !BezTakiejFunkcji(b))
+    if (!b || st.wartosc.dlugosc > dlugosc || b.Rodzaj() != RodzajBledu::NieObslugiwane)
         return b;
     const std::vector<unsigned char> zera(std::size_t(std::min<std::int64_t>(dlugosc - st.wartosc.dlugosc, kBlok)), 0);
     for (std::int64_t od = st.wartosc.dlugosc; od < dlugosc; od += std::int64_t(zera.size()))

@@ -631,6 +631,53 @@ private slots:
         }
     }
 
+    // The open flushes the catalogue before it looks at it: a file that cannot be flushed at
+    // all (no such call, or a file without synchronisation, as fdatasync says of one) still
+    // opens for writing; a flush that fails is reported with the system's reason, and nothing
+    // is left open.
+    void otwarcieZUtrwaleniem_data()
+    {
+        QTest::addColumn<int>("blad");
+        QTest::addColumn<bool>("otwiera");
+        QTest::newRow("EINVAL: no synchronisation") << int(EINVAL) << true;
+        QTest::newRow("EROFS: no synchronisation") << int(EROFS) << true;
+        QTest::newRow("ENOSYS: no such call") << int(ENOSYS) << true;
+        QTest::newRow("EOPNOTSUPP: no such call") << int(EOPNOTSUPP) << true;
+        QTest::newRow("EIO: the flush failed") << int(EIO) << false;
+        QTest::newRow("ENOSPC: the flush failed") << int(ENOSPC) << false;
+        QTest::newRow("EACCES: the flush refused") << int(EACCES) << false;
+    }
+    void otwarcieZUtrwaleniem()
+    {
+        QFETCH(int, blad);
+        QFETCH(bool, otwiera);
+        const QByteArray przed = ZestawRekordow(3);
+        ZapiszPlik(QStringLiteral("katalog.dat"), przed);
+        PlikKatalogu plik;
+        Status s;
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("fdatasync", blad);
+            s = OtworzKatalog(kNazwaKatalogu, plik);
+            QCOMPARE(wywolania.Nieudane(), QByteArray("fdatasync"));
+        }
+        if (otwiera) {
+            QVERIFY2(s.Udany(), qPrintable(s.Komunikat()));
+            QVERIFY(!plik.TylkoDoOdczytu());
+            QVERIFY(ZapiszRekord(plik, 2, Przyklad(QStringLiteral("NOWY"))).Udany());
+            QCOMPARE(RekordZPliku(CzytajPlik(QStringLiteral("katalog.dat")), 2), Bajty(Przyklad(QStringLiteral("NOWY"))));
+            QVERIFY(ZamknijKatalog(plik).Udany());
+            return;
+        }
+        QVERIFY(!s.Udany());
+        QCOMPARE(PowodSystemowy(s.BladSystemu()), PowodSystemowy(blad));
+        QCOMPARE(s.Komunikat(), QStringLiteral("Nie można utrwalić na dysku zmian pliku %1, które wprowadziły inne programy"
+                                               ".\nPowód: %2")
+                                        .arg(PelnaSciezka("katalog.dat"), PowodSystemowy(blad)));
+        QVERIFY(!plik.Otwarty());
+        QCOMPARE(CzytajPlik(QStringLiteral("katalog.dat")), przed);
+    }
+
     // The catalogue layer itself refuses every write to a catalogue it opened for reading
     // only, whatever the window in front of it does: a rewrite would otherwise replace a file
     // that the user may not change, through the folder's right to rename.

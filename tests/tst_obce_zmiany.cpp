@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QtEndian>
 #include <QtTest>
 
@@ -31,6 +32,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -1102,6 +1104,100 @@ private slots:
             QVERIFY2(s.Komunikat().contains(QStringLiteral("proces nr %1").arg(dziecko)), qPrintable(s.Komunikat()));
     }
 
+    // The start-up's refusal names another program's lock by the name its process goes by,
+    // which any user may read, also where the process took one of its own (as a Windows
+    // program under Wine takes that program's name).
+    void blokadaNazwanegoProcesu_data()
+    {
+        QTest::addColumn<QByteArray>("nazwa"); // the name the holder takes; empty: it keeps its own
+        QTest::newRow("its own name") << QByteArray();
+        QTest::newRow("a name it took") << QByteArray("KATALOG.EXE");
+    }
+    void blokadaNazwanegoProcesu()
+    {
+        QFETCH(QByteArray, nazwa);
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(3));
+        int odpowiedz[2], potok[2];
+        QVERIFY(::pipe2(odpowiedz, O_CLOEXEC) == 0 && ::pipe2(potok, O_CLOEXEC) == 0);
+        const pid_t dziecko = ::fork();
+        QVERIFY(dziecko >= 0);
+        if (dziecko == 0) {
+            struct flock blokada = {};
+            blokada.l_type = F_WRLCK;
+            blokada.l_whence = SEEK_SET;
+            const int fd = ::open("katalog.dat", O_RDWR);
+            const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &blokada) == 0
+                    && (nazwa.isEmpty() || ::prctl(PR_SET_NAME, nazwa.constData()) == 0);
+            [[maybe_unused]] ssize_t n = ::write(odpowiedz[1], &ok, 1);
+            ::close(potok[1]);
+            char c;
+            n = ::read(potok[0], &c, 1); // until the parent is done, or gone
+            ::_exit(0);
+        }
+        ::close(odpowiedz[1]);
+        ::close(potok[0]);
+        char ok = 0;
+        const bool gotowe = ::read(odpowiedz[0], &ok, 1) == 1 && ok;
+        PlikKatalogu plik;
+        const Status s = gotowe ? OtworzKatalog(kNazwaKatalogu, plik) : Status::Powodzenie();
+        const platforma::Program program = platforma::ProgramProcesu(dziecko);
+        ::close(potok[1]);
+        ::close(odpowiedz[0]);
+        ::waitpid(dziecko, nullptr, 0);
+        QVERIFY(gotowe);
+        const QString wlasny = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        const QString oczekiwana = nazwa.isEmpty() ? wlasny.left(15) : QString::fromLatin1(nazwa);
+        QCOMPARE(program.nazwa, oczekiwana);
+        QCOMPARE(program.plik, wlasny);
+        QVERIFY(!s.Udany());
+        QVERIFY2(s.Komunikat().contains(QStringLiteral("proces nr %1 (%2)").arg(dziecko).arg(oczekiwana)),
+                 qPrintable(s.Komunikat()));
+    }
+
+    // Whether a lock file's holder still runs its program is told by the program's whole file
+    // name, which the lock file holds: never by the name the process goes by, cut to 15 bytes
+    // or a link's, by which a live editor would look gone; nor is a program replaced on the
+    // disk while it runs (an upgrade) another one.
+    void programZywegoProcesu_data()
+    {
+        QTest::addColumn<QString>("uruchomiony"); // the name it is started by
+        QTest::addColumn<bool>("zastapiony");     // its file replaced while it runs
+        QTest::addColumn<QString>("nazwa");       // the name its process goes by
+        const QString plik = QStringLiteral("program-o-bardzo-dlugiej-nazwie");
+        QTest::newRow("a name longer than 15 bytes") << plik << false << plik.left(15);
+        QTest::newRow("started through a link") << QStringLiteral("zwd-edytor") << false << QStringLiteral("zwd-edytor");
+        QTest::newRow("replaced on the disk") << plik << true << plik.left(15);
+    }
+    void programZywegoProcesu()
+    {
+        QFETCH(QString, uruchomiony);
+        QFETCH(bool, zastapiony);
+        QFETCH(QString, nazwa);
+        const QString plik = QStringLiteral("program-o-bardzo-dlugiej-nazwie");
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), plik));
+        QVERIFY(::chmod(qPrintable(plik), 0755) == 0);
+        if (uruchomiony != plik)
+            QVERIFY(QFile::link(plik, uruchomiony));
+        QProcess proces;
+        proces.start(QDir::current().absoluteFilePath(uruchomiony), {QStringLiteral("30")});
+        QVERIFY(proces.waitForStarted());
+        const qint64 pid = proces.processId();
+        if (zastapiony) {
+            QVERIFY(QFile::remove(plik));
+            QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), plik));
+        }
+        const platforma::Program program = platforma::ProgramProcesu(pid);
+        QCOMPARE(program.plik, plik);
+        QCOMPARE(program.nazwa, nazwa);
+        QVERIFY(platforma::ProcesDziala(pid, program.plik));
+        QVERIFY(platforma::ProcesDziala(pid, QString()));
+        // The name the process goes by is not its program: that number is taken as another's.
+        QVERIFY(!platforma::ProcesDziala(pid, nazwa));
+        proces.kill();
+        QVERIFY(proces.waitForFinished());
+        QVERIFY(!platforma::ProcesDziala(pid, program.plik));
+    }
+
     // Programs that watch the folder see a save after a rewrite under the catalogue's name,
     // not the unnamed copy's: the I/O goes through a descriptor opened by that name, and the
     // lock stays where it was.
@@ -1558,6 +1654,47 @@ private slots:
         QCOMPARE(Wpisy(), (QStringList{"katalog.dat", "wspolny"}));
         QCOMPARE(QDir(QStringLiteral("wspolny")).entryList(QDir::Files | QDir::Hidden), QStringList{"baza.dat"});
         QCOMPARE(CzytajPlik(QStringLiteral("wspolny/baza.dat")), oczekiwany);
+    }
+
+    // A link whose text the editor cannot read. Where the system has no such call, there is
+    // no way to compare the opened file with, and the catalogue opens through the link; where
+    // the read fails, where the link leads is not known, and the open gives up rather than
+    // take a file it cannot tell to be the one the link led to when it was checked.
+    void dowiazanieBezTresci_data()
+    {
+        QTest::addColumn<int>("blad");
+        QTest::addColumn<bool>("otwiera");
+        QTest::newRow("ENOSYS: no such call") << int(ENOSYS) << true;
+        QTest::newRow("EOPNOTSUPP: no such call") << int(EOPNOTSUPP) << true;
+        QTest::newRow("EIO: the read failed") << int(EIO) << false;
+        QTest::newRow("EACCES: the read refused") << int(EACCES) << false;
+    }
+    void dowiazanieBezTresci()
+    {
+        QFETCH(int, blad);
+        QFETCH(bool, otwiera);
+        ZapiszPlik(QStringLiteral("baza.dat"), ZestawRekordow(3));
+        QVERIFY(::symlink("baza.dat", "katalog.dat") == 0);
+        PlikKatalogu plik;
+        Status s;
+        {
+            Wywolania wywolania;
+            wywolania.ZawiedzNazwane("readlink", blad, true);
+            s = OtworzKatalog(kNazwaKatalogu, plik);
+            QCOMPARE(wywolania.Nieudane(), QByteArray("readlink"));
+        }
+        if (otwiera) {
+            QVERIFY2(s.Udany(), qPrintable(s.Komunikat()));
+            QVERIFY(ZapiszRekord(plik, 2, Przyklad(QStringLiteral("PRZEZ"))).Udany());
+            QCOMPARE(RekordZPliku(CzytajPlik(QStringLiteral("baza.dat")), 2), Bajty(Przyklad(QStringLiteral("PRZEZ"))));
+            QCOMPARE(QFile::symLinkTarget(QStringLiteral("katalog.dat")), Sciezka(QStringLiteral("baza.dat")));
+            return;
+        }
+        QVERIFY2(!s.Udany() && s.Komunikat().contains(Sciezka(QStringLiteral("katalog.dat")))
+                         && s.Komunikat().contains(QStringLiteral("Dowiązanie symboliczne")),
+                 qPrintable(s.Komunikat()));
+        QVERIFY(!plik.Otwarty());
+        QCOMPARE(CzytajPlik(QStringLiteral("baza.dat")), ZestawRekordow(3));
     }
 
     // A link to a file named as the copy (restored by hand with ln -s after an older tool's

@@ -101,12 +101,10 @@ Wynik<Wlasciwosci> WlasciwosciWpisu(const Folder &folder, const char *nazwa, boo
 // The user the editor runs as, as owners are numbered in Wlasciwosci, and a user's name.
 std::uint32_t Uzytkownik();
 std::string NazwaUzytkownika(std::uint32_t uzytkownik);
-// The name of the running program `pid` (a lock's holder), as the system keeps it; empty
-// where it cannot tell.
-std::string NazwaProcesu(long pid);
 // The full path of the file the working folder's symbolic link `wpis` finally leads to.
 Wynik<std::string> CelDowiazania(const char *wpis);
-// What the symbolic link `sciezka` holds, one step, not followed further.
+// What the symbolic link `sciezka` holds, one step, not followed further;
+// RodzajBledu::NieObslugiwane where the system or the file system cannot read a link's text.
 Wynik<std::string> TrescDowiazania(const char *sciezka);
 // Whether the user `uzytkownik` may write the file `sciezka` (a link followed) by its mode,
 // its POSIX ACL and that user's groups; false where the system cannot tell (Windows).
@@ -168,9 +166,12 @@ Wynik<std::int64_t> Czytaj(const Plik &plik, unsigned char *bufor, std::int64_t 
 // Writes all `ile` bytes at `pozycja` or fails; a write that makes no progress counts as a
 // full disk.
 Blad Pisz(Plik &plik, const unsigned char *bufor, std::int64_t ile, std::int64_t pozycja);
+// Sets the file's length; RodzajBledu::NieObslugiwane where the file system cannot set it for
+// the file (no such call, or a driver that refuses it on every file).
 Blad UstawDlugosc(Plik &plik, std::int64_t dlugosc);
 // Puts the file's data and metadata on the disk; UtrwalDane the data and what reading it
-// needs (the length).
+// needs (the length), and fails with RodzajBledu::NieObslugiwane for a file that cannot be
+// flushed at all (a file system or a special file without synchronisation).
 Blad Utrwal(Plik &plik);
 Blad UtrwalDane(Plik &plik);
 // Puts the folder's entries on the disk, so that a change of a name in it survives a power cut.
@@ -264,11 +265,22 @@ Blad UsunWpis(const Folder &folder, const char *nazwa);
 // desktop's lock files, which an older editor takes before it removes a stale one), on Windows
 // with a handle that lets others read the file but neither write, rename nor remove it.
 Wynik<Plik> UtworzPlikBlokady(const Folder &folder, const char *nazwa);
-// The file name of the program the process `pid` of this computer runs, as the lock files
-// name their holder's program ("zwd-edytor"); empty where the system does not tell.
-QString NazwaProgramu(std::int64_t pid);
+// What the system tells of the program that the process `pid` of this computer runs; each
+// name empty where it does not tell.
+struct Program {
+    // The program's own file name ("zwd-edytor"), as a lock file names its holder's program
+    // and ProcesDziala compares it. On POSIX read from the process's executable, which only
+    // the process's user (and root) may look at.
+    QString plik;
+    // The name the process goes by, for a message that names it: on Linux its comm, which any
+    // user may read, the first 15 bytes of the name it was started by (a script's, a link's)
+    // or took itself (a Windows program under Wine takes that program's); on Windows the
+    // program's file name.
+    QString nazwa;
+};
+Program ProgramProcesu(std::int64_t pid);
 // Whether the process `pid` of this computer still runs, and runs `program` (a name as
-// NazwaProgramu gives it; empty: any): false when no process has that number, or when its
+// Program::plik gives it; empty: any): false when no process has that number, or when its
 // number went to another program since; true where the system cannot tell.
 bool ProcesDziala(std::int64_t pid, const QString &program);
 // The login name of the user the editor runs as; on POSIX the number where the user database
