@@ -15,14 +15,54 @@
 
 #include <cstring>
 #include <optional>
+#include <set>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 using namespace katalog;
+
+namespace {
+// Which file a descriptor as the hook sees it denotes (on Windows a handle's value), or which
+// file a name of the working folder denotes; nothing when it denotes none.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> TozsamoscDeskryptora(int fd)
+{
+#ifdef _WIN32
+    BY_HANDLE_FILE_INFORMATION info;
+    if (fd < 0 || !GetFileInformationByHandle(LongToHandle(fd), &info))
+        return std::nullopt;
+    // Wine gives no volume for a handle whose file was renamed since it was opened.
+    return std::pair<std::uint64_t, std::uint64_t>(0, std::uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow);
+#else
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>(st.st_dev, st.st_ino);
+#endif
+}
+std::optional<std::pair<std::uint64_t, std::uint64_t>> TozsamoscNazwy(const char *nazwa)
+{
+#ifdef _WIN32
+    const HANDLE h = CreateFileA(nazwa, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const auto tozsamosc = TozsamoscDeskryptora(int(HandleToLong(h)));
+    CloseHandle(h);
+    return tozsamosc;
+#else
+    const int fd = ::open(nazwa, O_RDONLY);
+    const auto tozsamosc = TozsamoscDeskryptora(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return tozsamosc;
+#endif
+}
+} // namespace
 
 class tst_katalog : public QObject
 {
@@ -322,6 +362,47 @@ private slots:
         }
     }
 #endif
+
+    // The descriptor a call gives the hook (on Windows its handle's value) denotes the very
+    // file the call acts on, whichever system: a rewrite reads the catalogue and writes its
+    // copy, which then is the catalogue; the calls in the working folder name that folder.
+    void wywolanieNazywaSwojPlik()
+    {
+        ZapiszPlik(QStringLiteral("katalog.dat"), ZestawRekordow(5));
+        PlikKatalogu plik;
+        QVERIFY(OtworzKatalog(kNazwaKatalogu, plik).Udany());
+        const auto stary = TozsamoscNazwy("katalog.dat");
+        QVERIFY(stary);
+        std::set<std::pair<std::uint64_t, std::uint64_t>> czytane, pisane;
+        QStringList bezPliku;
+        int wFolderze = 0;
+        system::UstawPrzechwyt([&](const system::Wywolanie &w) {
+            if (qstrcmp(w.nazwa, "pread") && qstrcmp(w.nazwa, "pwrite") && qstrcmp(w.nazwa, "fstat")) {
+                wFolderze += w.fd == system::kFolderRoboczy;
+                return 0;
+            }
+            const auto tozsamosc = TozsamoscDeskryptora(w.fd);
+            if (!tozsamosc)
+                bezPliku << QStringLiteral("%1(%2)").arg(QString::fromLatin1(w.nazwa)).arg(w.fd);
+            else if (qstrcmp(w.nazwa, "pread") == 0)
+                czytane.insert(*tozsamosc);
+            else if (qstrcmp(w.nazwa, "pwrite") == 0)
+                pisane.insert(*tozsamosc);
+            return 0;
+        });
+        const WynikPrzepisania w = UsunRekord(plik, 5, 2);
+        system::UstawPrzechwyt(nullptr);
+        QVERIFY2(w.status.Udany(), qPrintable(w.status.Komunikat()));
+        QVERIFY2(bezPliku.isEmpty(), qPrintable(bezPliku.join(u' ')));
+        QCOMPARE(czytane, (std::set{*stary}));
+        const QStringList wpisy = Wpisy();
+        QCOMPARE(wpisy.size(), 1);
+        const auto nowy = TozsamoscNazwy(qPrintable(wpisy.front()));
+        QVERIFY(nowy && *nowy != *stary);
+        QCOMPARE(pisane, (std::set{*nowy}));
+        QVERIFY(wFolderze > 0);
+        ZamknijKatalog(plik);
+    }
 
     void zapisZaKoncemZostawiaZeroweRekordy()
     {
