@@ -120,9 +120,11 @@ enum class Tryb : unsigned char {
     Zapis,             // an existing file, for reading and writing
     Odczyt,            // an existing file, for reading only
     UtworzLubOtworz,   // for reading and writing; created empty when missing, never truncated;
-                       // a symbolic link in the name's place is refused with ELOOP
-    // Existing files that are refused, with ELOOP, when the name is a symbolic link (and,
-    // with ENXIO, when it is a socket):
+                       // a symbolic link in the name's place is refused as
+                       // RodzajBledu::Dowiazanie (POSIX: ELOOP)
+    // Existing files that are refused as RodzajBledu::Dowiazanie when the name is a symbolic
+    // link (POSIX: ELOOP; Windows: ERROR_STOPPED_ON_SYMLINK) and as NieZwyklyPlik when it is
+    // a socket (ENXIO):
     OdczytBezDowiazan, // for reading only
     ZapisBezDowiazan,  // for reading and writing
 };
@@ -245,9 +247,9 @@ bool TylkoZamkniete(const Plik &plik);
 // every call since (Windows, where the caller's open files of the catalogue let go of it for
 // the rename's second try and, that refused too, take it again as they had it).
 Blad ZastapKatalog(const Folder &folder, const char *kopia, const char *katalog, std::initializer_list<Plik *> uchwyty);
-// Renames `z` to `na` in the working folder, never over an existing `na`: EEXIST then. Where
-// the file system has no such rename, `na` is looked up first and the rename is a plain one,
-// which the editors' lock keeps other editors out of.
+// Renames `z` to `na` in the working folder, never over an existing `na`: RodzajBledu::Istnieje
+// then. Where the file system has no such rename, `na` is looked up first and the rename is a
+// plain one, which the editors' lock keeps other editors out of.
 Blad ZmienNazwe(const char *z, const char *na);
 // Renames `z` to `na` in the working folder where `na` finds `z` itself under another letter
 // case, as on a case-blind file system: the name's case changes and nothing else.
@@ -260,10 +262,10 @@ Blad UsunWpis(const Folder &folder, const char *nazwa);
 // --- The lock file that other computers see ---
 
 // Creates the lock file `nazwa` in `folder`, for writing, only where no entry of that name
-// exists (EEXIST; a symbolic link in its place is never followed), and holds it while it is
-// open: on POSIX with a whole-file flock where the file system keeps one (the lock of the
-// desktop's lock files, which an older editor takes before it removes a stale one), on Windows
-// with a handle that lets others read the file but neither write, rename nor remove it.
+// exists (RodzajBledu::Istnieje; a symbolic link in its place is never followed), and holds it
+// while it is open: on POSIX with a whole-file flock where the file system keeps one (the lock
+// of the desktop's lock files, which an older editor takes before it removes a stale one), on
+// Windows with a handle that lets others read the file but neither write, rename nor remove it.
 Wynik<Plik> UtworzPlikBlokady(const Folder &folder, const char *nazwa);
 // What the system tells of the program that the process `pid` of this computer runs; each
 // name empty where it does not tell.
