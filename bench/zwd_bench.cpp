@@ -360,6 +360,10 @@ void ZapisZRekordem(benchmark::State &state)
     katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
     katalog::RekordPokazany pokazany{1, {}};
     katalog::Koduj(katalog::PustyRekord(), pokazany.bajty);
+    // The record it saves is the one shown, as the window's save writes over what it read;
+    // set here, so that the figure does not rest on an earlier benchmark having written it.
+    if (!katalog::ZapiszSurowy(plik, 1, pokazany.bajty).Udany())
+        state.SkipWithError("save failed");
     for (auto _ : state)
         if (!katalog::ZapiszSurowy(plik, 1, pokazany.bajty, &pokazany).Udany())
             state.SkipWithError("save failed");
@@ -420,6 +424,8 @@ void ZapisPodObserwacja(benchmark::State &state)
     katalog::OtworzKatalog(katalog::kNazwaKatalogu, plik);
     katalog::RekordPokazany pokazany{1, {}};
     katalog::Koduj(katalog::PustyRekord(), pokazany.bajty);
+    if (!katalog::ZapiszSurowy(plik, 1, pokazany.bajty).Udany()) // the shown record, as above
+        state.SkipWithError("save failed");
     for (auto _ : state) {
         if (!katalog::ZapiszSurowy(plik, 1, pokazany.bajty, &pokazany).Udany())
             state.SkipWithError("save failed");
