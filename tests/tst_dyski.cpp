@@ -271,6 +271,16 @@ class tst_dyski : public TestOkna
     // The window's records, one by one, against the model of what the commands did.
     static QByteArray Zlacz(const QList<QByteArray> &rekordy) { return rekordy.join(); }
 
+    // A row per driver, named after it, in the column "rodzaj"; `bez` left out, where its
+    // driver has a fault of its own.
+    static void WierszNaDysk(const QString &bez = {})
+    {
+        QTest::addColumn<QString>("rodzaj");
+        for (const QString &rodzaj : Dysk::Rodzaje())
+            if (rodzaj != bez)
+                QTest::newRow(qPrintable(rodzaj)) << rodzaj;
+    }
+
 private slots:
     void sekwencja_data()
     {
@@ -377,13 +387,7 @@ private slots:
     // each and leave no KATALOG.TMP; a share through a FUSE client is not asked for them at
     // all; on a local disk, where the catalogue's ACL would be lost, the command is refused
     // and says which command it was.
-    void atrybutyNieczytelne_data()
-    {
-        QTest::addColumn<QString>("rodzaj");
-        for (const QString &rodzaj : Dysk::Rodzaje())
-            if (rodzaj != QLatin1String("fusefat"))
-                QTest::newRow(qPrintable(rodzaj)) << rodzaj;
-    }
+    void atrybutyNieczytelne_data() { WierszNaDysk(QStringLiteral("fusefat")); }
     void atrybutyNieczytelne()
     {
         QFETCH(QString, rodzaj);
@@ -619,12 +623,7 @@ private slots:
     // another computer does). On a disk, where one kernel's lock byte would keep the second
     // out first, the first is killed after taking the lock file, which then names another
     // computer: the user and the time are still the first editor's own words.
-    void uzytkownikZBlokady_data()
-    {
-        QTest::addColumn<QString>("rodzaj");
-        for (const QString &rodzaj : Dysk::Rodzaje())
-            QTest::newRow(qPrintable(rodzaj)) << rodzaj;
-    }
+    void uzytkownikZBlokady_data() { WierszNaDysk(); }
     void uzytkownikZBlokady()
     {
         QFETCH(QString, rodzaj);
@@ -1008,12 +1007,7 @@ private slots:
 
     // The start-up's restore of a KATALOG.TMP that an interrupted rewrite left without a
     // catalogue: on exFAT and FAT there are no hard links to rename it by.
-    void przywrocenie_data()
-    {
-        QTest::addColumn<QString>("rodzaj");
-        for (const QString &rodzaj : Dysk::Rodzaje())
-            QTest::newRow(qPrintable(rodzaj)) << rodzaj;
-    }
+    void przywrocenie_data() { WierszNaDysk(); }
     void przywrocenie()
     {
         QFETCH(QString, rodzaj);
